@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Whole-file reading and the safe save shared by every window that shows or writes a file.
+namespace FileIo {
+
+constexpr qsizetype wholeFileBlockSize = 50000;
+
+enum class ReadStatus { Ok, OpenFailed, ReadFailed };
+
+struct ReadResult
+{
+    ReadStatus status = ReadStatus::Ok;
+    QByteArray data; // on ReadFailed, what was read before the failure
+};
+
+// Reads as many bytes as the file's length, in blocks of blockSize bytes.
+ReadResult readWholeFile(const QString &path, qsizetype blockSize = wholeFileBlockSize);
+
+enum class WriteStatus { Ok, OpenFailed, WriteFailed };
+
+// Replaces the content of an existing file with data. A missing file is never created. The
+// new content is written completely beside the old file before it replaces it, so a failed
+// write leaves the old content whole.
+WriteStatus saveExistingFile(const QString &path, const QByteArray &data,
+                             qsizetype blockSize = wholeFileBlockSize);
+
+// Creates an empty file; false when it cannot be created.
+bool createEmptyFile(const QString &path);
+
+} // namespace FileIo

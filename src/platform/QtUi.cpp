@@ -1,0 +1,74 @@
+#include "QtUi.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::Icon toQt(Ui::Icon icon)
+{
+    switch (icon) {
+    case Ui::Icon::Information:
+        return QMessageBox::Information;
+    case Ui::Icon::Exclamation:
+        return QMessageBox::Warning;
+    case Ui::Icon::Error:
+        return QMessageBox::Critical;
+    case Ui::Icon::Question:
+        return QMessageBox::Question;
+    case Ui::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons toQt(Ui::Buttons buttons)
+{
+    switch (buttons) {
+    case Ui::Buttons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case Ui::Buttons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Ui::Buttons::Ok:
+        break;
+    }
+    return QMessageBox::Ok;
+}
+
+Ui::Button fromQt(int button)
+{
+    switch (button) {
+    case QMessageBox::Yes:
+        return Ui::Button::Yes;
+    case QMessageBox::No:
+        return Ui::Button::No;
+    case QMessageBox::Cancel:
+        return Ui::Button::Cancel;
+    default:
+        return Ui::Button::Ok;
+    }
+}
+
+} // namespace
+
+Ui::Button QtUi::message(QWidget *owner, const QString &text, const QString &caption, Icon icon,
+                         Buttons buttons)
+{
+    QMessageBox box(toQt(icon), caption, text, toQt(buttons), owner);
+    if (buttons == Buttons::YesNoCancel)
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (buttons == Buttons::YesNo)
+        box.setEscapeButton(QMessageBox::No);
+    return fromQt(box.exec());
+}
+
+QString QtUi::openFile(QWidget *owner, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(owner, QString(), QString(), toQtFileFilter(filter));
+}
+
+int QtUi::runModal(QDialog *dialog)
+{
+    return dialog->exec();
+}

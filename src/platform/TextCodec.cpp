@@ -1,0 +1,38 @@
+#include "TextCodec.h"
+
+#include <QStringDecoder>
+
+namespace TextCodec {
+
+namespace {
+
+bool tryUtf8(const QByteArray &bytes, QString &decoded)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    decoded = decoder(bytes);
+    return !decoder.hasError();
+}
+
+} // namespace
+
+bool isValidUtf8(const QByteArray &bytes)
+{
+    QString decoded;
+    return tryUtf8(bytes, decoded);
+}
+
+QString decode(const QByteArray &bytes, bool *asUtf8)
+{
+    QString decoded;
+    const bool utf8 = tryUtf8(bytes, decoded);
+    if (asUtf8)
+        *asUtf8 = utf8;
+    return utf8 ? decoded : QString::fromLatin1(bytes);
+}
+
+QByteArray encode(const QString &text, bool asUtf8)
+{
+    return asUtf8 ? text.toUtf8() : text.toLatin1();
+}
+
+} // namespace TextCodec

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+// Every message box, file-open dialog and modal run of the program goes through the one
+// installed Ui, so that tests can script the user's answers.
+class Ui
+{
+public:
+    enum class Icon { None, Information, Exclamation, Error, Question };
+    enum class Buttons { Ok, YesNo, YesNoCancel };
+    enum class Button { Ok, Yes, No, Cancel };
+
+    virtual ~Ui();
+
+    // owner may be null: the box then has no owner window.
+    virtual Button message(QWidget *owner, const QString &text, const QString &caption, Icon icon,
+                           Buttons buttons = Buttons::Ok) = 0;
+
+    // filter in the "Name (*.ext)|*.ext||" form; returns the full path, or empty when cancelled.
+    virtual QString openFile(QWidget *owner, const QString &filter) = 0;
+
+    // Shows the dialog modally and returns its result code.
+    virtual int runModal(QDialog *dialog) = 0;
+
+    static Ui &instance();
+    // Installs ui as the program's Ui and returns the one it replaces; null restores none.
+    static Ui *install(Ui *ui);
+};
+
+// "Data file (*.dat)|*.dat||" becomes "Data file (*.dat)"; several pairs are joined with ";;".
+QString toQtFileFilter(const QString &filter);

@@ -1,0 +1,141 @@
+#include "SessionSettings.h"
+
+#include "FileIo.h"
+#include "Ui.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr qsizetype configBlockSize = 500;
+
+void reportFileError(const char *text)
+{
+    Ui::instance().message(nullptr, QString::fromLatin1(text), QStringLiteral("ERROR MESSAGE:"),
+                           Ui::Icon::Error);
+}
+
+// atoi: leading white space, an optional sign, then digits up to the first non-digit.
+qint32 atoiValue(const QByteArray &line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < line.size() && (line[i] == '+' || line[i] == '-'))
+        negative = line[i++] == '-';
+    qint64 value = 0;
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+        value = value * 10 + (line[i] - '0');
+        if (value > qint64(1) << 32)
+            break; // far outside the range: it cannot print back as the same line anyway
+    }
+    return qint32(quint32(negative ? -value : value));
+}
+
+// A number line prints back exactly as it stands and is not -1.
+bool isNumberLine(const QByteArray &line, qint32 &value)
+{
+    value = atoiValue(line);
+    return value != -1 && QByteArray::number(value) == line;
+}
+
+} // namespace
+
+QString SessionSettings::configFileName() const
+{
+    return startDirectory + QStringLiteral("//ondrel.cfg");
+}
+
+void SessionSettings::readConfig()
+{
+    const QString name = configFileName();
+    if (!QFileInfo::exists(name)) {
+        if (!FileIo::createEmptyFile(name))
+            reportFileError("An error has occurred while creating the file!");
+        return;
+    }
+    const FileIo::ReadResult read = FileIo::readWholeFile(name, configBlockSize);
+    if (read.status == FileIo::ReadStatus::OpenFailed) {
+        reportFileError("An error has occurred while opening the file!");
+        return;
+    }
+    if (read.status == FileIo::ReadStatus::ReadFailed)
+        reportFileError("An error has occurred while reading file!");
+    parseConfig(read.data);
+}
+
+void SessionSettings::parseConfig(const QByteArray &text)
+{
+    kovaPath.clear();
+    peltrixPath.clear();
+    kovaPort = -1;
+    peltrixPort = -1;
+    bool numberSeen = false;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        const QByteArray line = text.mid(start, end - start);
+        start = end + 1;
+
+        qint32 number = 0;
+        if (isNumberLine(line, number)) {
+            (numberSeen ? peltrixPort : kovaPort) = number;
+            numberSeen = true;
+        } else if (line.toLower().contains("kova.exe")) {
+            kovaPath = QString::fromLocal8Bit(line);
+        } else if (line.toLower().contains("peltrix.exe")) {
+            peltrixPath = QString::fromLocal8Bit(line);
+        }
+    }
+}
+
+QByteArray SessionSettings::configText() const
+{
+    return kovaPath.toLocal8Bit() + '\n' + QByteArray::number(kovaPort) + '\n' +
+           peltrixPath.toLocal8Bit() + '\n' + QByteArray::number(peltrixPort);
+}
+
+void SessionSettings::writeConfig() const
+{
+    switch (FileIo::saveExistingFile(configFileName(), configText(), configBlockSize)) {
+    case FileIo::WriteStatus::OpenFailed:
+        reportFileError("An error has occurred while opening the file!");
+        break;
+    case FileIo::WriteStatus::WriteFailed:
+        reportFileError("An error has occurred while writing file!");
+        break;
+    case FileIo::WriteStatus::Ok:
+        break;
+    }
+}
+
+QString SessionSettings::toolFileArgument(const QString &name)
+{
+    const QString stem = fileStem(name);
+    return stem.contains(QLatin1Char(' ')) ? QLatin1Char('"') + stem + QLatin1Char('"') : stem;
+}
+
+QString SessionSettings::fileStem(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+void SessionSettings::makeTrainingReportName()
+{
+    trainingReportName = fileStem(dataFile) + QStringLiteral(".out");
+}
+
+void SessionSettings::makeTrainingRuleName()
+{
+    trainingRuleName = fileStem(dataFile) + QStringLiteral(".rul");
+}
+
+void SessionSettings::makeTestingReportName()
+{
+    testingReportName = fileStem(dataFile) + QStringLiteral(".rec");
+}

@@ -1,0 +1,8 @@
+#include "TextCollector.h"
+
+#include "TextCodec.h"
+
+QString TextCollector::text() const
+{
+    return TextCodec::decode(bytes);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ToolRunConsumer.h"
+
+#include <QString>
+
+// Collects the whole text of a run whose text is kept rather than shown: the version query
+// and the settings test.
+class TextCollector : public ToolRunConsumer
+{
+public:
+    void onPiece(const QByteArray &piece) override { bytes += piece; }
+
+    QString text() const;
+
+private:
+    QByteArray bytes;
+};

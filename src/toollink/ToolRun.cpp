@@ -1,0 +1,208 @@
+#include "ToolRun.h"
+
+#include "ProcessStart.h"
+#include "TaskMonitor.h"
+#include "ToolRunConsumer.h"
+#include "Ui.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+int pauseMilliseconds = 1000;
+int activeRuns = 0;
+
+constexpr qint32 portNotPassed = 2702;
+
+struct ActiveRun
+{
+    ActiveRun() { ++activeRuns; }
+    ~ActiveRun() { --activeRuns; }
+    ActiveRun(const ActiveRun &) = delete;
+    ActiveRun &operator=(const ActiveRun &) = delete;
+};
+
+} // namespace
+
+ToolRun::ToolRun(const Parameters &runParameters, ToolRunConsumer &runConsumer)
+    : parameters(runParameters)
+    , consumer(runConsumer)
+{}
+
+ToolRun::~ToolRun()
+{
+    delete connection;
+    delete server;
+}
+
+QStringList ToolRun::argumentVector(const Parameters &parameters)
+{
+    QStringList vector{parameters.shortName, QStringLiteral("server")};
+    if (parameters.port != portNotPassed)
+        vector << QString::number(parameters.port);
+    vector << parameters.commandPart;
+    return vector;
+}
+
+QString ToolRun::toolDirectory(const QString &programPath, const QString &programFileName)
+{
+    const qsizetype at = programPath.indexOf(programFileName, 0, Qt::CaseSensitive);
+    return at < 0 || programFileName.isEmpty() ? QString() : programPath.left(at);
+}
+
+int ToolRun::acceptPause()
+{
+    return pauseMilliseconds;
+}
+
+void ToolRun::setAcceptPause(int milliseconds)
+{
+    pauseMilliseconds = milliseconds;
+}
+
+bool ToolRun::isActive()
+{
+    return activeRuns > 0;
+}
+
+bool ToolRun::run()
+{
+    ActiveRun active;
+    listen();
+    const bool started = start();
+    bool receiving = false;
+    if (!started) {
+        showError(QStringLiteral("An error was occurred when launching the program execution"));
+    } else if (accept()) {
+        receiving = true;
+        receiveAll();
+    }
+    if (server)
+        server->close();
+    if (connection)
+        connection->abort();
+    consumer.onEnd();
+    return receiving;
+}
+
+void ToolRun::listen()
+{
+    server = new QTcpServer;
+    // Only the tool started on this machine may feed the run.
+    const bool created = parameters.port >= 0 && parameters.port <= 65535 &&
+                         server->listen(QHostAddress::LocalHost, quint16(parameters.port));
+    // Qt creates and sets the socket listening in one call, and a socket that was not
+    // created cannot listen either.
+    if (!created) {
+        showError(QStringLiteral("An error was occurred while creating the server socket"));
+        showError(QStringLiteral(
+            "An error was occurred while attempt\nto set the server socket in listen mode"));
+    }
+}
+
+bool ToolRun::start()
+{
+    const QString directory = toolDirectory(parameters.programPath, parameters.programFileName);
+    if (parameters.announcePort && parameters.port != portNotPassed)
+        Ui::instance().message(parameters.messageOwner, QString::number(parameters.port),
+                               QStringLiteral("Port Number"), Ui::Icon::None);
+    if (!ProcessStart::startDetached(parameters.programPath, argumentVector(parameters), directory))
+        return false;
+    consumer.onStarted();
+    return true;
+}
+
+ToolRun::Accept ToolRun::tryAccept()
+{
+    if (!server->isListening())
+        return Accept::OtherError;
+    bool timedOut = false;
+    if (!server->hasPendingConnections() && !server->waitForNewConnection(0, &timedOut))
+        return timedOut ? Accept::WouldBlock : Accept::OtherError;
+    connection = server->nextPendingConnection();
+    if (!connection)
+        return Accept::OtherError;
+    connection->setParent(nullptr);
+    return Accept::Connected;
+}
+
+bool ToolRun::accept()
+{
+    Accept outcome = tryAccept();
+    for (int retry = 0; outcome == Accept::WouldBlock && retry < acceptRetries; ++retry) {
+        if (parameters.reporting == Reporting::Full)
+            taskMonitor.setMessage(QStringLiteral("Waiting for incoming data..."));
+        pause();
+        outcome = tryAccept();
+    }
+    if (outcome != Accept::WouldBlock)
+        return true;
+    if (parameters.reporting == Reporting::Full) {
+        taskMonitor.setMessage(QStringLiteral("Execution aborted"));
+        showError(QStringLiteral("Data not received.\nPlease, verify that %1 port number and "
+                                 "path are correct.")
+                      .arg(parameters.toolName));
+    }
+    return false;
+}
+
+void ToolRun::receiveAll()
+{
+    char buffer[maxPieceSize + 1];
+    for (;;) {
+        consumer.beforeReceive();
+        const qint64 received = receive(buffer, maxPieceSize);
+        QByteArray piece;
+        if (received > 0)
+            piece = QByteArray(buffer, qstrnlen(buffer, size_t(received)));
+        consumer.onPiece(piece);
+        if (received <= 0)
+            break;
+    }
+}
+
+qint64 ToolRun::receive(char *buffer, qint64 size)
+{
+    if (!connection)
+        return -1;
+    for (;;) {
+        if (connection->bytesAvailable() > 0)
+            return connection->read(buffer, size);
+        if (connection->state() != QAbstractSocket::ConnectedState)
+            return 0; // closed by the tool, or reset: either ends the text
+        waitForSocket();
+    }
+}
+
+// Waits for data or the peer's close. The window keeps being painted, but user input waits
+// until the run has ended.
+void ToolRun::waitForSocket()
+{
+    QEventLoop loop;
+    QObject::connect(connection, &QTcpSocket::readyRead, &loop, &QEventLoop::quit);
+    QObject::connect(connection, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(connection, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+// The pause between accept attempts keeps the window painted, so the waiting text shows; a
+// connection that arrives meanwhile ends it early.
+void ToolRun::pause()
+{
+    QEventLoop loop;
+    QTimer::singleShot(pauseMilliseconds, &loop, &QEventLoop::quit);
+    QObject::connect(server, &QTcpServer::newConnection, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ToolRun::showError(const QString &text)
+{
+    if (parameters.reporting == Reporting::None)
+        return;
+    Ui::instance().message(parameters.messageOwner, text, QStringLiteral("Error message"),
+                           Ui::Icon::Error);
+}

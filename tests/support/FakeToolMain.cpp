@@ -1,0 +1,164 @@
+// A stand-in tool for the tests. Installed under a tool's file name, it records how it was
+// started and then follows the script file that lies beside it (<program>.script).
+//
+// Script lines (blank lines and lines starting with # are ignored):
+//   connect                 connect to 127.0.0.1 on the port of the command line
+//   send TEXT               send the bytes of TEXT (escapes \n \r \t \0 \\ \xHH)
+//   sendrepeat N TEXT       send TEXT N times in one write
+//   wait MS                 sleep
+//   write FILE TEXT         write TEXT to FILE ({argN} in FILE is argument N)
+//   reset                   reset the connection instead of closing it
+//   close                   close the connection
+//   exit CODE               exit at once
+// Without a script file the tool connects, sends "fake tool" and closes.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <sys/socket.h>
+
+namespace {
+
+QByteArray unescape(const QByteArray &text)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char c = text[++i];
+        switch (c) {
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case '0':
+            out += '\0';
+            break;
+        case 'x':
+            out += char(text.mid(i + 1, 2).toInt(nullptr, 16));
+            i += 2;
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+void record(const QStringList &arguments)
+{
+    QJsonObject object;
+    object[QStringLiteral("arguments")] = QJsonArray::fromStringList(arguments);
+    object[QStringLiteral("workingDirectory")] = QDir::currentPath();
+    QSaveFile file(QCoreApplication::applicationFilePath() + QStringLiteral(".record"));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(object).toJson());
+        file.commit();
+    }
+}
+
+quint16 portOf(const QStringList &arguments)
+{
+    bool ok = false;
+    const int port = arguments.size() > 1 ? arguments.at(1).toInt(&ok) : 0;
+    return ok ? quint16(port) : quint16(2702);
+}
+
+bool connectWithRetries(QTcpSocket &socket, quint16 port)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        if (socket.waitForConnected(1000))
+            return true;
+        socket.abort();
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+void flush(QTcpSocket &socket)
+{
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {
+    }
+}
+
+QString substituted(QString name, const QStringList &arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i)
+        name.replace(QStringLiteral("{arg%1}").arg(i), arguments.at(i));
+    return name;
+}
+
+QList<QByteArray> scriptLines()
+{
+    QFile file(QCoreApplication::applicationFilePath() + QStringLiteral(".script"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {"connect", "send fake tool", "close"};
+    return file.readAll().split('\n');
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments().mid(1);
+    record(arguments);
+
+    QTcpSocket socket;
+    for (QByteArray line : scriptLines()) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const qsizetype blank = line.indexOf(' ');
+        const QByteArray command = blank < 0 ? line : line.left(blank);
+        const QByteArray rest = blank < 0 ? QByteArray() : line.mid(blank + 1);
+        if (command == "connect") {
+            if (!connectWithRetries(socket, portOf(arguments)))
+                return 3;
+        } else if (command == "send") {
+            socket.write(unescape(rest));
+            flush(socket);
+        } else if (command == "sendrepeat") {
+            const qsizetype at = rest.indexOf(' ');
+            socket.write(unescape(rest.mid(at + 1)).repeated(rest.left(at).toInt()));
+            flush(socket);
+        } else if (command == "wait") {
+            QThread::msleep(rest.toULong());
+        } else if (command == "write") {
+            const qsizetype at = rest.indexOf(' ');
+            QFile file(substituted(QString::fromLocal8Bit(rest.left(at)), arguments));
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(unescape(at < 0 ? QByteArray() : rest.mid(at + 1)));
+        } else if (command == "reset") {
+            flush(socket);
+            const linger noLinger{1, 0};
+            ::setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger,
+                         sizeof noLinger);
+            socket.abort();
+        } else if (command == "close") {
+            flush(socket);
+            socket.disconnectFromHost();
+            if (socket.state() != QAbstractSocket::UnconnectedState)
+                socket.waitForDisconnected(5000);
+        } else if (command == "exit") {
+            return rest.toInt();
+        }
+    }
+    return 0;
+}

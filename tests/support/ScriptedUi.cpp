@@ -1,0 +1,57 @@
+#include "ScriptedUi.h"
+
+#include <QDialog>
+
+ScriptedUi::ScriptedUi()
+    : previous(Ui::install(this))
+{}
+
+ScriptedUi::~ScriptedUi()
+{
+    Ui::install(previous);
+}
+
+Ui::Button ScriptedUi::message(QWidget *owner, const QString &text, const QString &caption,
+                               Icon icon, Buttons buttons)
+{
+    const Message shown{owner, text, caption, icon, buttons};
+    messages << shown;
+    if (onMessage)
+        onMessage(shown);
+    if (buttons == Buttons::Ok)
+        return Button::Ok;
+    if (answers.isEmpty()) {
+        qWarning("ScriptedUi: no answer queued for \"%s\"", qPrintable(text));
+        return buttons == Buttons::YesNo ? Button::No : Button::Cancel;
+    }
+    return answers.dequeue();
+}
+
+QString ScriptedUi::openFile(QWidget *, const QString &filter)
+{
+    fileFilters << filter;
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+int ScriptedUi::runModal(QDialog *dialog)
+{
+    if (modalHandler)
+        return modalHandler(dialog);
+    return QDialog::Rejected;
+}
+
+QStringList ScriptedUi::texts() const
+{
+    QStringList list;
+    for (const Message &m : messages)
+        list << m.text;
+    return list;
+}
+
+void ScriptedUi::clear()
+{
+    messages.clear();
+    fileFilters.clear();
+    answers.clear();
+    fileAnswers.clear();
+}

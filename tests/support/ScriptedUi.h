@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Ui.h"
+
+#include <QList>
+#include <QQueue>
+#include <functional>
+
+// A Ui for tests: records every message and answers from queues instead of asking anyone.
+// Installed for its lifetime.
+class ScriptedUi : public Ui
+{
+public:
+    struct Message
+    {
+        QWidget *owner = nullptr;
+        QString text;
+        QString caption;
+        Icon icon = Icon::None;
+        Buttons buttons = Buttons::Ok;
+    };
+
+    ScriptedUi();
+    ~ScriptedUi() override;
+    ScriptedUi(const ScriptedUi &) = delete;
+    ScriptedUi &operator=(const ScriptedUi &) = delete;
+
+    Button message(QWidget *owner, const QString &text, const QString &caption, Icon icon,
+                   Buttons buttons) override;
+    QString openFile(QWidget *owner, const QString &filter) override;
+    int runModal(QDialog *dialog) override;
+
+    QList<Message> messages;
+    QStringList fileFilters;     // the filter of every file dialog shown
+    QQueue<Button> answers;      // for questions; Ok boxes take none
+    QQueue<QString> fileAnswers; // an empty one cancels; none left cancels too
+    // Called with each modal dialog instead of blocking; rejects it when unset.
+    std::function<int(QDialog *)> modalHandler;
+    // Called when a message is shown, before it is answered.
+    std::function<void(const Message &)> onMessage;
+
+    QStringList texts() const;
+    void clear();
+
+private:
+    Ui *previous;
+};
