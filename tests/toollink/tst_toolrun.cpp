@@ -1,0 +1,445 @@
+#include "EngineLink.h"
+#include "FakeTool.h"
+#include "PreprocessorLink.h"
+#include "ScriptedUi.h"
+#include "SessionSettings.h"
+#include "TaskMonitor.h"
+#include "TaskStatusBar.h"
+#include "ToolRun.h"
+#include "ToolRunConsumer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Records every consumer step in order.
+class RecordingConsumer : public ToolRunConsumer
+{
+public:
+    void onStarted() override { steps << QStringLiteral("started"); }
+    void beforeReceive() override { ++receives; }
+    void onPiece(const QByteArray &piece) override
+    {
+        pieces << piece;
+        steps << QStringLiteral("piece");
+    }
+    void onEnd() override { steps << QStringLiteral("end"); }
+
+    QStringList steps;
+    QList<QByteArray> pieces;
+    int receives = 0;
+    std::function<void()> whenStarted;
+};
+
+class StartHook : public RecordingConsumer
+{
+public:
+    void onStarted() override
+    {
+        RecordingConsumer::onStarted();
+        if (whenStarted)
+            whenStarted();
+    }
+};
+
+// Samples the message pane while a run waits, to see what the user saw.
+class PaneSampler
+{
+public:
+    explicit PaneSampler(const TaskStatusBar &bar)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, &bar] {
+            const QString text = bar.paneText(TaskStatusBar::MessagePane);
+            if (seen.isEmpty() || seen.last() != text)
+                seen << text;
+        });
+        timer.start(2);
+    }
+    QStringList seen;
+
+private:
+    QTimer timer;
+};
+
+ToolRun::Parameters kovaRun(qint32 port, const QString &path, const QStringList &commandPart,
+                            ToolRun::Reporting reporting = ToolRun::Reporting::Full)
+{
+    return EngineLink::parameters(port, path, commandPart, reporting);
+}
+
+// Reads /proc/net/tcp for the local address of the socket listening on port.
+QString listeningAddress(quint16 port)
+{
+    QFile file(QStringLiteral("/proc/net/tcp"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 4 || fields.at(3) != "0A")
+            continue;
+        const QList<QByteArray> local = fields.at(1).split(':');
+        if (local.size() == 2 && local.at(1).toUInt(nullptr, 16) == port)
+            return QString::fromLatin1(local.at(0));
+    }
+    return {};
+}
+
+const QByteArray connectAndClose = "connect\nclose\n";
+
+} // namespace
+
+class TestToolRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void arguments_data();
+    void arguments();
+    void workingDirectory_data();
+    void workingDirectory();
+    void piecesOfAtMost999Bytes();
+    void zeroByteCutsPiece();
+    void resetEndsRunLikeClose();
+    void neverConnects_data();
+    void neverConnects();
+    void versionQueryWithSilentTool();
+    void programCannotStart_data();
+    void programCannotStart();
+    void portInUse_data();
+    void portInUse();
+    void listensOnLoopbackOnly();
+    void informationRunAnnouncesOtherPort_data();
+    void informationRunAnnouncesOtherPort();
+    void versionAndSettingsTest();
+
+private:
+    QTemporaryDir *dir = nullptr;
+    TaskStatusBar *bar = nullptr;
+    ScriptedUi *ui = nullptr;
+};
+
+void TestToolRun::init()
+{
+    dir = new QTemporaryDir;
+    ui = new ScriptedUi;
+    bar = new TaskStatusBar;
+    sessionSettings = SessionSettings();
+    taskMonitor = TaskMonitor();
+    taskMonitor.statusBar = bar;
+    ToolRun::setAcceptPause(1000);
+}
+
+void TestToolRun::cleanup()
+{
+    taskMonitor = TaskMonitor();
+    delete bar;
+    delete ui;
+    delete dir;
+}
+
+void TestToolRun::arguments_data()
+{
+    QTest::addColumn<bool>("defaultPort");
+    QTest::addColumn<QStringList>("commandPart");
+    QTest::addColumn<QStringList>("expected"); // after "server" and the port
+
+    const QString data = SessionSettings::toolFileArgument(QStringLiteral("/d/train.dat"));
+    const QString blank = SessionSettings::toolFileArgument(QStringLiteral("/my data/train.dat"));
+    const QString rules = SessionSettings::toolFileArgument(QStringLiteral("/r s/train.rul"));
+    for (bool defaultPort : {true, false}) {
+        const char *port = defaultPort ? "2702" : "other port";
+        QTest::addRow("version, %s", port)
+            << defaultPort << QStringList{"version"} << QStringList{"version"};
+        QTest::addRow("info, %s", port)
+            << defaultPort << QStringList{"info"} << QStringList{"info"};
+        QTest::addRow("learn, %s", port)
+            << defaultPort << QStringList{"learn", data} << QStringList{"learn", "/d/train"};
+        QTest::addRow("learn in a directory with a blank, %s", port)
+            << defaultPort << QStringList{"learn", blank} << QStringList{"learn", "/my data/train"};
+        QTest::addRow("recognum, %s", port)
+            << defaultPort << QStringList{"recognum", blank, rules}
+            << QStringList{"recognum", "/my data/train", "/r s/train"};
+    }
+}
+
+void TestToolRun::arguments()
+{
+    QFETCH(bool, defaultPort);
+    QFETCH(QStringList, commandPart);
+    QFETCH(QStringList, expected);
+    const FakeTool tool(dir->path(), QStringLiteral("kova.exe"), connectAndClose);
+    const quint16 port = defaultPort ? 2702 : freeLoopbackPort();
+    RecordingConsumer consumer;
+
+    const bool receiving = ToolRun(kovaRun(port, tool.path(), commandPart), consumer).run();
+
+    QVERIFY(receiving);
+    QStringList arguments{"server"};
+    if (!defaultPort)
+        arguments << QString::number(port);
+    QCOMPARE(tool.arguments(), arguments + expected);
+    QCOMPARE(consumer.steps, (QStringList{"started", "piece", "end"}));
+    QVERIFY(ui->messages.isEmpty());
+}
+
+void TestToolRun::workingDirectory_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("inToolDirectory");
+    QTest::newRow("tool's own directory") << "kova.exe" << true;
+    QTest::newRow("path in capitals") << "KOVA.EXE" << false;
+}
+
+void TestToolRun::workingDirectory()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, inToolDirectory);
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("tool dir")));
+    const QString toolDirectory = dir->filePath(QStringLiteral("tool dir"));
+    const FakeTool tool(toolDirectory, fileName, connectAndClose);
+    const QString before = QDir::currentPath();
+    RecordingConsumer consumer;
+
+    ToolRun(kovaRun(freeLoopbackPort(), tool.path(), {"version"}), consumer).run();
+
+    QCOMPARE(QDir::currentPath(), before);
+    QCOMPARE(tool.workingDirectory(), inToolDirectory ? toolDirectory : before);
+    QCOMPARE(ToolRun::toolDirectory(tool.path(), QStringLiteral("kova.exe")),
+             inToolDirectory ? toolDirectory + QLatin1Char('/') : QString());
+}
+
+void TestToolRun::piecesOfAtMost999Bytes()
+{
+    const FakeTool tool(dir->path(), QStringLiteral("kova.exe"),
+                        "connect\nsendrepeat 2500 x\nclose\n");
+    RecordingConsumer consumer;
+
+    ToolRun(kovaRun(freeLoopbackPort(), tool.path(), {"info"}), consumer).run();
+
+    QVERIFY(consumer.pieces.size() >= 4);
+    QVERIFY(consumer.pieces.last().isEmpty());
+    QByteArray all;
+    for (qsizetype i = 0; i + 1 < consumer.pieces.size(); ++i) {
+        QVERIFY(!consumer.pieces.at(i).isEmpty());
+        QVERIFY(consumer.pieces.at(i).size() <= 999);
+        all += consumer.pieces.at(i);
+    }
+    QCOMPARE(all, QByteArray(2500, 'x'));
+    QCOMPARE(consumer.receives, consumer.pieces.size());
+}
+
+void TestToolRun::zeroByteCutsPiece()
+{
+    const FakeTool tool(dir->path(), QStringLiteral("kova.exe"), "connect\nsend ab\\0cd\nclose\n");
+    RecordingConsumer consumer;
+
+    ToolRun(kovaRun(freeLoopbackPort(), tool.path(), {"info"}), consumer).run();
+
+    QCOMPARE(consumer.pieces, (QList<QByteArray>{"ab", ""}));
+}
+
+void TestToolRun::resetEndsRunLikeClose()
+{
+    const FakeTool tool(dir->path(), QStringLiteral("kova.exe"), "connect\nsend partial\nreset\n");
+    RecordingConsumer consumer;
+
+    QVERIFY(ToolRun(kovaRun(freeLoopbackPort(), tool.path(), {"learn", "x"}), consumer).run());
+
+    QVERIFY(consumer.pieces.size() >= 1);
+    QVERIFY(consumer.pieces.last().isEmpty());
+    QVERIFY(consumer.pieces.join().startsWith("partial") || consumer.pieces.join().isEmpty());
+    QCOMPARE(consumer.steps.last(), QStringLiteral("end"));
+    QVERIFY(ui->messages.isEmpty());
+}
+
+void TestToolRun::neverConnects_data()
+{
+    QTest::addColumn<QString>("shortName");
+    QTest::addColumn<QString>("toolName");
+    QTest::newRow("KOVA") << "kova"
+                          << "KOVA";
+    QTest::newRow("PELTRIX") << "peltrix"
+                             << "PELTRIX";
+}
+
+void TestToolRun::neverConnects()
+{
+    QFETCH(QString, shortName);
+    QFETCH(QString, toolName);
+    const FakeTool tool(dir->path(), shortName + QStringLiteral(".exe"), "exit 0\n");
+    ToolRun::setAcceptPause(20);
+    ToolRun::Parameters parameters =
+        shortName == QLatin1String("kova")
+            ? kovaRun(freeLoopbackPort(), tool.path(), {"learn", "x"})
+            : PreprocessorLink::parameters(freeLoopbackPort(), tool.path(), {"help"},
+                                           ToolRun::Reporting::Full);
+    RecordingConsumer consumer;
+    PaneSampler sampler(*bar);
+
+    const bool receiving = ToolRun(parameters, consumer).run();
+
+    QVERIFY(!receiving);
+    QCOMPARE(consumer.steps, (QStringList{"started", "end"}));
+    QVERIFY(sampler.seen.contains(QStringLiteral("Waiting for incoming data...")));
+    QCOMPARE(bar->paneText(TaskStatusBar::MessagePane), QStringLiteral("Execution aborted"));
+    QCOMPARE(ui->texts(), QStringList{QStringLiteral("Data not received.\nPlease, verify that %1 "
+                                                     "port number and path are correct.")
+                                          .arg(toolName)});
+    QCOMPARE(ui->messages.first().caption, QStringLiteral("Error message"));
+    QCOMPARE(ui->messages.first().icon, Ui::Icon::Error);
+}
+
+void TestToolRun::versionQueryWithSilentTool()
+{
+    const FakeTool tool(dir->path(), QStringLiteral("kova.exe"), "exit 0\n");
+    ToolRun::setAcceptPause(20);
+    sessionSettings.kovaPath = tool.path();
+    sessionSettings.kovaPort = freeLoopbackPort();
+    sessionSettings.kovaVersion = QStringLiteral("old");
+
+    engineLink.queryVersion();
+
+    QVERIFY(sessionSettings.kovaVersion.isEmpty());
+    QVERIFY(ui->messages.isEmpty());
+    QCOMPARE(bar->paneText(TaskStatusBar::MessagePane), QStringLiteral("For Help, press F1"));
+}
+
+void TestToolRun::programCannotStart_data()
+{
+    QTest::addColumn<int>("reporting");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("full") << int(ToolRun::Reporting::Full) << true;
+    QTest::newRow("errors") << int(ToolRun::Reporting::Errors) << true;
+    QTest::newRow("none") << int(ToolRun::Reporting::None) << false;
+}
+
+void TestToolRun::programCannotStart()
+{
+    QFETCH(int, reporting);
+    QFETCH(bool, reported);
+    RecordingConsumer consumer;
+
+    const bool receiving = ToolRun(kovaRun(freeLoopbackPort(), dir->filePath("kova.exe"),
+                                           {"version"}, ToolRun::Reporting(reporting)),
+                                   consumer)
+                               .run();
+
+    QVERIFY(!receiving);
+    QCOMPARE(consumer.steps, QStringList{"end"});
+    QCOMPARE(ui->texts(),
+             reported ? QStringList{"An error was occurred when launching the program execution"}
+                      : QStringList());
+}
+
+void TestToolRun::portInUse_data()
+{
+    QTest::addColumn<int>("reporting");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("full") << int(ToolRun::Reporting::Full) << true;
+    QTest::newRow("errors") << int(ToolRun::Reporting::Errors) << true;
+    QTest::newRow("none") << int(ToolRun::Reporting::None) << false;
+}
+
+void TestToolRun::portInUse()
+{
+    QFETCH(int, reporting);
+    QFETCH(bool, reported);
+    QTcpServer occupant;
+    QVERIFY(occupant.listen(QHostAddress::LocalHost, 0));
+    const FakeTool tool(dir->path(), QStringLiteral("kova.exe"), "exit 0\n");
+    RecordingConsumer consumer;
+
+    const bool receiving = ToolRun(kovaRun(occupant.serverPort(), tool.path(), {"version"},
+                                           ToolRun::Reporting(reporting)),
+                                   consumer)
+                               .run();
+
+    QVERIFY(receiving); // an accept that fails for another reason goes on to receive
+    QTRY_VERIFY(tool.hasRecord());
+    QCOMPARE(consumer.steps, (QStringList{"started", "piece", "end"}));
+    QCOMPARE(consumer.pieces, QList<QByteArray>{QByteArray()});
+    const QStringList expected{
+        "An error was occurred while creating the server socket",
+        "An error was occurred while attempt\nto set the server socket in listen mode"};
+    QCOMPARE(ui->texts(), reported ? expected : QStringList());
+}
+
+void TestToolRun::listensOnLoopbackOnly()
+{
+    const FakeTool tool(dir->path(), QStringLiteral("kova.exe"), connectAndClose);
+    const quint16 port = freeLoopbackPort();
+    StartHook consumer;
+    QString address;
+    consumer.whenStarted = [&] { address = listeningAddress(port); };
+
+    ToolRun(kovaRun(port, tool.path(), {"version"}), consumer).run();
+
+    QCOMPARE(address, QStringLiteral("0100007F")); // 127.0.0.1
+}
+
+void TestToolRun::informationRunAnnouncesOtherPort_data()
+{
+    QTest::addColumn<bool>("defaultPort");
+    QTest::newRow("2702") << true;
+    QTest::newRow("other port") << false;
+}
+
+void TestToolRun::informationRunAnnouncesOtherPort()
+{
+    QFETCH(bool, defaultPort);
+    const FakeTool tool(dir->path(), QStringLiteral("kova.exe"), connectAndClose);
+    sessionSettings.kovaPath = tool.path();
+    sessionSettings.kovaPort = defaultPort ? 2702 : freeLoopbackPort();
+    bool startedBeforeBox = true;
+    ui->onMessage = [&](const ScriptedUi::Message &) { startedBeforeBox = tool.hasRecord(); };
+    QWidget owner;
+
+    engineLink.showInformation(&owner);
+
+    if (defaultPort) {
+        QVERIFY(ui->messages.isEmpty());
+    } else {
+        QCOMPARE(ui->texts(), QStringList{QString::number(sessionSettings.kovaPort)});
+        QCOMPARE(ui->messages.first().caption, QStringLiteral("Port Number"));
+        QCOMPARE(ui->messages.first().icon, Ui::Icon::None);
+        QCOMPARE(ui->messages.first().owner, &owner);
+        QVERIFY(!startedBeforeBox);
+    }
+    QCOMPARE(tool.arguments().last(), QStringLiteral("info"));
+    QCOMPARE(bar->paneText(TaskStatusBar::MessagePane), QString());
+}
+
+void TestToolRun::versionAndSettingsTest()
+{
+    const FakeTool kova(dir->path(), QStringLiteral("kova.exe"),
+                        "connect\nsend KOVA \nsend 9.1\nclose\n");
+    const FakeTool peltrix(dir->path(), QStringLiteral("peltrix.exe"),
+                           "connect\nsend PELTRIX 3\nclose\n");
+    sessionSettings.kovaPath = kova.path();
+    sessionSettings.kovaPort = freeLoopbackPort();
+    sessionSettings.peltrixPath = peltrix.path();
+    sessionSettings.peltrixPort = freeLoopbackPort();
+
+    engineLink.queryVersion();
+    preprocessorLink.queryVersion();
+    QCOMPARE(sessionSettings.kovaVersion, QStringLiteral("KOVA 9.1"));
+    QCOMPARE(sessionSettings.peltrixVersion, QStringLiteral("PELTRIX 3"));
+
+    const quint16 port = freeLoopbackPort();
+    QCOMPARE(engineLink.testSettings(port, kova.path()), QStringLiteral("KOVA 9.1"));
+    QCOMPARE(kova.arguments(), (QStringList{"server", QString::number(port), "version"}));
+    QCOMPARE(preprocessorLink.testSettings(port, peltrix.path()), QStringLiteral("PELTRIX 3"));
+    QCOMPARE(peltrix.arguments(), (QStringList{"server", QString::number(port), "version"}));
+    QVERIFY(ui->messages.isEmpty());
+}
+
+QTEST_MAIN(TestToolRun)
+#include "tst_toolrun.moc"
