@@ -1,0 +1,7 @@
+#include "COndrelView.h"
+
+COndrelView::COndrelView(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    setReadOnly(true);
+}

@@ -1,0 +1,1 @@
+// The resources library holds only compiled resources; this keeps it a valid library.
