@@ -100,7 +100,7 @@ bool isVerbosity(const std::string &text)
 // A tolerance as the criterion dialog writes it: digits with at most one point, from 0 to 1.
 bool isTolerance(const std::string &text)
 {
-    if (text.empty() || text == ".")
+    if (text.empty() || text == "." || text.size() > 20)
         return false;
     int points = 0;
     for (const char c : text) {
