@@ -2,6 +2,8 @@
 #include "ReferenceSplit.h"
 #include "StartingAssertions.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -114,6 +116,8 @@ private slots:
     void saveOfSavedFileIsUnchanged_data();
     void saveOfSavedFileIsUnchanged();
     void lfFileLosesNoStatementText();
+    void sampleFilesSaveUnchanged_data();
+    void sampleFilesSaveUnchanged();
     void startingAssertionForms_data();
     void startingAssertionForms();
 };
@@ -591,6 +595,31 @@ void TestParameterStatements::lfFileLosesNoStatementText()
     expected.starting_assertions = parametersAfter.starting_assertions;
     QVERIFY(parametersAfter == expected);
     QCOMPARE(parametersAfter.max_ps, QByteArray(" 9 "));
+}
+
+// The sample data files keep their statements in the order a save writes them, so a save
+// without a change gives each of them back byte for byte.
+void TestParameterStatements::sampleFilesSaveUnchanged_data()
+{
+    QTest::addColumn<QString>("path");
+
+    const QDir examples(QStringLiteral(ONDREL_EXAMPLES_DIR));
+    const QStringList names = examples.entryList({QStringLiteral("*.dat")}, QDir::Files);
+    if (names.isEmpty())
+        QSKIP("no sample data files");
+    for (const QString &name : names)
+        QTest::newRow(qPrintable(name)) << examples.filePath(name);
+}
+
+void TestParameterStatements::sampleFilesSaveUnchanged()
+{
+    QFETCH(QString, path);
+
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
+    const QByteArray fileText = file.readAll();
+    QVERIFY(::readConcepts(::splitDataFile(fileText).parameterPart).has_value());
+    QVERIFY(openAndSave(fileText) == fileText);
 }
 
 void TestParameterStatements::startingAssertionForms_data()
