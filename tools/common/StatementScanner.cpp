@@ -1,0 +1,300 @@
+#include "StatementScanner.h"
+#include "ToolError.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace tools {
+
+namespace {
+
+bool isLower(char c)
+{
+    return c >= 'a' && c <= 'z';
+}
+bool isUpper(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool isNameChar(char c)
+{
+    return isLower(c) || isUpper(c) || isDigit(c) || c == '_';
+}
+
+// Words that Ondrel finds by plain text search; a name ending in one would be mistaken for it.
+constexpr const char *reservedEndings[] = {"bk",        "object",     "descriptor", "concept_list",
+                                           "maxstar",   "consistent", "max_ps",     "verbosity",
+                                           "recursion", "best_lef",   "ps_lef"};
+
+void checkReserved(const std::string &text, bool isName, const StatementScanner &scanner)
+{
+    if (text.find("starting_") != std::string::npos)
+        scanner.fail("\"" + text + "\" contains the reserved text \"starting_\"");
+    if (!isName)
+        return;
+    for (const char *ending : reservedEndings) {
+        const std::string word(ending);
+        if (text.size() >= word.size() &&
+            text.compare(text.size() - word.size(), word.size(), word) == 0)
+            scanner.fail("the name \"" + text + "\" ends in the reserved word \"" + word + "\"");
+    }
+}
+
+} // namespace
+
+bool isNumberText(std::string_view text)
+{
+    std::size_t i = 0;
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    const std::size_t digitsStart = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    if (i == digitsStart)
+        return false;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        const std::size_t fractionStart = i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        if (i == fractionStart)
+            return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        const std::size_t exponentStart = i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        if (i == exponentStart)
+            return false;
+    }
+    return i == text.size();
+}
+
+bool isWordText(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (char c : text) {
+        if (!isNameChar(c) && c != '-')
+            return false;
+    }
+    return true;
+}
+
+StatementScanner::StatementScanner(std::string_view text)
+    : m_text(text)
+{}
+
+bool StatementScanner::peek(std::string_view token) const
+{
+    return m_text.substr(m_pos, token.size()) == token;
+}
+
+bool StatementScanner::accept(std::string_view token)
+{
+    if (!peek(token))
+        return false;
+    m_pos += token.size();
+    return true;
+}
+
+void StatementScanner::expect(std::string_view token)
+{
+    if (!accept(token))
+        fail("\"" + std::string(token) + "\" expected");
+}
+
+void StatementScanner::skipBlanks()
+{
+    while (current() == ' ' || current() == '\t')
+        ++m_pos;
+}
+
+bool StatementScanner::acceptComma()
+{
+    if (!accept(","))
+        return false;
+    skipBlanks();
+    return true;
+}
+
+void StatementScanner::expectComma()
+{
+    if (!acceptComma())
+        fail("\",\" expected");
+}
+
+void StatementScanner::expectEnd()
+{
+    skipBlanks();
+    if (!atEnd())
+        fail("unexpected text \"" + std::string(m_text.substr(m_pos)) + "\" after the statement");
+}
+
+void StatementScanner::fail(const std::string &what) const
+{
+    if (atEnd())
+        throw ToolError(what + " at the end of the statement");
+    throw ToolError(what + " at column " + std::to_string(m_pos + 1));
+}
+
+std::string StatementScanner::name()
+{
+    if (!isLower(current()))
+        fail("a name (starting with a lower-case letter) expected");
+    const std::size_t start = m_pos;
+    while (isNameChar(current()))
+        ++m_pos;
+    std::string result(m_text.substr(start, m_pos - start));
+    checkReserved(result, false, *this);
+    return result;
+}
+
+std::string StatementScanner::variable()
+{
+    if (!isUpper(current()) && current() != '_')
+        fail("a variable (starting with an upper-case letter or \"_\") expected");
+    const std::size_t start = m_pos;
+    while (isNameChar(current()))
+        ++m_pos;
+    return std::string(m_text.substr(start, m_pos - start));
+}
+
+std::string StatementScanner::integer()
+{
+    const std::size_t start = m_pos;
+    while (isDigit(current()))
+        ++m_pos;
+    if (m_pos == start)
+        fail("a whole number expected");
+    return std::string(m_text.substr(start, m_pos - start));
+}
+
+// A value runs over letters, digits, "_", "-", "+", and a "." only between digits, so that
+// the statement's own full stop never joins it.
+std::string StatementScanner::valueToken()
+{
+    const std::size_t start = m_pos;
+    while (!atEnd()) {
+        const char c = current();
+        if (isNameChar(c) || c == '-' || c == '+') {
+            ++m_pos;
+            continue;
+        }
+        if (c == '.' && m_pos > start && isDigit(m_text[m_pos - 1]) && m_pos + 1 < m_text.size() &&
+            isDigit(m_text[m_pos + 1])) {
+            ++m_pos;
+            continue;
+        }
+        break;
+    }
+    std::string result(m_text.substr(start, m_pos - start));
+    if (result.empty())
+        fail("a value expected");
+    if (!isNumberText(result) && !isWordText(result))
+        fail("\"" + result + "\" is neither a word nor a number");
+    checkReserved(result, false, *this);
+    return result;
+}
+
+std::string StatementScanner::argument(Arguments kind)
+{
+    switch (kind) {
+    case Arguments::Variables:
+        return variable();
+    case Arguments::Identifiers:
+        return name();
+    case Arguments::Modes: {
+        const std::string mode = name();
+        if (mode != "old" && mode != "new")
+            fail("the mode \"old\" or \"new\" expected instead of \"" + mode + "\"");
+        return mode;
+    }
+    }
+    return {};
+}
+
+Literal StatementScanner::literal(Arguments kind)
+{
+    Literal result;
+    result.name = name();
+    checkReserved(result.name, true, *this);
+    expect("(");
+    result.args.push_back(argument(kind));
+    if (accept(","))
+        result.args.push_back(argument(kind));
+    if (peek(","))
+        fail("a literal has at most two arguments");
+    expect(")");
+    return result;
+}
+
+Bound StatementScanner::bound()
+{
+    Bound result;
+    if (accept("*"))
+        return result;
+    const std::size_t start = m_pos;
+    if (current() == '-')
+        ++m_pos;
+    while (isDigit(current()) || current() == 'e' || current() == 'E' ||
+           ((current() == '+' || current() == '-') &&
+            (m_text[m_pos - 1] == 'e' || m_text[m_pos - 1] == 'E')) ||
+           (current() == '.' && !peek("..")))
+        ++m_pos;
+    const std::string text(m_text.substr(start, m_pos - start));
+    if (!isNumberText(text))
+        fail("a number or \"*\" expected as a range bound");
+    result.open = false;
+    result.value = std::strtod(text.c_str(), nullptr);
+    return result;
+}
+
+Condition StatementScanner::condition(Arguments kind)
+{
+    Condition result;
+    result.literal = literal(kind);
+    if (accept("=.")) {
+        result.op = ConditionOp::Equals;
+        result.value = valueToken();
+        return result;
+    }
+    const std::size_t before = m_pos;
+    skipBlanks();
+    if (m_pos > before && accept("in") && (current() == ' ' || current() == '\t')) {
+        skipBlanks();
+        result.op = ConditionOp::InRange;
+        result.low = bound();
+        expect("..");
+        result.high = bound();
+        if (!result.low.open && !result.high.open && result.low.value > result.high.value)
+            fail("the range's low bound is above its high bound");
+        return result;
+    }
+    m_pos = before;
+    fail("\"=.\" or \" in \" expected after " + result.literal.text());
+}
+
+// Digits, a point, digits, either side may be empty; empty means 0.
+double StatementScanner::tolerance()
+{
+    const std::size_t start = m_pos;
+    while (isDigit(current()) || current() == '.')
+        ++m_pos;
+    const std::string text(m_text.substr(start, m_pos - start));
+    if (text.find('.') != text.rfind('.'))
+        fail("a tolerance between 0 and 1 expected");
+    const double value = text.empty() || text == "." ? 0.0 : std::strtod(text.c_str(), nullptr);
+    if (value < 0 || value > 1)
+        fail("a tolerance between 0 and 1 expected");
+    return value;
+}
+
+} // namespace tools

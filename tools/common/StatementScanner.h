@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Notation.h"
+
+#include <string>
+#include <string_view>
+
+namespace tools {
+
+// Reads the pieces of one statement left to right. Every failure throws a ToolError whose
+// message says what was expected; the caller adds the file and the line.
+class StatementScanner
+{
+public:
+    enum class Arguments { Variables, Identifiers, Modes };
+
+    explicit StatementScanner(std::string_view text);
+
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    bool peek(std::string_view token) const;
+    bool accept(std::string_view token);
+    void expect(std::string_view token);
+    void skipBlanks();
+    // A comma, optionally followed by blanks.
+    bool acceptComma();
+    void expectComma();
+    void expectEnd();
+
+    std::string name();
+    std::string variable();
+    std::string integer();
+    std::string valueToken();
+    Literal literal(Arguments kind);
+    Condition condition(Arguments kind);
+    Bound bound();
+    double tolerance();
+
+    [[noreturn]] void fail(const std::string &what) const;
+
+private:
+    char current() const { return atEnd() ? '\0' : m_text[m_pos]; }
+    std::string argument(Arguments kind);
+
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+};
+
+bool isNumberText(std::string_view text);
+bool isWordText(std::string_view text);
+
+} // namespace tools

@@ -1,0 +1,90 @@
+#include "ToolConnection.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tools {
+
+namespace {
+
+#ifdef MSG_NOSIGNAL
+constexpr int sendFlags = MSG_NOSIGNAL;
+#else
+constexpr int sendFlags = 0;
+#endif
+
+int connectOnce(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+#ifdef SO_NOSIGPIPE
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one);
+#endif
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int result;
+    do {
+        result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+ToolConnection::~ToolConnection()
+{
+    close();
+}
+
+bool ToolConnection::open(int port, int timeoutMs)
+{
+    close();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        m_socket = connectOnce(port);
+        if (m_socket >= 0)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void ToolConnection::send(const std::string &text)
+{
+    std::size_t done = 0;
+    while (m_socket >= 0 && done < text.size()) {
+        const ssize_t sent = ::send(m_socket, text.data() + done, text.size() - done, sendFlags);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0) {
+            close();
+            return;
+        }
+        done += static_cast<std::size_t>(sent);
+    }
+}
+
+void ToolConnection::close()
+{
+    if (m_socket < 0)
+        return;
+    ::shutdown(m_socket, SHUT_WR);
+    ::close(m_socket);
+    m_socket = -1;
+}
+
+} // namespace tools

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+namespace kova {
+
+// A fixed-size set of example indexes.
+class Bitset
+{
+public:
+    Bitset() = default;
+    explicit Bitset(std::size_t size, bool value = false)
+        : m_size(size)
+        , m_words((size + 63) / 64, value ? ~std::uint64_t(0) : 0)
+    {
+        trim();
+    }
+
+    std::size_t size() const { return m_size; }
+    bool test(std::size_t i) const { return (m_words[i / 64] >> (i % 64)) & 1; }
+    void set(std::size_t i) { m_words[i / 64] |= std::uint64_t(1) << (i % 64); }
+    void reset(std::size_t i) { m_words[i / 64] &= ~(std::uint64_t(1) << (i % 64)); }
+
+    Bitset &operator&=(const Bitset &other)
+    {
+        for (std::size_t w = 0; w < m_words.size(); ++w)
+            m_words[w] &= other.m_words[w];
+        return *this;
+    }
+    Bitset &operator|=(const Bitset &other)
+    {
+        for (std::size_t w = 0; w < m_words.size(); ++w)
+            m_words[w] |= other.m_words[w];
+        return *this;
+    }
+    Bitset operator&(const Bitset &other) const
+    {
+        Bitset result(*this);
+        result &= other;
+        return result;
+    }
+    Bitset without(const Bitset &other) const
+    {
+        Bitset result(*this);
+        for (std::size_t w = 0; w < m_words.size(); ++w)
+            result.m_words[w] &= ~other.m_words[w];
+        return result;
+    }
+    int count() const
+    {
+        int total = 0;
+        for (std::uint64_t word : m_words)
+            total += std::popcount(word);
+        return total;
+    }
+    int countAnd(const Bitset &other) const
+    {
+        int total = 0;
+        for (std::size_t w = 0; w < m_words.size(); ++w)
+            total += std::popcount(m_words[w] & other.m_words[w]);
+        return total;
+    }
+    bool any() const
+    {
+        for (std::uint64_t word : m_words) {
+            if (word)
+                return true;
+        }
+        return false;
+    }
+    bool operator==(const Bitset &other) const = default;
+
+private:
+    void trim()
+    {
+        if (m_size % 64 && !m_words.empty())
+            m_words.back() &= (std::uint64_t(1) << (m_size % 64)) - 1;
+    }
+
+    std::size_t m_size = 0;
+    std::vector<std::uint64_t> m_words;
+};
+
+} // namespace kova

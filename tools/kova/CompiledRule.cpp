@@ -1,0 +1,157 @@
+#include "CompiledRule.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "StatementScanner.h"
+
+namespace kova {
+
+using tools::Condition;
+using tools::ConditionOp;
+using tools::DescriptorKind;
+
+bool CompiledCondition::holdsFor(const AttributeValue &value) const
+{
+    if (!value.present)
+        return false;
+    if (range)
+        return !std::isnan(value.number) && value.number >= low && value.number <= high;
+    if (numeric && !std::isnan(value.number))
+        return value.number == number;
+    return symbol >= 0 && value.symbol == symbol;
+}
+
+namespace {
+
+using Binding = std::array<int, CompiledRule::maxVariables>;
+
+bool matchFrom(const CompiledRule &rule, const ObjectModel &object, std::size_t next,
+               Binding &binding)
+{
+    if (next == rule.conditions.size())
+        return true;
+    const CompiledCondition &condition = rule.conditions[next];
+    const int entities = int(object.entities.size());
+    // An unbound variable ranges over every part of the object.
+    if (binding[condition.var] < 0) {
+        for (int e = 0; e < entities; ++e) {
+            binding[condition.var] = e;
+            if (matchFrom(rule, object, next, binding))
+                return true;
+        }
+        binding[condition.var] = -1;
+        return false;
+    }
+    const int subject = binding[condition.var];
+    if (condition.var2 < 0)
+        return condition.holdsFor(object.value(condition.descriptor, subject)) &&
+               matchFrom(rule, object, next + 1, binding);
+    const std::vector<int> &targets = object.links[condition.descriptor][subject];
+    if (binding[condition.var2] >= 0) {
+        for (int target : targets) {
+            if (target == binding[condition.var2])
+                return matchFrom(rule, object, next + 1, binding);
+        }
+        return false;
+    }
+    for (int target : targets) {
+        binding[condition.var2] = target;
+        if (matchFrom(rule, object, next + 1, binding))
+            return true;
+    }
+    binding[condition.var2] = -1;
+    return false;
+}
+
+} // namespace
+
+bool CompiledRule::covers(const ObjectModel &object) const
+{
+    for (const CompiledCondition &condition : conditions) {
+        if (condition.descriptor < 0)
+            return false;
+    }
+    if (varNames.empty())
+        return false;
+    if (varNames.size() > maxVariables)
+        return false;
+    Binding binding;
+    binding.fill(-1);
+    binding[0] = 0;
+    return matchFrom(*this, object, 0, binding);
+}
+
+Condition CompiledRule::conditionText(const CompiledCondition &condition, const World &world) const
+{
+    Condition text;
+    text.literal.name = world.descriptors()[condition.descriptor].name;
+    text.literal.args.push_back(varNames[condition.var]);
+    if (condition.var2 >= 0) {
+        text.literal.args.push_back(varNames[condition.var2]);
+        text.value = "true";
+        return text;
+    }
+    if (condition.range) {
+        text.op = ConditionOp::InRange;
+        text.low.open = std::isinf(condition.low);
+        text.low.value = condition.low;
+        text.high.open = std::isinf(condition.high);
+        text.high.value = condition.high;
+        return text;
+    }
+    text.value =
+        condition.numeric ? tools::formatNumber(condition.number) : world.word(condition.symbol);
+    return text;
+}
+
+std::vector<Condition> CompiledRule::bodyText(const World &world) const
+{
+    std::vector<Condition> body;
+    for (const CompiledCondition &condition : conditions)
+        body.push_back(conditionText(condition, world));
+    return body;
+}
+
+CompiledRule compileRule(const tools::Rule &rule, const World &world)
+{
+    CompiledRule compiled;
+    std::map<std::string, int> vars;
+    auto var = [&](const std::string &name) {
+        auto [it, added] = vars.emplace(name, int(compiled.varNames.size()));
+        if (added)
+            compiled.varNames.push_back(name);
+        return it->second;
+    };
+    var(rule.head.literal.args[0]);
+    for (const Condition &condition : rule.body) {
+        CompiledCondition c;
+        c.descriptor = world.descriptorIndex(condition.literal.name);
+        c.var = var(condition.literal.args[0]);
+        if (condition.literal.args.size() == 2)
+            c.var2 = var(condition.literal.args[1]);
+        if (c.descriptor < 0) {
+            // A descriptor the data never mentions holds for no object.
+            c.symbol = -1;
+            c.descriptor = -1;
+        }
+        if (condition.op == ConditionOp::InRange) {
+            c.range = true;
+            c.low =
+                condition.low.open ? -std::numeric_limits<double>::infinity() : condition.low.value;
+            c.high = condition.high.open ? std::numeric_limits<double>::infinity()
+                                         : condition.high.value;
+        } else {
+            c.symbol = world.symbol(condition.value);
+            c.numeric = tools::isNumberText(condition.value);
+            if (c.numeric)
+                c.number = std::strtod(condition.value.c_str(), nullptr);
+        }
+        compiled.conditions.push_back(c);
+    }
+    return compiled;
+}
+
+} // namespace kova

@@ -1,0 +1,84 @@
+#include "Criteria.h"
+
+#include <algorithm>
+
+namespace kova {
+
+namespace {
+
+constexpr const char *names[CriterionCount] = {"cost",   "domain", "negcov",  "numlet",
+                                               "perneg", "poscov", "posiniz", "range"};
+
+} // namespace
+
+int criterionId(const std::string &name)
+{
+    for (int i = 0; i < CriterionCount; ++i) {
+        if (name == names[i])
+            return i;
+    }
+    return -1;
+}
+
+const char *criterionName(int id)
+{
+    return names[id];
+}
+
+std::string criteriaDefinitions()
+{
+    return "  cost     the rule's evaluation cost: each condition costs 1 plus the number of\r\n"
+           "           relation steps from the head's variable to the variable it tests\r\n"
+           "  domain   how much of the descriptors' value domains the conditions admit: the\r\n"
+           "           mean over the conditions of the share of the descriptor's observed\r\n"
+           "           values that the condition accepts (1 for a relation, 1 for no condition)\r\n"
+           "  negcov   negative examples covered\r\n"
+           "  numlet   number of conditions (literals) in the rule's body\r\n"
+           "  perneg   negatives among the covered examples, in percent of all covered\r\n"
+           "           examples (100 when the rule covers nothing)\r\n"
+           "  poscov   positive examples covered among those no earlier rule covers\r\n"
+           "  posiniz  positive examples covered among all (initial) positives of the concept\r\n"
+           "  range    how wide the \" in \" ranges are: the mean over the range conditions of\r\n"
+           "           the share of the descriptor's observed span inside the range (1 when\r\n"
+           "           the rule has no range)\r\n";
+}
+
+std::vector<std::size_t> bestByCriteria(const std::vector<CriterionValues> &values,
+                                        const std::vector<tools::Criterion> &criteria,
+                                        std::size_t count)
+{
+    std::vector<std::size_t> pool(values.size());
+    for (std::size_t i = 0; i < pool.size(); ++i)
+        pool[i] = i;
+    std::vector<std::size_t> chosen;
+    std::vector<std::size_t> survivors;
+    std::vector<char> taken(values.size(), 0);
+    while (chosen.size() < count && !pool.empty()) {
+        survivors = pool;
+        for (const tools::Criterion &criterion : criteria) {
+            const int id = criterionId(criterion.name);
+            if (id < 0 || survivors.size() <= 1)
+                continue;
+            double low = values[survivors[0]][id];
+            double high = low;
+            for (std::size_t s : survivors) {
+                low = std::min(low, values[s][id]);
+                high = std::max(high, values[s][id]);
+            }
+            const double slack = criterion.tolerance * (high - low) + 1e-9;
+            std::erase_if(survivors, [&](std::size_t s) {
+                return criterion.maximise ? values[s][id] < high - slack
+                                          : values[s][id] > low + slack;
+            });
+        }
+        for (std::size_t s : survivors) {
+            taken[s] = 1;
+            if (chosen.size() < count)
+                chosen.push_back(s);
+        }
+        std::erase_if(pool, [&](std::size_t p) { return taken[p] != 0; });
+    }
+    return chosen;
+}
+
+} // namespace kova
