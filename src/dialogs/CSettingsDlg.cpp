@@ -1,0 +1,312 @@
+#include "CSettingsDlg.h"
+
+#include "DataExchange.h"
+#include "EngineLink.h"
+#include "PreprocessorLink.h"
+#include "SessionSettings.h"
+#include "Ui.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString testCaption = QStringLiteral("Test notification message");
+
+QLabel *rightAlignedLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QLineEdit *edit(int id, QWidget *parent)
+{
+    auto *control = new QLineEdit(parent);
+    setControlId(control, id);
+    return control;
+}
+
+QPushButton *button(int id, const QString &text, QWidget *parent)
+{
+    auto *control = new QPushButton(text, parent);
+    setControlId(control, id);
+    return control;
+}
+
+} // namespace
+
+CSettingsDlg::CSettingsDlg(QWidget *owner)
+    : QDialog(owner)
+{
+    setWindowTitle(QStringLiteral("Settings"));
+    buildControls();
+}
+
+// One group per tool: its path with "...", then its port with "Set default" and "Test".
+// Controls are created in their tab order.
+void CSettingsDlg::buildControls()
+{
+    struct ToolControls
+    {
+        const char *title;
+        const char *pathLabel;
+        int pathId;
+        int portId;
+        int browseId;
+        int defaultId;
+        int testId;
+        Tool tool;
+    };
+    const ToolControls tools[] = {
+        {" KOVA settings ", "KOVA engine path: ", KovaPathEdit, KovaPortEdit, KovaBrowseButton,
+         KovaDefaultButton, KovaTestButton, Tool::Kova},
+        {"PELTRIX settings ", "PELTRIX path: ", PeltrixPathEdit, PeltrixPortEdit,
+         PeltrixBrowseButton, PeltrixDefaultButton, PeltrixTestButton, Tool::Peltrix},
+    };
+
+    auto *layout = new QVBoxLayout(this);
+    QList<QWidget *> tabOrder;
+    for (const ToolControls &t : tools) {
+        auto *group = new QGroupBox(QString::fromLatin1(t.title), this);
+        auto *grid = new QGridLayout(group);
+        grid->setColumnStretch(1, 1);
+
+        QLineEdit *path = edit(t.pathId, group);
+        QPushButton *browser = button(t.browseId, QStringLiteral("..."), group);
+        browser->setFixedWidth(browser->fontMetrics().horizontalAdvance(QStringLiteral("...")) +
+                               24);
+        grid->addWidget(rightAlignedLabel(QString::fromLatin1(t.pathLabel), group), 0, 0);
+        grid->addWidget(path, 0, 1, 1, 3);
+        grid->addWidget(browser, 0, 4);
+
+        QLineEdit *port = edit(t.portId, group);
+        makeDigitsOnly(port);
+        port->setFixedWidth(port->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+        QPushButton *setDefault = button(t.defaultId, QStringLiteral("Set default"), group);
+        QPushButton *test = button(t.testId, QStringLiteral("Test"), group);
+        auto *portRow = new QHBoxLayout;
+        portRow->addWidget(port);
+        portRow->addWidget(setDefault);
+        portRow->addWidget(test);
+        portRow->addStretch(1);
+        grid->addWidget(rightAlignedLabel(QStringLiteral("Port number: "), group), 1, 0);
+        grid->addLayout(portRow, 1, 1, 1, 4);
+        layout->addWidget(group);
+        tabOrder << path << browser << port << setDefault << test;
+
+        for (QLineEdit *changed : {path, port})
+            connect(changed, &QLineEdit::textEdited, this, &CSettingsDlg::onEditChanged);
+        const Tool tool = t.tool;
+        connect(browser, &QPushButton::clicked, this, [this, tool] { browse(tool); });
+        connect(setDefault, &QPushButton::clicked, this, [this, tool] { setDefaultPort(tool); });
+        connect(test, &QPushButton::clicked, this,
+                tool == Tool::Kova ? &CSettingsDlg::testKova : &CSettingsDlg::testPeltrix);
+    }
+
+    QPushButton *cancel = button(CancelButton, QStringLiteral("Cancel"), this);
+    saveButton = button(SaveButton, QStringLiteral("Save"), this);
+    saveButton->setEnabled(false);
+    QPushButton *ok = button(OkButton, QStringLiteral("OK"), this);
+    ok->setDefault(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(saveButton);
+    buttons->addWidget(ok);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+    tabOrder << cancel << saveButton << ok;
+    for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
+        setTabOrder(tabOrder.at(i), tabOrder.at(i + 1));
+
+    connect(cancel, &QPushButton::clicked, this, &CSettingsDlg::reject);
+    connect(saveButton, &QPushButton::clicked, this, &CSettingsDlg::onSave);
+    connect(ok, &QPushButton::clicked, this, &CSettingsDlg::accept);
+
+    // 314 x 169 dialog units at the usual base units.
+    resize(sizeHint().expandedTo(QSize(471, 275)));
+}
+
+void CSettingsDlg::showEvent(QShowEvent *event)
+{
+    // Each showing starts from the session's values, as a freshly opened window does.
+    if (!event->spontaneous())
+        initialise();
+    QDialog::showEvent(event);
+}
+
+void CSettingsDlg::initialise()
+{
+    kovaPath = sessionSettings.kovaPath;
+    kovaPort = sessionSettings.kovaPort;
+    peltrixPath = sessionSettings.peltrixPath;
+    peltrixPort = sessionSettings.peltrixPort;
+    updateData(false);
+    modified = false;
+    tested = true;
+    peltrixTestPassed = true;
+    saveButton->setEnabled(false);
+}
+
+void CSettingsDlg::exchange(DataExchange &dx)
+{
+    dx.integer(KovaPortEdit, kovaPort, minPort, maxPort);
+    dx.text(KovaPathEdit, kovaPath);
+    dx.integer(PeltrixPortEdit, peltrixPort, minPort, maxPort);
+    dx.text(PeltrixPathEdit, peltrixPath);
+}
+
+bool CSettingsDlg::updateData(bool fromControls)
+{
+    DataExchange dx(this, fromControls ? DataExchange::Direction::FromControls
+                                       : DataExchange::Direction::ToControls);
+    exchange(dx);
+    return dx.ok();
+}
+
+void CSettingsDlg::markModified()
+{
+    saveButton->setEnabled(true);
+    tested = false;
+    modified = true;
+}
+
+void CSettingsDlg::onEditChanged()
+{
+    markModified();
+}
+
+void CSettingsDlg::browse(Tool tool)
+{
+    const bool kova = tool == Tool::Kova;
+    const QString chosen = Ui::instance().openFile(
+        this, kova ? QStringLiteral("KOVA executable engine (kova.exe)|kova.exe||")
+                   : QStringLiteral("PELTRIX executable (peltrix.exe)|peltrix.exe||"));
+    QString &path = kova ? kovaPath : peltrixPath;
+    if (!chosen.isEmpty()) {
+        path = chosen;
+        updateData(false);
+    }
+    // Also after a cancelled choice, as long as there is a path.
+    if (!path.isEmpty())
+        markModified();
+}
+
+void CSettingsDlg::setDefaultPort(Tool tool)
+{
+    qint32 &port = tool == Tool::Kova ? kovaPort : peltrixPort;
+    if (port != SessionSettings::defaultPort)
+        markModified();
+    port = SessionSettings::defaultPort;
+    updateData(false);
+}
+
+// Tests the values the members hold, not what the edits show since they were last read.
+void CSettingsDlg::testKova()
+{
+    const QString version = engineLink.testSettings(kovaPort, kovaPath);
+    if (version.isEmpty()) {
+        tested = false;
+        Ui::instance().message(this,
+                               QStringLiteral("The performed test has failed.\nPlease, change the "
+                                              "KOVA port number and/or path."),
+                               testCaption, Ui::Icon::Error);
+        return;
+    }
+    tested = true;
+    sessionSettings.kovaVersion = version;
+    Ui::instance().message(this,
+                           QStringLiteral("The performed test has succeeded.\nThe current KOVA "
+                                          "port number and path are correct."),
+                           testCaption, Ui::Icon::Information);
+}
+
+void CSettingsDlg::testPeltrix()
+{
+    QString version;
+    if (peltrixPort > 0 || !peltrixPath.isEmpty())
+        version = preprocessorLink.testSettings(peltrixPort, peltrixPath);
+    if (version.isEmpty()) {
+        peltrixTestPassed = false;
+        Ui::instance().message(this,
+                               QStringLiteral("The performed test has failed.\nPlease, change the "
+                                              "PELTRIX port number and/or path."),
+                               testCaption, Ui::Icon::Error);
+        return;
+    }
+    peltrixTestPassed = true;
+    sessionSettings.peltrixVersion = version;
+    Ui::instance().message(this,
+                           QStringLiteral("The performed test has succeeded.\nThe current PELTRIX "
+                                          "port number and path are correct."),
+                           testCaption, Ui::Icon::Information);
+}
+
+void CSettingsDlg::onSave()
+{
+    decideSave(Trigger::SaveButton);
+}
+
+void CSettingsDlg::accept()
+{
+    decideSave(Trigger::Ok);
+}
+
+void CSettingsDlg::decideSave(Trigger trigger)
+{
+    if (!updateData(true))
+        return;
+    if (kovaPath.isEmpty() || kovaPort <= 0) {
+        Ui::instance().message(this,
+                               QStringLiteral("It is not possible to save settings because not "
+                                              "all data have been specified."),
+                               QStringLiteral("ERROR MESSAGE:"), Ui::Icon::Error);
+        return;
+    }
+    if (trigger == Trigger::Ok && !modified) {
+        if (updateData(true))
+            QDialog::accept();
+        return;
+    }
+    if (!tested) {
+        switch (Ui::instance().message(
+            this,
+            QStringLiteral("You are going to save the new settings without testing them "
+                           "first.\nDo you want to test these settings?"),
+            QStringLiteral("WARNING MESSAGE:"), Ui::Icon::Question, Ui::Buttons::YesNoCancel)) {
+        case Ui::Button::No:
+            tested = true;
+            break;
+        case Ui::Button::Yes:
+            testKova();
+            testPeltrix();
+            break;
+        case Ui::Button::Cancel:
+        case Ui::Button::Ok:
+            return;
+        }
+    }
+    if (!tested)
+        return;
+
+    sessionSettings.kovaPath = kovaPath;
+    sessionSettings.kovaPort = kovaPort;
+    if (peltrixTestPassed) {
+        sessionSettings.peltrixPath = peltrixPath;
+        sessionSettings.peltrixPort = peltrixPort;
+    }
+    sessionSettings.writeConfig();
+    saveButton->setEnabled(false);
+    tested = true;
+    modified = false;
+
+    if (trigger == Trigger::Ok && updateData(true))
+        QDialog::accept();
+}

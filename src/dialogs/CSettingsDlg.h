@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDialog>
+
+class DataExchange;
+class QLineEdit;
+class QPushButton;
+
+// The "Settings" window: where the two tools are and on which port each is reached, each
+// testable by a real run. Saving stores the values in the session and the configuration file.
+// Shown modally, without an owner, by start-up and by the main window's "Settings" command:
+//
+//     CSettingsDlg dlg(nullptr);
+//     Ui::instance().runModal(&dlg);
+//
+// The values are taken from the session each time the dialog is shown.
+class CSettingsDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum ControlId {
+        KovaPathEdit = 1007,
+        KovaBrowseButton = 1008,
+        KovaPortEdit = 1009,
+        KovaDefaultButton = 1010,
+        KovaTestButton = 1011,
+        PeltrixPathEdit = 1012,
+        PeltrixBrowseButton = 1013,
+        PeltrixPortEdit = 1014,
+        PeltrixDefaultButton = 1015,
+        PeltrixTestButton = 1016,
+        OkButton = 1,
+        CancelButton = 2,
+        SaveButton = 3,
+    };
+
+    static constexpr qint32 minPort = 0;
+    static constexpr qint32 maxPort = 9999;
+
+    explicit CSettingsDlg(QWidget *owner = nullptr);
+
+    // The values count as tested: the last KOVA test passed, nothing has changed since the
+    // dialog opened or last saved, or the user chose to save untested.
+    bool isTested() const { return tested; }
+    bool isModified() const { return modified; }
+    bool peltrixTestHasPassed() const { return peltrixTestPassed; }
+
+    // OK: saves when something has changed, and closes only when nothing is left unsaved.
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    enum class Tool { Kova, Peltrix };
+    enum class Trigger { SaveButton, Ok };
+
+    void buildControls();
+    void initialise();
+    void exchange(DataExchange &dx);
+    bool updateData(bool fromControls);
+    void markModified();
+
+    void onEditChanged();
+    void browse(Tool tool);
+    void setDefaultPort(Tool tool);
+    void testKova();
+    void testPeltrix();
+    void onSave();
+    void decideSave(Trigger trigger);
+
+    qint32 kovaPort = 0;
+    QString kovaPath;
+    qint32 peltrixPort = 0;
+    QString peltrixPath;
+    bool tested = true;
+    // A save before any PELTRIX test in this showing stores the PELTRIX values typed.
+    bool peltrixTestPassed = true;
+    bool modified = false;
+
+    QPushButton *saveButton = nullptr;
+};
