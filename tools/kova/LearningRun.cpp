@@ -16,6 +16,8 @@
 
 namespace kova {
 
+using tools::ReportWriter;
+
 namespace {
 
 std::string onOff(bool flag)

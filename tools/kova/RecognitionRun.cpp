@@ -14,6 +14,8 @@
 
 namespace kova {
 
+using tools::ReportWriter;
+
 namespace {
 
 struct ConceptRules

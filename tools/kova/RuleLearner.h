@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+namespace tools {
+class ReportWriter;
+}
+
 namespace kova {
 
-class ReportWriter;
+using tools::ReportWriter;
 
 struct LearnedRule
 {

@@ -3,16 +3,14 @@
 #include <string>
 
 namespace tools {
-class ToolSession;
-}
 
-namespace kova {
+class ToolSession;
 
 // Collects a report file's text while sending chosen lines to the front end at once.
 class ReportWriter
 {
 public:
-    explicit ReportWriter(tools::ToolSession &session);
+    explicit ReportWriter(ToolSession &session);
 
     void report(const std::string &line); // report file only
     void both(const std::string &line);   // report file and text stream
@@ -20,8 +18,8 @@ public:
     const std::string &text() const { return m_text; }
 
 private:
-    tools::ToolSession &m_session;
+    ToolSession &m_session;
     std::string m_text;
 };
 
-} // namespace kova
+} // namespace tools

@@ -2,9 +2,9 @@
 
 #include "ToolSession.h"
 
-namespace kova {
+namespace tools {
 
-ReportWriter::ReportWriter(tools::ToolSession &session)
+ReportWriter::ReportWriter(ToolSession &session)
     : m_session(session)
 {}
 
@@ -25,4 +25,4 @@ void ReportWriter::stream(const std::string &line)
     m_session.line(line);
 }
 
-} // namespace kova
+} // namespace tools
