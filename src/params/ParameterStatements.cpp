@@ -2,6 +2,7 @@
 
 #include "StartingAssertions.h"
 
+#include <QByteArrayMatcher>
 #include <QByteArrayView>
 
 #include <string_view>
@@ -89,17 +90,24 @@ QByteArray takeOutBkStatements(QByteArrayView text, QList<QByteArray> &statement
     return kept;
 }
 
-// The text from each `keyword` to the end of its line; the search goes on after that line, so
-// only the first occurrence on a line counts.
+// Calls `take` with the text from each `keyword` to the end of its line; the search goes on
+// after that line, so only the first occurrence on a line counts.
+template <typename Take>
+void forEachLineFromKeyword(QByteArrayView text, QByteArrayView keyword, Take take)
+{
+    const QByteArrayMatcher matcher(keyword);
+    for (qsizetype at = matcher.indexIn(text); at >= 0;) {
+        const LineEnd end = lineEndFrom(text, at);
+        take(text.sliced(at, end.textEnd - at));
+        at = end.nextLine < text.size() ? matcher.indexIn(text, end.nextLine) : -1;
+    }
+}
+
 QList<QByteArray> linesFromEachKeyword(QByteArrayView text, QByteArrayView keyword)
 {
     QList<QByteArray> lines;
-    qsizetype from = 0;
-    for (qsizetype at = text.indexOf(keyword); at >= 0; at = text.indexOf(keyword, from)) {
-        const LineEnd end = lineEndFrom(text, at);
-        lines.append(textBetween(text, at, end.textEnd));
-        from = end.nextLine;
-    }
+    forEachLineFromKeyword(text, keyword,
+                           [&lines](QByteArrayView line) { lines.append(line.toByteArray()); });
     return lines;
 }
 
@@ -336,20 +344,18 @@ QList<QByteArray> readDescriptorLines(const QByteArray &parameterPart)
 QByteArray composeDataFile(const QByteArray &parameterPart, const LearningParameters &parameters,
                            const QList<QByteArray> &bkStatements, const QByteArray &objectPart)
 {
-    const QList<QByteArray> descriptorLines = readDescriptorLines(parameterPart);
     QByteArray text;
-    text.reserve(parameterPart.size() + objectPart.size() + totalSize(descriptorLines) +
-                 totalSize(bkStatements) + totalSize(parameters.best_lef) +
-                 totalSize(parameters.ps_lef) + 3 * totalSize(parameters.starting_assertions) +
-                 parameters.maxstar.size() + parameters.consistent.size() +
-                 parameters.max_ps.size() + 256);
+    text.reserve(2 * parameterPart.size() + objectPart.size() + totalSize(bkStatements) +
+                 totalSize(parameters.best_lef) + totalSize(parameters.ps_lef) +
+                 3 * totalSize(parameters.starting_assertions) + parameters.maxstar.size() +
+                 parameters.consistent.size() + parameters.max_ps.size() + 256);
 
     text += conceptListStatement(parameterPart);
     text += "\r\n\r\n";
-    for (const QByteArray &line : descriptorLines) {
+    forEachLineFromKeyword(parameterPart, descriptorKeyword, [&text](QByteArrayView line) {
         text += line;
         text += "\r\n";
-    }
+    });
     text += "\r\n";
     appendCriteria(text, "best_lef([", parameters.best_lef, "]).\r\n");
     appendCriteria(text, "ps_lef([", parameters.ps_lef, "]).\r\n\r\n");
