@@ -247,7 +247,7 @@ Bound StatementScanner::bound()
     while (isDigit(current()) || current() == 'e' || current() == 'E' ||
            ((current() == '+' || current() == '-') &&
             (m_text[m_pos - 1] == 'e' || m_text[m_pos - 1] == 'E')) ||
-           (current() == '.' && !peek("..")))
+           (current() == '.' && m_pos + 1 < m_text.size() && isDigit(m_text[m_pos + 1])))
         ++m_pos;
     const std::string text(m_text.substr(start, m_pos - start));
     if (!isNumberText(text))

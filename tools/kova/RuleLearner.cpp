@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <set>
-#include <sstream>
 
 namespace kova {
 
@@ -24,12 +24,16 @@ constexpr std::size_t listedPerStep = 20;
 // Likelihood-ratio statistic a rule that may cover negatives must reach (95 % significance).
 constexpr double significance = 3.84;
 
+// A compact byte image of a condition; rules with the same conditions in any order get the
+// same key.
 std::string conditionKey(const CompiledCondition &c)
 {
-    std::ostringstream key;
-    key << c.descriptor << ':' << c.var << ':' << c.var2 << ':' << c.range << ':' << c.symbol << ':'
-        << c.number << ':' << c.low << ':' << c.high;
-    return key.str();
+    const int ints[] = {c.descriptor, c.var, c.var2, c.range ? 1 : 0, c.symbol};
+    const double reals[] = {c.number, c.low, c.high};
+    std::string key(sizeof ints + sizeof reals, '\0');
+    std::memcpy(key.data(), ints, sizeof ints);
+    std::memcpy(key.data() + sizeof ints, reals, sizeof reals);
+    return key;
 }
 
 std::string ruleKey(const CompiledRule &rule)
@@ -566,7 +570,8 @@ bool RuleLearner::findRule(const Search &search, Candidate &best)
         int bestStar = 0;
         for (const Candidate &c : star)
             bestStar = std::max(bestStar, c.poscov);
-        if (!starChanged || (star.size() >= maxstar && bestPartial <= bestStar))
+        if (!starChanged ||
+            (m_data.settings.consistent && star.size() >= maxstar && bestPartial <= bestStar))
             break;
     }
     if (star.empty())
