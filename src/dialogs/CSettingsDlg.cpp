@@ -73,6 +73,7 @@ void CSettingsDlg::buildControls()
 
     auto *layout = new QVBoxLayout(this);
     QList<QWidget *> tabOrder;
+    QList<QLabel *> labels;
     for (const ToolControls &t : tools) {
         auto *group = new QGroupBox(QString::fromLatin1(t.title), this);
         auto *grid = new QGridLayout(group);
@@ -82,7 +83,9 @@ void CSettingsDlg::buildControls()
         QPushButton *browser = button(t.browseId, QStringLiteral("..."), group);
         browser->setFixedWidth(browser->fontMetrics().horizontalAdvance(QStringLiteral("...")) +
                                24);
-        grid->addWidget(rightAlignedLabel(QString::fromLatin1(t.pathLabel), group), 0, 0);
+        labels << rightAlignedLabel(QString::fromLatin1(t.pathLabel), group)
+               << rightAlignedLabel(QStringLiteral("Port number: "), group);
+        grid->addWidget(labels.at(labels.size() - 2), 0, 0);
         grid->addWidget(path, 0, 1, 1, 3);
         grid->addWidget(browser, 0, 4);
 
@@ -96,7 +99,7 @@ void CSettingsDlg::buildControls()
         portRow->addWidget(setDefault);
         portRow->addWidget(test);
         portRow->addStretch(1);
-        grid->addWidget(rightAlignedLabel(QStringLiteral("Port number: "), group), 1, 0);
+        grid->addWidget(labels.last(), 1, 0);
         grid->addLayout(portRow, 1, 1, 1, 4);
         layout->addWidget(group);
         tabOrder << path << browser << port << setDefault << test;
@@ -109,6 +112,13 @@ void CSettingsDlg::buildControls()
         connect(test, &QPushButton::clicked, this,
                 tool == Tool::Kova ? &CSettingsDlg::testKova : &CSettingsDlg::testPeltrix);
     }
+
+    // Both groups' edits start at the same distance from the left.
+    int labelWidth = 0;
+    for (const QLabel *label : labels)
+        labelWidth = qMax(labelWidth, label->sizeHint().width());
+    for (QLabel *label : labels)
+        label->setMinimumWidth(labelWidth);
 
     QPushButton *cancel = button(CancelButton, QStringLiteral("Cancel"), this);
     saveButton = button(SaveButton, QStringLiteral("Save"), this);
