@@ -49,99 +49,96 @@ CSettingsDlg::CSettingsDlg(QWidget *owner)
     buildControls();
 }
 
-// One group per tool: its path with "...", then its port with "Set default" and "Test".
-// Controls are created in their tab order.
 void CSettingsDlg::buildControls()
 {
-    struct ToolControls
-    {
-        const char *title;
-        const char *pathLabel;
-        int pathId;
-        int portId;
-        int browseId;
-        int defaultId;
-        int testId;
-        Tool tool;
-    };
     const ToolControls tools[] = {
-        {" KOVA settings ", "KOVA engine path: ", KovaPathEdit, KovaPortEdit, KovaBrowseButton,
+        {" KOVA settings ", "KOVA engine path: ", KovaPathEdit, KovaBrowseButton, KovaPortEdit,
          KovaDefaultButton, KovaTestButton, Tool::Kova},
-        {"PELTRIX settings ", "PELTRIX path: ", PeltrixPathEdit, PeltrixPortEdit,
-         PeltrixBrowseButton, PeltrixDefaultButton, PeltrixTestButton, Tool::Peltrix},
+        {"PELTRIX settings ", "PELTRIX path: ", PeltrixPathEdit, PeltrixBrowseButton,
+         PeltrixPortEdit, PeltrixDefaultButton, PeltrixTestButton, Tool::Peltrix},
     };
-
     auto *layout = new QVBoxLayout(this);
     QList<QWidget *> tabOrder;
     QList<QLabel *> labels;
-    for (const ToolControls &t : tools) {
-        auto *group = new QGroupBox(QString::fromLatin1(t.title), this);
-        auto *grid = new QGridLayout(group);
-        grid->setColumnStretch(1, 1);
-
-        QLineEdit *path = edit(t.pathId, group);
-        QPushButton *browser = button(t.browseId, QStringLiteral("..."), group);
-        browser->setFixedWidth(browser->fontMetrics().horizontalAdvance(QStringLiteral("...")) +
-                               24);
-        labels << rightAlignedLabel(QString::fromLatin1(t.pathLabel), group)
-               << rightAlignedLabel(QStringLiteral("Port number: "), group);
-        grid->addWidget(labels.at(labels.size() - 2), 0, 0);
-        grid->addWidget(path, 0, 1, 1, 3);
-        grid->addWidget(browser, 0, 4);
-
-        QLineEdit *port = edit(t.portId, group);
-        makeDigitsOnly(port);
-        port->setFixedWidth(port->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
-        QPushButton *setDefault = button(t.defaultId, QStringLiteral("Set default"), group);
-        QPushButton *test = button(t.testId, QStringLiteral("Test"), group);
-        auto *portRow = new QHBoxLayout;
-        portRow->addWidget(port);
-        portRow->addWidget(setDefault);
-        portRow->addWidget(test);
-        portRow->addStretch(1);
-        grid->addWidget(labels.last(), 1, 0);
-        grid->addLayout(portRow, 1, 1, 1, 4);
-        layout->addWidget(group);
-        tabOrder << path << browser << port << setDefault << test;
-
-        for (QLineEdit *changed : {path, port})
-            connect(changed, &QLineEdit::textEdited, this, &CSettingsDlg::onEditChanged);
-        const Tool tool = t.tool;
-        connect(browser, &QPushButton::clicked, this, [this, tool] { browse(tool); });
-        connect(setDefault, &QPushButton::clicked, this, [this, tool] { setDefaultPort(tool); });
-        connect(test, &QPushButton::clicked, this,
-                tool == Tool::Kova ? &CSettingsDlg::testKova : &CSettingsDlg::testPeltrix);
-    }
-
+    for (const ToolControls &t : tools)
+        layout->addWidget(buildToolGroup(t, tabOrder, labels));
     // Both groups' edits start at the same distance from the left.
     int labelWidth = 0;
     for (const QLabel *label : labels)
         labelWidth = qMax(labelWidth, label->sizeHint().width());
     for (QLabel *label : labels)
         label->setMinimumWidth(labelWidth);
+    layout->addStretch(1);
+    layout->addLayout(buildButtonRow(tabOrder));
 
+    // Controls follow one another in the order of the window's template.
+    for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
+        setTabOrder(tabOrder.at(i), tabOrder.at(i + 1));
+    // 314 x 169 dialog units at the usual base units.
+    resize(sizeHint().expandedTo(QSize(471, 275)));
+}
+
+// A tool's path with "...", then its port with "Set default" and "Test".
+QGroupBox *CSettingsDlg::buildToolGroup(const ToolControls &t, QList<QWidget *> &tabOrder,
+                                        QList<QLabel *> &labels)
+{
+    auto *group = new QGroupBox(QString::fromLatin1(t.title), this);
+    auto *grid = new QGridLayout(group);
+    grid->setColumnStretch(1, 1);
+
+    QLineEdit *path = edit(t.pathId, group);
+    QPushButton *browser = button(t.browseId, QStringLiteral("..."), group);
+    browser->setFixedWidth(browser->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
+    QLabel *pathLabel = rightAlignedLabel(QString::fromLatin1(t.pathLabel), group);
+    grid->addWidget(pathLabel, 0, 0);
+    grid->addWidget(path, 0, 1);
+    grid->addWidget(browser, 0, 2);
+
+    QLineEdit *port = edit(t.portId, group);
+    makeDigitsOnly(port);
+    port->setFixedWidth(port->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+    QPushButton *setDefault = button(t.defaultId, QStringLiteral("Set default"), group);
+    QPushButton *test = button(t.testId, QStringLiteral("Test"), group);
+    auto *portRow = new QHBoxLayout;
+    portRow->addWidget(port);
+    portRow->addWidget(setDefault);
+    portRow->addWidget(test);
+    portRow->addStretch(1);
+    QLabel *portLabel = rightAlignedLabel(QStringLiteral("Port number: "), group);
+    grid->addWidget(portLabel, 1, 0);
+    grid->addLayout(portRow, 1, 1, 1, 2);
+
+    labels << pathLabel << portLabel;
+    tabOrder << path << browser << port << setDefault << test;
+    for (QLineEdit *changed : {path, port})
+        connect(changed, &QLineEdit::textEdited, this, &CSettingsDlg::onEditChanged);
+    const Tool tool = t.tool;
+    connect(browser, &QPushButton::clicked, this, [this, tool] { browse(tool); });
+    connect(setDefault, &QPushButton::clicked, this, [this, tool] { setDefaultPort(tool); });
+    connect(test, &QPushButton::clicked, this,
+            tool == Tool::Kova ? &CSettingsDlg::testKova : &CSettingsDlg::testPeltrix);
+    return group;
+}
+
+// Cancel, Save and OK from left to right; OK is the default button.
+QHBoxLayout *CSettingsDlg::buildButtonRow(QList<QWidget *> &tabOrder)
+{
     QPushButton *cancel = button(CancelButton, QStringLiteral("Cancel"), this);
     saveButton = button(SaveButton, QStringLiteral("Save"), this);
     saveButton->setEnabled(false);
     QPushButton *ok = button(OkButton, QStringLiteral("OK"), this);
     ok->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(saveButton);
-    buttons->addWidget(ok);
-    layout->addStretch(1);
-    layout->addLayout(buttons);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(cancel);
+    row->addWidget(saveButton);
+    row->addWidget(ok);
     tabOrder << cancel << saveButton << ok;
-    for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
-        setTabOrder(tabOrder.at(i), tabOrder.at(i + 1));
 
     connect(cancel, &QPushButton::clicked, this, &CSettingsDlg::reject);
     connect(saveButton, &QPushButton::clicked, this, &CSettingsDlg::onSave);
     connect(ok, &QPushButton::clicked, this, &CSettingsDlg::accept);
-
-    // 314 x 169 dialog units at the usual base units.
-    resize(sizeHint().expandedTo(QSize(471, 275)));
+    return row;
 }
 
 void CSettingsDlg::showEvent(QShowEvent *event)

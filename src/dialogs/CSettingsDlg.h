@@ -3,7 +3,9 @@
 #include <QDialog>
 
 class DataExchange;
-class QLineEdit;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
 class QPushButton;
 
 // The "Settings" window: where the two tools are and on which port each is reached, each
@@ -55,8 +57,22 @@ protected:
 private:
     enum class Tool { Kova, Peltrix };
     enum class Trigger { SaveButton, Ok };
+    struct ToolControls
+    {
+        const char *title;
+        const char *pathLabel;
+        int pathId;
+        int browseId;
+        int portId;
+        int defaultId;
+        int testId;
+        Tool tool;
+    };
 
     void buildControls();
+    QGroupBox *buildToolGroup(const ToolControls &t, QList<QWidget *> &tabOrder,
+                              QList<QLabel *> &labels);
+    QHBoxLayout *buildButtonRow(QList<QWidget *> &tabOrder);
     void initialise();
     void exchange(DataExchange &dx);
     bool updateData(bool fromControls);
