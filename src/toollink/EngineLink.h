@@ -2,6 +2,7 @@
 
 #include "ToolRun.h"
 
+#include <QByteArray>
 #include <QString>
 
 class QWidget;
@@ -18,10 +19,18 @@ public:
     QString testSettings(qint32 port, const QString &path);
     // Shows KOVA's information text in the output view; messages are owned by owner.
     void showInformation(QWidget *owner);
+    // KOVA learns from the current data file; the panes follow its text.
     void runLearning();
+    // KOVA applies the current rule file to the current data file.
     void runTesting();
+    // Whether the training report, or the testing report, ends with its success marker.
     bool checkLearning() const;
     bool checkTesting() const;
+
+    // Whether the report's last 1000 bytes hold the marker. A missing report fails silently;
+    // one that cannot be opened or read is reported.
+    static bool reportShowsSuccess(const QString &reportName, const QByteArray &marker);
+    static constexpr qint64 reportTailSize = 1000;
 
     static ToolRun::Parameters parameters(qint32 port, const QString &path,
                                           const QStringList &commandPart,

@@ -1,24 +1,138 @@
 #include "TaskMonitor.h"
 
+#include "FileIo.h"
+#include "OutputFeed.h"
+#include "SessionSettings.h"
 #include "TaskStatusBar.h"
+#include "Ui.h"
 
 #include <QDateTime>
 #include <QPlainTextEdit>
-#include <QScrollBar>
+
+namespace {
+
+const QByteArray conceptListStart = "concept_list(";
+const QByteArray statementEnd = ").";
+const QByteArray learnedMarker = "Learned concept:";
+const QByteArray progressMarker = "positive ex";
+constexpr int maxNumberDigits = 10;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Reads the digits that end just before position end, walking left; only the last ten of
+// them make the number. Returns where the digits begin.
+qsizetype readNumberBackwards(const QByteArray &text, qsizetype end, qint64 &number)
+{
+    qsizetype begin = end;
+    while (begin > 0 && isDigit(text[begin - 1]))
+        --begin;
+    number = 0;
+    for (qsizetype i = qMax(begin, end - maxNumberDigits); i < end; ++i)
+        number = number * 10 + (text[i] - '0');
+    return begin;
+}
+
+void showFileError(const QString &text)
+{
+    Ui::instance().message(nullptr, text, QStringLiteral("ERROR MESSAGE:"), Ui::Icon::Error);
+}
+
+} // namespace
 
 TaskMonitor::TaskMonitor()
     : startTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)).toSecsSinceEpoch())
 {}
 
-// The remaining operations arrive with the task monitor's own work; these are the ones the
-// tool runs need already.
+QByteArray TaskMonitor::normaliseLineEnds(const QByteArray &piece)
+{
+    const qsizetype bare = piece.count('\n');
+    if (bare == 0)
+        return piece;
+    QByteArray out;
+    out.reserve(piece.size() + bare);
+    qsizetype copied = 0;
+    for (qsizetype lf = piece.indexOf('\n'); lf >= 0; lf = piece.indexOf('\n', lf + 1)) {
+        if (lf == 0 || piece[lf - 1] == '\r')
+            continue;
+        out.append(piece.constData() + copied, lf - copied);
+        out += '\r';
+        copied = lf;
+    }
+    out.append(piece.constData() + copied, piece.size() - copied);
+    return out;
+}
+
+QString TaskMonitor::elapsedText(qint64 s)
+{
+    return QString::asprintf(" Elapsed time: %lld:%.2lld:%.2lld ", s / 3600,
+                             (s / 60) - (s / 3600) * 60, s % 60);
+}
+
+QString TaskMonitor::learnedText(qint32 learned, qint32 concepts)
+{
+    return QString::asprintf(" Learned concepts: %d / %d ", learned, concepts);
+}
+
+QString TaskMonitor::progressText(qint64 percent)
+{
+    return QString::asprintf(" Progress: %lld %% ", percent);
+}
+
+qint32 TaskMonitor::conceptsInText(const QByteArray &text)
+{
+    const qsizetype start = text.indexOf(conceptListStart);
+    if (start < 0)
+        return 0;
+    const qsizetype listBegin = start + conceptListStart.size();
+    const qsizetype listEnd = text.indexOf(statementEnd, listBegin);
+    if (listEnd < 0)
+        return 0;
+    QByteArray list = text.mid(listBegin, listEnd - listBegin);
+    list.replace('\r', QByteArray()).replace('\n', QByteArray());
+    if (list.isEmpty())
+        return 0;
+    qint32 separators = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list[i] != ',')
+            continue;
+        const char next = i + 1 < list.size() ? list[i + 1] : '\0';
+        if (next != '_' && !(next >= 'A' && next <= 'Z'))
+            ++separators;
+    }
+    return separators + 1;
+}
+
+qint32 TaskMonitor::learnedInPiece(const QByteArray &piece)
+{
+    return qint32(piece.count(learnedMarker));
+}
+
+TaskMonitor::ProgressReport TaskMonitor::progressInPiece(const QByteArray &piece)
+{
+    ProgressReport report;
+    const qsizetype at = piece.lastIndexOf(progressMarker);
+    if (at < 0)
+        return report;
+    report.found = true;
+    // covered, one separator, total, one more character, then the marker
+    const qsizetype totalBegin =
+        readNumberBackwards(piece, qMax<qsizetype>(at - 1, 0), report.total);
+    readNumberBackwards(piece, qMax<qsizetype>(totalBegin - 1, 0), report.covered);
+    return report;
+}
+
 void TaskMonitor::appendOutput(const QByteArray &piece)
 {
     if (!view)
         return;
-    view->moveCursor(QTextCursor::End);
-    view->insertPlainText(QString::fromLatin1(piece));
-    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    OutputFeed *feed = OutputFeed::of(view);
+    if (piece.isEmpty())
+        feed->finish();
+    else
+        feed->append(normaliseLineEnds(piece));
 }
 
 void TaskMonitor::setMessage(const QString &text)
@@ -31,13 +145,46 @@ void TaskMonitor::startClock()
     startTime = QDateTime::currentSecsSinceEpoch();
 }
 
-void TaskMonitor::showElapsed() {}
+void TaskMonitor::showElapsed()
+{
+    setPane(TaskStatusBar::ElapsedPane,
+            elapsedText(QDateTime::currentSecsSinceEpoch() - startTime));
+}
 
-void TaskMonitor::countConcepts() {}
+void TaskMonitor::countConcepts()
+{
+    conceptCount = 0;
+    learnedCount = 0;
+    const FileIo::ReadResult file = FileIo::readWholeFile(sessionSettings.dataFile);
+    if (file.status == FileIo::ReadStatus::OpenFailed) {
+        showFileError(QStringLiteral("An error has occurred while opening the file!"));
+    } else {
+        if (file.status == FileIo::ReadStatus::ReadFailed)
+            showFileError(QStringLiteral("An error has occurred while reading file!"));
+        conceptCount = conceptsInText(file.data);
+    }
+    showLearned();
+}
 
-void TaskMonitor::countLearned(const QByteArray &) {}
+void TaskMonitor::countLearned(const QByteArray &piece)
+{
+    learnedCount += learnedInPiece(piece);
+    showLearned();
+}
 
-void TaskMonitor::showProgress(const QByteArray &) {}
+void TaskMonitor::showProgress(const QByteArray &piece)
+{
+    const ProgressReport report = progressInPiece(piece);
+    if (!report.found) {
+        if (learnedCount == conceptCount)
+            setPane(TaskStatusBar::ProgressPane, progressText(100));
+        return;
+    }
+    // A report without a total says nothing about the progress; the pane keeps its text.
+    if (report.total == 0)
+        return;
+    setPane(TaskStatusBar::ProgressPane, progressText(report.covered * 100 / report.total));
+}
 
 void TaskMonitor::resetLearned()
 {
@@ -46,8 +193,10 @@ void TaskMonitor::resetLearned()
 
 void TaskMonitor::clearOutput()
 {
-    if (view)
-        view->clear();
+    if (!view)
+        return;
+    OutputFeed::of(view)->clear();
+    view->clear();
 }
 
 void TaskMonitor::clearLearnedPane()
@@ -69,4 +218,9 @@ void TaskMonitor::setPane(int pane, const QString &text)
 {
     if (statusBar)
         statusBar->setPaneText(pane, text);
+}
+
+void TaskMonitor::showLearned()
+{
+    setPane(TaskStatusBar::LearnedPane, learnedText(learnedCount, conceptCount));
 }

@@ -16,6 +16,8 @@ public:
     TaskMonitor(const TaskMonitor &) = default;
     TaskMonitor &operator=(const TaskMonitor &) = default;
 
+    // Appends the piece with CR LF line ends and keeps the end in view. The empty piece that
+    // ends every run shows whatever is still held back.
     void appendOutput(const QByteArray &piece);
     void setMessage(const QString &text);
     void startClock();
@@ -29,6 +31,24 @@ public:
     void clearProgressPane();
     void resetElapsed();
 
+    // What a piece that reports progress says: covered / total "positive ex".
+    struct ProgressReport
+    {
+        bool found = false; // the piece holds "positive ex"
+        qint64 covered = 0;
+        qint64 total = 0;
+    };
+
+    // Each LF that does not follow a CR gets one; an LF at the very start of the piece stays.
+    static QByteArray normaliseLineEnds(const QByteArray &piece);
+    static QString elapsedText(qint64 seconds);
+    static QString learnedText(qint32 learned, qint32 concepts);
+    static QString progressText(qint64 percent);
+    // The number of concepts listed by the concept_list statement in a data file's text.
+    static qint32 conceptsInText(const QByteArray &text);
+    static qint32 learnedInPiece(const QByteArray &piece);
+    static ProgressReport progressInPiece(const QByteArray &piece);
+
     QPlainTextEdit *view = nullptr;     // not owned; set when the output view is created
     TaskStatusBar *statusBar = nullptr; // not owned; set when the main frame is created
     qint64 startTime;                   // seconds since the epoch
@@ -37,6 +57,7 @@ public:
 
 private:
     void setPane(int pane, const QString &text);
+    void showLearned();
 };
 
 extern TaskMonitor taskMonitor;

@@ -1,5 +1,6 @@
 #include "TaskStatusBar.h"
 
+#include <QEvent>
 #include <QLabel>
 
 namespace {
@@ -20,18 +21,28 @@ TaskStatusBar::TaskStatusBar(QWidget *parent)
     : QStatusBar(parent)
 {
     for (int i = 0; i < paneCount; ++i) {
-        auto *label = new QLabel(QString::fromLatin1(initialTexts[i]), this);
+        auto *label = new QLabel(initialText(i), this);
         panes[i] = label;
         if (i == MessagePane) {
             addWidget(label, 1);
             continue;
         }
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        // Each pane keeps the width of its initial text, trailing blanks included.
-        label->setFixedWidth(label->fontMetrics().horizontalAdvance(label->text()) +
-                             2 * label->frameWidth() + 2 * label->margin() + 4);
+        label->setIndent(0);
+        label->setMargin(0);
+        label->setTextFormat(Qt::PlainText);
+        if (i >= CapsPane) {
+            label->setAlignment(Qt::AlignCenter);
+            label->setEnabled(false);
+        }
         addPermanentWidget(label);
     }
+    fitPaneWidths();
+}
+
+QString TaskStatusBar::initialText(int pane)
+{
+    return pane >= 0 && pane < paneCount ? QString::fromLatin1(initialTexts[pane]) : QString();
 }
 
 void TaskStatusBar::setPaneText(int index, const QString &text)
@@ -49,4 +60,25 @@ QString TaskStatusBar::paneText(int index) const
 QLabel *TaskStatusBar::pane(int index) const
 {
     return index >= 0 && index < paneCount ? panes[index] : nullptr;
+}
+
+void TaskStatusBar::changeEvent(QEvent *event)
+{
+    QStatusBar::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitPaneWidths();
+}
+
+// Each pane is as wide as its initial text, trailing blanks included, so that later counts
+// are written into a width that does not change.
+void TaskStatusBar::fitPaneWidths()
+{
+    for (int i = LearnedPane; i < paneCount; ++i) {
+        QLabel *label = panes[i];
+        if (!label)
+            continue;
+        const QMargins margins = label->contentsMargins();
+        label->setFixedWidth(label->fontMetrics().horizontalAdvance(initialText(i)) +
+                             margins.left() + margins.right());
+    }
 }

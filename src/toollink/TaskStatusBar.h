@@ -6,6 +6,8 @@ class QLabel;
 
 // The main window's status bar: the message pane, which takes the free width, then the
 // learned-concepts, progress and elapsed-time panes and the three lock-key indicators.
+// Panes 1 to 6 keep the width of their initial texts, trailing blanks included. The lock
+// keys' states cannot be read portably, so their indicators always show greyed.
 class TaskStatusBar : public QStatusBar
 {
     Q_OBJECT
@@ -28,6 +30,13 @@ public:
     QString paneText(int pane) const;
     QLabel *pane(int index) const;
 
+    static QString initialText(int pane);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void fitPaneWidths();
+
     QLabel *panes[paneCount] = {};
 };

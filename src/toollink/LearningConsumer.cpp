@@ -1,0 +1,21 @@
+#include "LearningConsumer.h"
+
+#include "TaskMonitor.h"
+
+void LearningConsumer::onStarted()
+{
+    taskMonitor.startClock();
+}
+
+void LearningConsumer::beforeReceive()
+{
+    taskMonitor.setMessage(QStringLiteral("Work in progress..."));
+}
+
+void LearningConsumer::onPiece(const QByteArray &piece)
+{
+    taskMonitor.showElapsed();
+    taskMonitor.countLearned(piece);
+    taskMonitor.showProgress(piece);
+    taskMonitor.appendOutput(piece);
+}

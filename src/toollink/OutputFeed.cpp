@@ -1,0 +1,79 @@
+#include "OutputFeed.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
+
+OutputFeed::OutputFeed(QPlainTextEdit *outputView)
+    : QObject(outputView)
+    , view(outputView)
+{
+    flushTimer.setSingleShot(true);
+    flushTimer.setInterval(0);
+    connect(&flushTimer, &QTimer::timeout, this, &OutputFeed::flush);
+}
+
+OutputFeed *OutputFeed::of(QPlainTextEdit *view)
+{
+    if (auto *feed = view->findChild<OutputFeed *>(QString(), Qt::FindDirectChildrenOnly))
+        return feed;
+    return new OutputFeed(view);
+}
+
+void OutputFeed::append(const QByteArray &bytes)
+{
+    pending += bytes;
+    if (!sinceRepaint.isValid() || sinceRepaint.elapsed() >= repaintInterval) {
+        flush();
+        repaintNow();
+    } else if (!flushTimer.isActive()) {
+        // Runs as soon as the run waits for the tool, together with the paint it causes.
+        flushTimer.start();
+    }
+}
+
+void OutputFeed::finish()
+{
+    flushTimer.stop();
+    QString text = decoder.take(pending);
+    pending.clear();
+    text += decoder.finish();
+    show(text);
+}
+
+void OutputFeed::flush()
+{
+    flushTimer.stop();
+    if (pending.isEmpty())
+        return;
+    const QString text = decoder.take(pending);
+    pending.clear();
+    show(text);
+}
+
+void OutputFeed::clear()
+{
+    flushTimer.stop();
+    pending.clear();
+    decoder.reset();
+}
+
+void OutputFeed::show(const QString &text)
+{
+    if (!text.isEmpty()) {
+        QTextCursor end(view->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(text);
+    }
+    QScrollBar *bar = view->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+// A tool that keeps data waiting never lets the run return to the event loop, so the window
+// is painted from here. Painting the view paints every other part of its window that waits
+// for it, such as the status panes, and handles no user input.
+void OutputFeed::repaintNow()
+{
+    sinceRepaint.start();
+    view->viewport()->repaint();
+}

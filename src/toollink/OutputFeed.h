@@ -1,0 +1,45 @@
+#pragma once
+
+#include "OutputDecoder.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+class QPlainTextEdit;
+
+// Appends a run's text to one output view. Text that arrives faster than the screen can show
+// it is gathered and appended in order when the event loop next runs, and at least every
+// repaintInterval milliseconds the view is brought up to date and painted, also while the run
+// never returns to the event loop. Appending costs only the new text, however long the output.
+class OutputFeed : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int repaintInterval = 50;
+
+    // The view's feed, made on first use; it lives as long as the view.
+    static OutputFeed *of(QPlainTextEdit *view);
+
+    void append(const QByteArray &bytes);
+    // Shows everything held; the text has ended.
+    void finish();
+    // Shows what has arrived so far.
+    void flush();
+    // Forgets what has not been shown yet.
+    void clear();
+
+private:
+    explicit OutputFeed(QPlainTextEdit *view);
+
+    void show(const QString &text);
+    void repaintNow();
+
+    QPlainTextEdit *view;
+    QByteArray pending;
+    OutputDecoder decoder;
+    QTimer flushTimer;
+    QElapsedTimer sinceRepaint;
+};

@@ -1,0 +1,302 @@
+#include "COndrelDoc.h"
+#include "COndrelView.h"
+#include "OutputDecoder.h"
+#include "TaskMonitor.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+using Pieces = QList<QByteArray>;
+
+namespace {
+
+QString decodeInPieces(const Pieces &pieces)
+{
+    OutputDecoder decoder;
+    QString text;
+    for (const QByteArray &piece : pieces)
+        text += decoder.take(piece);
+    return text + decoder.finish();
+}
+
+// UTF-8 of two, three and four bytes, bytes that are not UTF-8, and CR LF line ends.
+const QByteArray mixedText = "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\r\nLatin-1 caf\xe9\r\n"
+                             "bad \xc0\x80 \xed\xa0\x80 \xf4\x90\x80\x80 cut \xe2\x82 x\r\rend\r";
+
+} // namespace
+
+class TestOutputView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void decoding_data();
+    void decoding();
+    void decodingIsIndependentOfCuts();
+    void appendShowsTheWholeStream_data();
+    void appendShowsTheWholeStream();
+    void pendingTextShowsWhenTheRunWaits();
+    void clearOutputForgetsPendingText();
+    void appendKeepsTheEndInView();
+    void viewRegistersWithTheMonitor();
+    void viewIgnoresEditing();
+    void viewCopiesSelection();
+    void viewWrapsLongLines();
+    void documentNewAndOpen_data();
+    void documentNewAndOpen();
+
+private:
+    QTemporaryDir *dir = nullptr;
+    COndrelView *view = nullptr;
+};
+
+void TestOutputView::init()
+{
+    dir = new QTemporaryDir;
+    taskMonitor = TaskMonitor();
+    view = new COndrelView;
+    view->resize(400, 300);
+}
+
+void TestOutputView::cleanup()
+{
+    delete view;
+    delete dir;
+    taskMonitor = TaskMonitor();
+}
+
+void TestOutputView::decoding_data()
+{
+    QTest::addColumn<Pieces>("pieces");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ASCII") << Pieces{"plain text"} << "plain text";
+    QTest::newRow("UTF-8") << Pieces{"caf\xc3\xa9"} << QString::fromUtf8("caf\xc3\xa9");
+    QTest::newRow("two-byte sequence cut") << Pieces{"caf\xc3", "\xa9!"} << QStringLiteral("café!");
+    QTest::newRow("four-byte sequence cut thrice")
+        << Pieces{"\xf0", "\x9f", "\x98", "\x80"} << QString::fromUtf8("\xf0\x9f\x98\x80");
+    QTest::newRow("Latin-1 byte") << Pieces{"caf\xe9 ok"} << QStringLiteral("café ok");
+    QTest::newRow("Latin-1 byte at the very end")
+        << Pieces{"caf", "\xe9"} << QStringLiteral("café");
+    QTest::newRow("sequence that never ends") << Pieces{"a\xc3", "x"} << QStringLiteral("aÃx");
+    QTest::newRow("stream ends inside a sequence")
+        << Pieces{"a\xe2\x82"} << QString::fromLatin1("a\xe2\x82");
+    QTest::newRow("overlong form") << Pieces{"\xc0\x80"} << QString::fromLatin1("\xc0\x80");
+    QTest::newRow("surrogate") << Pieces{"\xed\xa0\x80"} << QString::fromLatin1("\xed\xa0\x80");
+    QTest::newRow("beyond U+10FFFF")
+        << Pieces{"\xf4\x90\x80\x80"} << QString::fromLatin1("\xf4\x90\x80\x80");
+    QTest::newRow("CR LF cut") << Pieces{"a\r", "\nb"} << "a\r\nb";
+    QTest::newRow("CR at the end") << Pieces{"a\r"} << "a\r";
+}
+
+void TestOutputView::decoding()
+{
+    QFETCH(Pieces, pieces);
+    QFETCH(QString, text);
+    QCOMPARE(decodeInPieces(pieces), text);
+}
+
+void TestOutputView::decodingIsIndependentOfCuts()
+{
+    const QString whole = decodeInPieces({mixedText});
+    QCOMPARE(whole.count(QChar::ReplacementCharacter), 0);
+    QVERIFY(whole.startsWith(QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\r\n")));
+    QVERIFY(whole.contains(QStringLiteral("Latin-1 café\r\n")));
+    for (qsizetype cut = 1; cut < mixedText.size(); ++cut)
+        QCOMPARE(decodeInPieces({mixedText.left(cut), mixedText.mid(cut)}), whole);
+    Pieces bytes;
+    for (char c : mixedText)
+        bytes << QByteArray(1, c);
+    QCOMPARE(decodeInPieces(bytes), whole);
+}
+
+void TestOutputView::appendShowsTheWholeStream_data()
+{
+    QTest::addColumn<Pieces>("pieces");
+    QTest::addColumn<QString>("shown"); // as the view gives it back: one LF per line break
+    QTest::newRow("lines") << Pieces{"a\nb\n", "c\r\nd"} << "a\nb\nc\nd";
+    // A CR LF cut between pieces is still one line end, not two.
+    QTest::newRow("CR LF cut") << Pieces{"a\r", "\nb"} << "a\nb";
+    QTest::newRow("piece starting with LF") << Pieces{"a", "\nb\nc"} << "a\nb\nc";
+    QTest::newRow("UTF-8 cut") << Pieces{"\xe2", "\x82\xac 5"}
+                               << QString::fromUtf8("\xe2\x82\xac 5");
+    QTest::newRow("Latin-1") << Pieces{"caf\xe9\n"} << QStringLiteral("café\n");
+}
+
+void TestOutputView::appendShowsTheWholeStream()
+{
+    QFETCH(Pieces, pieces);
+    QFETCH(QString, shown);
+    for (const QByteArray &piece : pieces)
+        taskMonitor.appendOutput(piece);
+    taskMonitor.appendOutput(QByteArray()); // the end of every run
+    QCOMPARE(view->toPlainText(), shown);
+    QCOMPARE(view->document()->blockCount(), shown.count(QLatin1Char('\n')) + 1);
+}
+
+void TestOutputView::pendingTextShowsWhenTheRunWaits()
+{
+    QByteArray all;
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray piece = "line " + QByteArray::number(i) + "\n";
+        taskMonitor.appendOutput(piece);
+        all += piece;
+    }
+    // What has arrived shows as soon as the event loop runs, without the end of the text.
+    QTRY_COMPARE(view->toPlainText(), QString::fromLatin1(all));
+    taskMonitor.appendOutput(QByteArray());
+    QCOMPARE(view->toPlainText(), QString::fromLatin1(all));
+}
+
+void TestOutputView::clearOutputForgetsPendingText()
+{
+    taskMonitor.appendOutput("first\n");
+    taskMonitor.appendOutput("second \xe2\x82"); // held back, perhaps, or cut in a sequence
+    taskMonitor.clearOutput();
+    QVERIFY(view->toPlainText().isEmpty());
+    QCoreApplication::processEvents();
+    taskMonitor.appendOutput("\xac third");
+    taskMonitor.appendOutput(QByteArray());
+    QCOMPARE(view->toPlainText(), QString::fromLatin1("\xac third"));
+}
+
+void TestOutputView::appendKeepsTheEndInView()
+{
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    for (int i = 0; i < 500; ++i)
+        taskMonitor.appendOutput("a line of tool text\n");
+    taskMonitor.appendOutput("the last line");
+    taskMonitor.appendOutput(QByteArray());
+    QVERIFY(view->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+    const QTextBlock last = view->document()->lastBlock();
+    QCOMPARE(last.text(), "the last line");
+    QVERIFY(last.isVisible());
+}
+
+void TestOutputView::viewRegistersWithTheMonitor()
+{
+    QCOMPARE(taskMonitor.view, view);
+    auto *other = new COndrelView;
+    QCOMPARE(taskMonitor.view, other);
+    delete other;
+    QVERIFY(taskMonitor.view == nullptr);
+    taskMonitor.appendOutput("nowhere to go"); // no view: nothing happens
+    taskMonitor.clearOutput();
+}
+
+void TestOutputView::viewIgnoresEditing()
+{
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    view->setFocus();
+    taskMonitor.appendOutput("tool output\nsecond line\n");
+    taskMonitor.appendOutput(QByteArray());
+    const QString before = view->toPlainText();
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    view->selectAll();
+
+    QTest::keyClicks(view, QStringLiteral("typed"));
+    QTest::keyClick(view, Qt::Key_Backspace);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    view->selectAll();
+    view->cut();
+    view->paste();
+    view->undo();
+    view->undo();
+
+    QCOMPARE(view->toPlainText(), before);
+    QVERIFY(view->isReadOnly());
+    QVERIFY(!view->document()->isUndoAvailable());
+}
+
+void TestOutputView::viewCopiesSelection()
+{
+    taskMonitor.appendOutput("copy me\nand me");
+    taskMonitor.appendOutput(QByteArray());
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    view->setFocus();
+    QApplication::clipboard()->clear();
+
+    view->selectAll();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), "copy me\nand me");
+
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(5);
+    cursor.setPosition(7, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    view->copy();
+    QCOMPARE(QApplication::clipboard()->text(), "me");
+}
+
+void TestOutputView::viewWrapsLongLines()
+{
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    const QByteArray longLine = QByteArray("word ").repeated(200);
+    taskMonitor.appendOutput(longLine);
+    taskMonitor.appendOutput(QByteArray());
+    QCoreApplication::processEvents();
+
+    QCOMPARE(view->document()->blockCount(), 1);
+    const QTextBlock block = view->document()->firstBlock();
+    QVERIFY(block.layout()->lineCount() > 1);
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+    QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(view->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
+void TestOutputView::documentNewAndOpen_data()
+{
+    QTest::addColumn<QByteArray>("content"); // null: no such file
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9\r\nline 2\n") << true
+                           << QStringLiteral("café\nline 2\n");
+    QTest::newRow("not UTF-8: Latin-1")
+        << QByteArray("caf\xe9\xc3\n") << true << QStringLiteral("caféÃ\n");
+    QTest::newRow("long file, several blocks")
+        << QByteArray("0123456789abcdefghi\n").repeated(6000) << true
+        << QString::fromLatin1(QByteArray("0123456789abcdefghi\n").repeated(6000));
+    QTest::newRow("empty file") << QByteArray("") << true << QString();
+    QTest::newRow("missing file") << QByteArray() << false << "earlier output";
+}
+
+void TestOutputView::documentNewAndOpen()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, opened);
+    QFETCH(QString, shown);
+    COndrelDoc document(view);
+    taskMonitor.appendOutput("earlier output");
+    taskMonitor.appendOutput(QByteArray());
+    const QString path = dir->filePath(QStringLiteral("notes.txt"));
+    if (!content.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    QCOMPARE(document.openDocument(path), opened);
+    QCOMPARE(view->toPlainText(), shown);
+    QVERIFY(view->isReadOnly());
+
+    document.newDocument();
+    QVERIFY(view->toPlainText().isEmpty());
+}
+
+QTEST_MAIN(TestOutputView)
+#include "tst_outputview.moc"
