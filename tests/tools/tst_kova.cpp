@@ -1,0 +1,332 @@
+// KOVA against a real listening socket on 127.0.0.1, with real files in temporary directories.
+#include "ToolFixtures.h"
+#include "ToolProcess.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ToolFixtures;
+
+class TestKova : public QObject
+{
+    Q_OBJECT
+
+private:
+    static ToolOutcome kova(const QStringList &command, const QString &dir)
+    {
+        return ToolProcess::run(kovaPath(), command, dir);
+    }
+    static QByteArray withParameter(const QByteArray &text, const QByteArray &statement)
+    {
+        QByteArray result = text;
+        result.insert(result.indexOf("\nobject(") + 1, statement + "\r\n");
+        return result;
+    }
+    static QByteArray withLineReplaced(const QByteArray &text, int lineNumber,
+                                       const QByteArray &line)
+    {
+        QList<QByteArray> lines = text.split('\n');
+        lines[lineNumber - 1] = line + '\r';
+        return lines.join('\n');
+    }
+
+private slots:
+    void versionAndInfo_data();
+    void versionAndInfo();
+    void usageErrors_data();
+    void usageErrors();
+    void learningStreamsProgressAndWritesReports();
+    void consistentRulesCoverNoNegative_data();
+    void consistentRulesCoverNoNegative();
+    void relationDescriptorBringsInAPart();
+    void startingAssertionsSeedTheSearch();
+    void verbosityChoosesWhatIsShown_data();
+    void verbosityChoosesWhatIsShown();
+    void badInput_data();
+    void badInput();
+};
+
+void TestKova::versionAndInfo_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("version") << "version" << QStringList{QStringLiteral("KOVA 1.0")};
+    QTest::newRow("info") << "info"
+                          << QStringList{"cost",       "domain",       "negcov",  "numlet",
+                                         "perneg",     "poscov",       "posiniz", "range",
+                                         "maxstar(5)", "consistent(1)"};
+}
+
+void TestKova::versionAndInfo()
+{
+    QFETCH(QString, word);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    const ToolOutcome outcome = kova({word}, dir.path());
+    QVERIFY(outcome.connected);
+    QCOMPARE(outcome.exitCode, 0);
+    if (word == QLatin1String("version"))
+        QCOMPARE(outcome.text, expected.first().toLatin1()); // the whole text is the version
+    for (const QString &part : expected)
+        QVERIFY2(outcome.text.contains(part.toLatin1()), qPrintable(part));
+}
+
+void TestKova::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("no server word") << QStringList{"version"};
+    QTest::newRow("no command") << QStringList{"server"};
+    QTest::newRow("unknown command") << QStringList{"server", "teach", "weather"};
+    QTest::newRow("learn without data") << QStringList{"server", "learn"};
+    QTest::newRow("learn with two files") << QStringList{"server", "2703", "learn", "a", "b"};
+    QTest::newRow("recognum with one file") << QStringList{"server", "recognum", "a"};
+    QTest::newRow("extra word") << QStringList{"server", "version", "now"};
+    QTest::newRow("port zero") << QStringList{"server", "0", "version"};
+    QTest::newRow("negative port") << QStringList{"server", "-5", "version"};
+    QTest::newRow("port too large") << QStringList{"server", "70000", "version"};
+}
+
+void TestKova::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    const ToolOutcome outcome = ToolProcess::runWithArguments(kovaPath(), arguments, 0, dir.path());
+    QVERIFY(!outcome.crashed);
+    QVERIFY(outcome.exitCode != 0);
+    QVERIFY(outcome.errorOutput.contains("usage: kova.exe server [PORT]"));
+}
+
+void TestKova::learningStreamsProgressAndWritesReports()
+{
+    QTemporaryDir dir;
+    const QString base = copyExample(QStringLiteral("weather.dat"), dir.path());
+    const ToolOutcome outcome = kova({QStringLiteral("learn"), base}, dir.path());
+    QVERIFY(outcome.connected);
+    QCOMPARE(outcome.exitCode, 0);
+
+    // Progress lines of each concept come before the concept is reported as learned.
+    const QString text = QString::fromLatin1(outcome.text);
+    static const QRegularExpression progress(QStringLiteral(R"((\d+)/(\d+) positive ex)"));
+    qsizetype from = 0;
+    for (const char *target : {"play(X)=.yes", "play(X)=.no"}) {
+        const qsizetype learned =
+            text.indexOf(QStringLiteral("Learned concept: ") + QLatin1String(target), from);
+        QVERIFY2(learned > 0, target);
+        const auto match = progress.match(text.mid(from, learned - from));
+        QVERIFY2(match.hasMatch(), target);
+        QVERIFY(match.captured(1).toInt() <= match.captured(2).toInt());
+        from = learned;
+    }
+    QCOMPARE(text.count(QStringLiteral("Learned concept:")), 2);
+    QVERIFY(text.contains(QStringLiteral("9/9 positive examples covered")));
+    QVERIFY(text.contains(QStringLiteral("5/5 positive examples covered")));
+
+    const QByteArray report = readFile(base + ".out");
+    QVERIFY(report.right(1000).contains("End of the learning process"));
+    const QList<Rule> rules = readRules(readFile(base + ".rul"));
+    QVERIFY(!rules.isEmpty());
+    for (const Rule &rule : rules)
+        QVERIFY(rule.descriptor == QLatin1String("play"));
+    QVERIFY(readFile(base + ".rul").contains("play(X)=.yes\r\n :- "));
+    QVERIFY(leftoverTemporaries(dir.path()).isEmpty());
+}
+
+void TestKova::consistentRulesCoverNoNegative_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("descriptor");
+    QTest::newRow("weather") << "weather.dat"
+                             << "play";
+    QTest::newRow("numeric ranges") << "weather-numeric.dat"
+                                    << "play";
+    QTest::newRow("three classes") << "contact-lenses.dat"
+                                   << "contact_lenses";
+}
+
+void TestKova::consistentRulesCoverNoNegative()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, descriptor);
+    QTemporaryDir dir;
+    const QString base = copyExample(file, dir.path());
+    QVERIFY(readFile(base + ".dat").contains("consistent(1)."));
+    QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
+
+    const QList<DataObject> objects = readObjects(readFile(base + ".dat"));
+    const QList<Rule> rules = readRules(readFile(base + ".rul"));
+    QVERIFY(!rules.isEmpty());
+    for (const DataObject &object : objects) {
+        bool coveredByOwnClass = false;
+        for (const Rule &rule : rules) {
+            if (!covers(rule, object))
+                continue;
+            QVERIFY2(object.facts.value(descriptor) == rule.value,
+                     qPrintable(object.id + " covered by a rule for " + rule.value));
+            coveredByOwnClass = true;
+        }
+        QVERIFY2(coveredByOwnClass, qPrintable(object.id));
+    }
+
+    const ToolOutcome recognition = kova({QStringLiteral("recognum"), base, base}, dir.path());
+    QCOMPARE(recognition.exitCode, 0);
+    const QByteArray rec = readFile(base + ".rec");
+    QVERIFY(rec.contains("Accuracy for " + descriptor.toLatin1() + "(X): 100.00 %"));
+    QVERIFY(rec.right(1000).contains("End of recognition process"));
+    QVERIFY(!rec.contains("false positives 1"));
+}
+
+void TestKova::relationDescriptorBringsInAPart()
+{
+    QTemporaryDir dir;
+    const QString base = copyExample(QStringLiteral("trains.dat"), dir.path());
+    QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
+    const QByteArray rules = readFile(base + ".rul");
+    QVERIFY2(rules.contains("has_car(T,C)=.true"), rules.constData());
+    QVERIFY(rules.contains("(C)=."));
+    QCOMPARE(kova({QStringLiteral("recognum"), base, base}, dir.path()).exitCode, 0);
+    QVERIFY(readFile(base + ".rec").contains("Accuracy for direction(T): 100.00 %"));
+}
+
+void TestKova::startingAssertionsSeedTheSearch()
+{
+    QTemporaryDir dir;
+    const QString base = copyExample(QStringLiteral("weather.dat"), dir.path());
+    QByteArray data = readFile(base + ".dat");
+    data = withParameter(data, "starting_number_of_literals(play(X)=.no,3).");
+    data = withParameter(data, "starting_clause(play(X)=.yes,[humidity(old)=.normal]).");
+    QVERIFY(writeFile(base + ".dat", data));
+    QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
+    const QList<Rule> rules = readRules(readFile(base + ".rul"));
+    QVERIFY(!rules.isEmpty());
+    QCOMPARE(rules.first().value, QStringLiteral("yes"));
+    QVERIFY(rules.first().conditions.contains(QStringLiteral("humidity(X)=.normal")));
+    int noRules = 0;
+    for (const Rule &rule : rules) {
+        if (rule.value == QLatin1String("no")) {
+            ++noRules;
+            QVERIFY(rule.conditions.size() >= 3);
+        }
+    }
+    QVERIFY(noRules > 0);
+}
+
+void TestKova::verbosityChoosesWhatIsShown_data()
+{
+    QTest::addColumn<QByteArray>("flags");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("hidden");
+    const QStringList all{"Objects (14):", "Positives:", "selected by best_lef",
+                          "clauses generated", "consistent and range restricted:"};
+    QTest::newRow("all off") << QByteArray("off,off,off,off,off") << QStringList{} << all;
+    QTest::newRow("objects") << QByteArray("on,off,off,off,off") << QStringList{all[0]}
+                             << QStringList{all[1], all[2], all[3], all[4]};
+    QTest::newRow("examples") << QByteArray("off,on,off,off,off") << QStringList{all[1]}
+                              << QStringList{all[0], all[2], all[3], all[4]};
+    QTest::newRow("clause selection") << QByteArray("off,off,on,off,off") << QStringList{all[2]}
+                                      << QStringList{all[0], all[1], all[3], all[4]};
+    QTest::newRow("generated") << QByteArray("off,off,off,on,off") << QStringList{all[3]}
+                               << QStringList{all[0], all[1], all[2], all[4]};
+    QTest::newRow("consistent") << QByteArray("off,off,off,off,on") << QStringList{all[4]}
+                                << QStringList{all[0], all[1], all[2]};
+}
+
+void TestKova::verbosityChoosesWhatIsShown()
+{
+    QFETCH(QByteArray, flags);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, hidden);
+    QTemporaryDir dir;
+    const QString base = copyExample(QStringLiteral("weather.dat"), dir.path());
+    QByteArray data = readFile(base + ".dat");
+    const qsizetype at = data.indexOf("verbosity(");
+    QVERIFY(at >= 0);
+    data.replace(at, data.indexOf(')', at) - at + 1, "verbosity(" + flags + ")");
+    QVERIFY(writeFile(base + ".dat", data));
+    const ToolOutcome outcome = kova({QStringLiteral("learn"), base}, dir.path());
+    QCOMPARE(outcome.exitCode, 0);
+    const QByteArray everything = outcome.text + readFile(base + ".out");
+    for (const QString &marker : shown)
+        QVERIFY2(everything.contains(marker.toLatin1()), qPrintable(marker));
+    for (const QString &marker : hidden)
+        QVERIFY2(!everything.contains(marker.toLatin1()), qPrintable(marker));
+    // Whatever is chosen, Ondrel's progress and concept count stay on the stream.
+    QCOMPARE(outcome.text.count("Learned concept:"), 2);
+    QVERIFY(outcome.text.contains(" positive examples covered"));
+}
+
+void TestKova::badInput_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("rules");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QStringList>("expected");
+
+    const QByteArray weather = readFile(examplesDir() + "/weather.dat");
+    const QByteArray goodRules = "play(X)=.yes\r\n :- outlook(X)=.overcast.\r\n";
+    QTest::newRow("missing data file")
+        << "learn" << QByteArray() << QByteArray() << ".out" << QStringList{"weather.dat"};
+    QTest::newRow("malformed descriptor")
+        << "learn" << withLineReplaced(weather, 3, "descriptor(outlook(X) object nominal).")
+        << QByteArray() << ".out" << QStringList{"weather.dat", "line 3"};
+    QTest::newRow("malformed object")
+        << "learn" << withLineReplaced(weather, 24, "object(d3,[outlook(d3)=overcast]).")
+        << QByteArray() << ".out" << QStringList{"weather.dat", "line 24"};
+    QTest::newRow("unknown statement")
+        << "learn" << withLineReplaced(weather, 8, "beam(5).") << QByteArray() << ".out"
+        << QStringList{"line 8", "beam(5)"};
+    QTest::newRow("no concept list") << "learn" << withLineReplaced(weather, 1, "") << QByteArray()
+                                     << ".out" << QStringList{"concept_list"};
+    QTest::newRow("missing rule file")
+        << "recognum" << weather << QByteArray() << ".rec" << QStringList{"rules.rul"};
+    QTest::newRow("malformed rule")
+        << "recognum" << weather << goodRules + "play(X)=.no\r\n :- outlook(X)=sunny.\r\n"
+        << ".rec" << QStringList{"rules.rul", "line 3"};
+    QTest::newRow("missing data for recognition")
+        << "recognum" << QByteArray() << goodRules << ".rec" << QStringList{"weather.dat"};
+}
+
+void TestKova::badInput()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, rules);
+    QFETCH(QString, report);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("weather"));
+    const QString ruleBase = dir.filePath(QStringLiteral("rules"));
+    if (!data.isEmpty())
+        QVERIFY(writeFile(base + ".dat", data));
+    if (!rules.isEmpty())
+        QVERIFY(writeFile(ruleBase + ".rul", rules));
+    // A report left by an earlier, successful run must not pass for this one.
+    QVERIFY(
+        writeFile(base + report, "End of the learning process\r\nEnd of recognition process\r\n"));
+    if (command == QLatin1String("learn"))
+        QVERIFY(writeFile(base + ".rul", "play(X)=.yes\r\n :- true.\r\n"));
+
+    const QStringList arguments = command == QLatin1String("learn")
+                                      ? QStringList{command, base}
+                                      : QStringList{command, base, ruleBase};
+    const ToolOutcome outcome = kova(arguments, dir.path());
+    QVERIFY(outcome.connected);
+    QVERIFY(!outcome.crashed);
+    QVERIFY(outcome.exitCode != 0);
+    QVERIFY(outcome.text.contains("Error"));
+    for (const QString &part : expected)
+        QVERIFY2(outcome.text.contains(part.toLatin1()), outcome.text.constData());
+    const QByteArray written = readFile(base + report);
+    QVERIFY(!written.isEmpty());
+    QVERIFY(!written.contains("End of the learning process"));
+    QVERIFY(!written.contains("End of recognition process"));
+    if (command == QLatin1String("learn"))
+        QVERIFY(!QFile::exists(base + ".rul"));
+    QVERIFY(leftoverTemporaries(dir.path()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestKova)
+#include "tst_kova.moc"
