@@ -1,1 +1,0 @@
-// The resources library holds only compiled resources; this keeps it a valid library.
