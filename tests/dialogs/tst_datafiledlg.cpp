@@ -1,0 +1,456 @@
+#include "CDataFileDlg.h"
+#include "DataExchange.h"
+#include "ScriptedUi.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+const QString openError = QStringLiteral("An error has occurred while opening the file!");
+const QString writeError = QStringLiteral("An error has occurred while writing file!");
+const QString overwriteQuestion =
+    QStringLiteral("Are you sure you want to overwrite the old file?");
+const QString modifiedQuestion =
+    QStringLiteral("The current file has been modified! Do you want to save it?");
+
+// Every byte value, in lines of varying length with CR LF, LF and CR among them.
+QByteArray pattern(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 251) & 0xff);
+    return bytes;
+}
+
+QByteArray lines(int count, const QByteArray &lineEnd)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += "line " + QByteArray::number(i) + lineEnd;
+    return bytes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Files larger than the limit cannot be written by this process, even as root.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit saved{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+QPlainTextEdit *textArea(const CDataFileDlg &viewer)
+{
+    return findControl<QPlainTextEdit>(&viewer, CDataFileDlg::TextArea);
+}
+
+QPushButton *button(const CDataFileDlg &viewer, int id)
+{
+    return findControl<QPushButton>(&viewer, id);
+}
+
+void click(const CDataFileDlg &viewer, int id)
+{
+    QTest::mouseClick(button(viewer, id), Qt::LeftButton);
+}
+
+// A change the user makes and takes back: the text is the same, the window is modified.
+void typeAndTakeBack(const CDataFileDlg &viewer)
+{
+    QTest::keyClick(textArea(viewer), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(textArea(viewer), Qt::Key_X);
+    QTest::keyClick(textArea(viewer), Qt::Key_Backspace);
+}
+
+void typeAtEnd(const CDataFileDlg &viewer, const QString &keys)
+{
+    QTest::keyClick(textArea(viewer), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(textArea(viewer), keys);
+}
+
+} // namespace
+
+class TestDataFileDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void opensFileUnderItsPath();
+    void savedUnchangedKeepsEveryByte_data();
+    void savedUnchangedKeepsEveryByte();
+    void editedTextKeepsLineEnds_data();
+    void editedTextKeepsLineEnds();
+    void typedLinesTakeTheFilesLineEnd();
+    void shorterTextLeavesNoTail();
+    void missingFileIsNeverCreated();
+    void readOnlyWindowNeverSaves();
+    void okAsksOnlyWhenModified_data();
+    void okAsksOnlyWhenModified();
+    void cancelNeverAsksOrWrites();
+    void saveAnsweredNoWritesNothing();
+    void failedWriteLeavesOldFileWhole_data();
+    void failedWriteLeavesOldFileWhole();
+
+private:
+    QString filePath(const QByteArray &content);
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScriptedUi> ui;
+};
+
+void TestDataFileDlg::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    ui = std::make_unique<ScriptedUi>();
+}
+
+void TestDataFileDlg::cleanup()
+{
+    ui.reset();
+    dir.reset();
+}
+
+QString TestDataFileDlg::filePath(const QByteArray &content)
+{
+    const QString path = dir->filePath(QStringLiteral("train.dat"));
+    writeFile(path, content);
+    return path;
+}
+
+void TestDataFileDlg::opensFileUnderItsPath()
+{
+    const QString path = filePath("a\r\nb\r\n");
+    CDataFileDlg viewer(path, path, true);
+    viewer.show();
+
+    QCOMPARE(viewer.windowTitle(), path);
+    QPlainTextEdit *area = textArea(viewer);
+    QVERIFY(area);
+    QCOMPARE(area->toPlainText(), QStringLiteral("a\nb\n"));
+    QCOMPARE(area->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QVERIFY(!area->isReadOnly());
+    QVERIFY(!button(viewer, CDataFileDlg::SaveButton)->isEnabled());
+    QVERIFY(button(viewer, CDataFileDlg::OkButton)->isDefault());
+    QVERIFY(button(viewer, CDataFileDlg::CancelButton));
+    QVERIFY(!viewer.isModified());
+    QVERIFY(ui->messages.isEmpty());
+}
+
+void TestDataFileDlg::savedUnchangedKeepsEveryByte_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("CR LF") << lines(20, "\r\n");
+    QTest::newRow("LF") << lines(20, "\n");
+    QTest::newRow("CR") << lines(20, "\r");
+    QTest::newRow("mixed, no final line end") << QByteArray("a\r\nb\nc\rd\n\r\n\n\re");
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9\r\nna\xefve \xa0\xff\r\n");
+    QTest::newRow("UTF-8 with no-break space") << QByteArray("caf\xc3\xa9\xc2\xa0\n\xe2\x80\xa8x");
+    QTest::newRow("UTF-8 byte order mark") << QByteArray("\xef\xbb\xbfkey\r\n");
+    QTest::newRow("UTF-8 paragraph separator") << QByteArray("a\xe2\x80\xa9"
+                                                             "b\r\nc");
+    QTest::newRow("NUL bytes") << QByteArray("a\0b\r\n\0", 6);
+    QTest::newRow("one full block") << pattern(50000);
+    QTest::newRow("two full blocks") << pattern(100000);
+    QTest::newRow("short last block") << pattern(120001);
+}
+
+void TestDataFileDlg::savedUnchangedKeepsEveryByte()
+{
+    QFETCH(QByteArray, content);
+    const QString path = filePath(content);
+    CDataFileDlg viewer(path, path, true);
+    viewer.show();
+    QVERIFY(!textArea(viewer)->toPlainText().contains(QLatin1Char('\r')));
+
+    typeAndTakeBack(viewer);
+    QVERIFY(button(viewer, CDataFileDlg::SaveButton)->isEnabled());
+    ui->answers.enqueue(Ui::Button::Yes);
+    click(viewer, CDataFileDlg::SaveButton);
+
+    QCOMPARE(ui->texts(), QStringList{overwriteQuestion});
+    QCOMPARE(ui->messages.first().caption, QStringLiteral("CONFIRMATION MESSAGE:"));
+    QCOMPARE(ui->messages.first().icon, Ui::Icon::Question);
+    QCOMPARE(ui->messages.first().buttons, Ui::Buttons::YesNo);
+    QVERIFY(!button(viewer, CDataFileDlg::SaveButton)->isEnabled());
+    QVERIFY(!viewer.isModified());
+    QCOMPARE(contentOf(path), content);
+}
+
+void TestDataFileDlg::editedTextKeepsLineEnds_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("line added to CR LF") << QByteArray("a\r\nb\r\n") << "a\nb\nc\n"
+                                         << QByteArray("a\r\nb\r\nc\r\n");
+    QTest::newRow("line inserted into LF")
+        << QByteArray("a\nb\nc") << "a\nX\nb\nc" << QByteArray("a\nX\nb\nc");
+    QTest::newRow("CR, line deleted") << QByteArray("a\rb\rc\r") << "a\nc\n"
+                                      << QByteArray("a\rc\r");
+    QTest::newRow("mixed, line inserted: its neighbours keep theirs")
+        << QByteArray("a\r\nb\nc") << "a\nX\nb\nc" << QByteArray("a\r\nX\r\nb\nc");
+    QTest::newRow("mixed, line changed in place keeps its own")
+        << QByteArray("a\nb\r\nc\nd") << "a\nB\nc\nd" << QByteArray("a\nB\r\nc\nd");
+    QTest::newRow("most frequent line end for new lines")
+        << QByteArray("a\nb\nc\r\nd") << "a\nb\nc\nd\ne" << QByteArray("a\nb\nc\r\nd\ne");
+    QTest::newRow("no line end at all: CR LF")
+        << QByteArray("abc") << "abc\nd" << QByteArray("abc\r\nd");
+    QTest::newRow("Latin-1 stays Latin-1")
+        << QByteArray("\xe9t\xe9\n") << "\u00e9t\u00e9\nx" << QByteArray("\xe9t\xe9\nx");
+    QTest::newRow("byte order mark stays") << QByteArray("\xef\xbb\xbf"
+                                                         "a\r\n")
+                                           << "a\n\u00e9"
+                                           << QByteArray("\xef\xbb\xbf"
+                                                         "a\r\n\xc3\xa9");
+}
+
+void TestDataFileDlg::editedTextKeepsLineEnds()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, edited);
+    const FileText::Shown shown = FileText::fromBytes(content);
+    QVERIFY(!shown.text.contains(QLatin1Char('\r')));
+    QCOMPARE(FileText::toBytes(shown.text, shown.layout), content);
+    QTEST(FileText::toBytes(edited, shown.layout), "written");
+}
+
+void TestDataFileDlg::typedLinesTakeTheFilesLineEnd()
+{
+    const QString path = filePath("a\r\nb");
+    CDataFileDlg viewer(path, path, true);
+    viewer.show();
+
+    typeAtEnd(viewer, QStringLiteral("1"));
+    QTest::keyClick(textArea(viewer), Qt::Key_Return);
+    QTest::keyClicks(textArea(viewer), QStringLiteral("2"));
+    QTest::keyClick(textArea(viewer), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(textArea(viewer), QStringLiteral("3"));
+    ui->answers.enqueue(Ui::Button::Yes);
+    click(viewer, CDataFileDlg::SaveButton);
+    QCOMPARE(contentOf(path), QByteArray("a\r\nb1\r\n2\r\n3"));
+
+    // A second save goes from what the file holds now.
+    QTest::keyClick(textArea(viewer), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(textArea(viewer), Qt::Key_Delete);
+    ui->answers.enqueue(Ui::Button::Yes);
+    click(viewer, CDataFileDlg::SaveButton);
+    QCOMPARE(contentOf(path), QByteArray("\r\nb1\r\n2\r\n3"));
+}
+
+void TestDataFileDlg::shorterTextLeavesNoTail()
+{
+    const QString path = filePath(pattern(120001));
+    CDataFileDlg viewer(path, path, true);
+    viewer.show();
+
+    QTest::keyClick(textArea(viewer), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(textArea(viewer), QStringLiteral("short"));
+    ui->answers.enqueue(Ui::Button::Yes);
+    click(viewer, CDataFileDlg::SaveButton);
+
+    QCOMPARE(contentOf(path), QByteArray("short"));
+}
+
+void TestDataFileDlg::missingFileIsNeverCreated()
+{
+    const QString path = dir->filePath(QStringLiteral("missing.dat"));
+    CDataFileDlg viewer(path, path, true);
+    QCOMPARE(ui->texts(), QStringList{openError});
+    QCOMPARE(ui->messages.first().caption, QStringLiteral("ERROR MESSAGE:"));
+    QCOMPARE(ui->messages.first().icon, Ui::Icon::Error);
+    viewer.show();
+    QCOMPARE(textArea(viewer)->toPlainText(), QString());
+
+    typeAtEnd(viewer, QStringLiteral("new"));
+    ui->answers.enqueue(Ui::Button::Yes);
+    click(viewer, CDataFileDlg::SaveButton);
+    QCOMPARE(ui->texts(), (QStringList{openError, overwriteQuestion, openError}));
+    QVERIFY(button(viewer, CDataFileDlg::SaveButton)->isEnabled());
+    QVERIFY(viewer.isModified());
+
+    ui->answers.enqueue(Ui::Button::Yes);
+    click(viewer, CDataFileDlg::OkButton);
+    QCOMPARE(ui->texts(),
+             (QStringList{openError, overwriteQuestion, openError, modifiedQuestion, openError}));
+    QVERIFY(!viewer.isVisible());
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void TestDataFileDlg::readOnlyWindowNeverSaves()
+{
+    const QByteArray content = lines(3, "\r\n");
+    const QString path = filePath(content);
+    CDataFileDlg viewer(path, path, false);
+    viewer.show();
+    QVERIFY(textArea(viewer)->isReadOnly());
+
+    typeAtEnd(viewer, QStringLiteral("typed"));
+    QTest::keyClick(textArea(viewer), Qt::Key_Return);
+    QTest::keyClick(textArea(viewer), Qt::Key_V, Qt::ControlModifier);
+
+    QCOMPARE(textArea(viewer)->toPlainText(), FileText::fromBytes(content).text);
+    QVERIFY(!button(viewer, CDataFileDlg::SaveButton)->isEnabled());
+    QVERIFY(!viewer.isModified());
+    click(viewer, CDataFileDlg::OkButton);
+    QVERIFY(!viewer.isVisible());
+    QVERIFY(ui->messages.isEmpty());
+    QCOMPARE(contentOf(path), content);
+}
+
+void TestDataFileDlg::okAsksOnlyWhenModified_data()
+{
+    QTest::addColumn<bool>("change");
+    QTest::addColumn<Ui::Button>("answer");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("unchanged") << false << Ui::Button::Yes << QStringList() << QByteArray("a\n");
+    QTest::newRow("changed, Yes") << true << Ui::Button::Yes << QStringList{modifiedQuestion}
+                                  << QByteArray("a\nb");
+    QTest::newRow("changed, No") << true << Ui::Button::No << QStringList{modifiedQuestion}
+                                 << QByteArray("a\n");
+}
+
+void TestDataFileDlg::okAsksOnlyWhenModified()
+{
+    QFETCH(bool, change);
+    QFETCH(Ui::Button, answer);
+    const QString path = filePath("a\n");
+    CDataFileDlg viewer(path, path, true);
+    viewer.show();
+    if (change)
+        typeAtEnd(viewer, QStringLiteral("b"));
+
+    ui->answers.enqueue(answer);
+    click(viewer, CDataFileDlg::OkButton);
+
+    QTEST(ui->texts(), "messages");
+    if (change) {
+        QCOMPARE(ui->messages.first().caption, QStringLiteral("CONFIRMATION MESSAGE:"));
+        QCOMPARE(ui->messages.first().icon, Ui::Icon::Question);
+        QCOMPARE(ui->messages.first().buttons, Ui::Buttons::YesNo);
+    }
+    QVERIFY(!viewer.isVisible());
+    QCOMPARE(viewer.result(), int(QDialog::Accepted));
+    QTEST(contentOf(path), "written");
+}
+
+void TestDataFileDlg::cancelNeverAsksOrWrites()
+{
+    const QString path = filePath("a\n");
+    CDataFileDlg viewer(path, path, true);
+    viewer.show();
+    typeAtEnd(viewer, QStringLiteral("b"));
+
+    click(viewer, CDataFileDlg::CancelButton);
+
+    QVERIFY(!viewer.isVisible());
+    QCOMPARE(viewer.result(), int(QDialog::Rejected));
+    QVERIFY(ui->messages.isEmpty());
+    QCOMPARE(contentOf(path), QByteArray("a\n"));
+}
+
+void TestDataFileDlg::saveAnsweredNoWritesNothing()
+{
+    const QString path = filePath("a\n");
+    CDataFileDlg viewer(path, path, true);
+    viewer.show();
+    typeAtEnd(viewer, QStringLiteral("b"));
+
+    ui->answers.enqueue(Ui::Button::No);
+    click(viewer, CDataFileDlg::SaveButton);
+
+    QCOMPARE(ui->texts(), QStringList{overwriteQuestion});
+    QVERIFY(button(viewer, CDataFileDlg::SaveButton)->isEnabled());
+    QVERIFY(viewer.isModified());
+    QVERIFY(viewer.isVisible());
+    QCOMPARE(contentOf(path), QByteArray("a\n"));
+}
+
+void TestDataFileDlg::failedWriteLeavesOldFileWhole_data()
+{
+    QTest::addColumn<int>("lineCount");
+    // A large text fails on its first block; a small one only when its last bytes are flushed.
+    QTest::newRow("fails while blocks are written") << 20000;
+    QTest::newRow("fails when the last bytes are flushed") << 1000;
+}
+
+void TestDataFileDlg::failedWriteLeavesOldFileWhole()
+{
+    QFETCH(int, lineCount);
+    const QByteArray old = lines(lineCount, "\r\n");
+    const QString path = filePath(old);
+    CDataFileDlg viewer(path, path, true);
+    viewer.show();
+    typeAtEnd(viewer, QStringLiteral("more"));
+
+    {
+        FileSizeLimit limit(4096);
+        ui->answers.enqueue(Ui::Button::Yes);
+        click(viewer, CDataFileDlg::SaveButton);
+    }
+
+    QEXPECT_FAIL("fails when the last bytes are flushed",
+                 "FileIo::saveExistingFile does not check the flush before its commit", Abort);
+    QCOMPARE(ui->texts(), (QStringList{overwriteQuestion, writeError}));
+    QCOMPARE(ui->messages.last().caption, QStringLiteral("ERROR MESSAGE:"));
+    QCOMPARE(ui->messages.last().icon, Ui::Icon::Error);
+    QCOMPARE(contentOf(path), old);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{"train.dat"});
+    QVERIFY(button(viewer, CDataFileDlg::SaveButton)->isEnabled());
+    QVERIFY(viewer.isModified());
+
+    // Once the disk takes it, the same text is saved.
+    ui->answers.enqueue(Ui::Button::Yes);
+    click(viewer, CDataFileDlg::SaveButton);
+    QCOMPARE(contentOf(path), old + "more");
+    QVERIFY(!viewer.isModified());
+}
+
+QTEST_MAIN(TestDataFileDlg)
+#include "tst_datafiledlg.moc"
