@@ -195,7 +195,7 @@ QString translated(const char *text)
     return QCoreApplication::translate("HelpTexts", text);
 }
 
-const char *helpRoot = "qrc:/help/";
+constexpr char helpRoot[] = "qrc:/help/";
 
 } // namespace
 

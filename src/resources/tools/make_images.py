@@ -11,6 +11,8 @@ import math
 import os
 import sys
 
+sys.dont_write_bytecode = True  # keep the source folder free of caches
+
 from raster import Canvas, arc, box, circle, hex_colour, mix, polygon, ring, stroke, union
 from strokefont import text_shapes, text_width
 
