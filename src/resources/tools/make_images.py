@@ -59,6 +59,10 @@ class Icon:
     def fill(self, shape, paint, opacity=1.0):
         self.c.fill(shape, paint, opacity)
 
+    def weight(self, width):
+        """A stroke width that stays one pixel wide in the smallest sizes."""
+        return max(width, self.line)
+
     def outlined(self, points, paint, outline):
         self.fill(polygon(points), paint)
         self.fill(stroke(points + [points[0]], self.line), outline)
@@ -81,15 +85,15 @@ class Icon:
     def rule_rows(self, x0, y0, rows, spacing=4.0, length=14.0):
         for row in range(rows):
             y = y0 + row * spacing
-            self.fill(stroke([(x0, y), (x0 + length * 0.38, y)], 1.6), TEXT_LINE)
+            self.fill(stroke([(x0, y), (x0 + length * 0.38, y)], self.weight(1.6)), TEXT_LINE)
             ax = x0 + length * 0.5
             self.fill(polygon([(ax, y - 1.6), (ax + 2.2, y), (ax, y + 1.6)]), RULE_GREEN)
-            self.fill(stroke([(ax + 3.4, y), (x0 + length, y)], 1.6), RULE_GREEN)
+            self.fill(stroke([(ax + 3.4, y), (x0 + length, y)], self.weight(1.6)), RULE_GREEN)
 
     def text_lines(self, x0, y0, widths, spacing=3.0):
         for i, width in enumerate(widths):
             y = y0 + i * spacing
-            self.fill(stroke([(x0, y), (x0 + width, y)], 1.4), TEXT_LINE)
+            self.fill(stroke([(x0, y), (x0 + width, y)], self.weight(1.4)), TEXT_LINE)
 
     def folder(self, contents):
         back = [(2.5, 7.5), (11.0, 7.5), (13.5, 10.5), (27.5, 10.5), (27.5, 27.5), (2.5, 27.5)]
@@ -192,8 +196,8 @@ def draw_learning_parameters(icon):
     icon.fill((lambda x, y: abs(frame[0](x, y)) - icon.line / 2, frame[1]), SLATE)
     for y, knob, colour in [(10.0, 19.0, DATA_BLUE), (16.0, 11.0, TRAIN_ORANGE),
                             (22.0, 22.0, RULE_GREEN)]:
-        icon.fill(stroke([(7.0, y), (25.0, y)], 1.6), hex_colour("#8796a8"))
-        icon.fill(stroke([(7.0, y), (knob, y)], 1.6), colour)
+        icon.fill(stroke([(7.0, y), (25.0, y)], icon.weight(1.6)), hex_colour("#8796a8"))
+        icon.fill(stroke([(7.0, y), (knob, y)], icon.weight(1.6)), colour)
         icon.fill(circle(knob, y, 2.8), mix(colour, INK, 0.35))
         icon.fill(circle(knob, y, 2.0), colour)
 
