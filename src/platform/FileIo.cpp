@@ -55,6 +55,12 @@ WriteStatus saveExistingFile(const QString &path, const QByteArray &data, qsizet
             return WriteStatus::WriteFailed;
         }
     }
+    // commit() does not report a failure of the last buffered bytes: flush them first.
+    if (!file.flush()) {
+        file.cancelWriting();
+        file.commit();
+        return WriteStatus::WriteFailed;
+    }
     return file.commit() ? WriteStatus::Ok : WriteStatus::WriteFailed;
 }
 

@@ -8,7 +8,9 @@ namespace {
 
 bool tryUtf8(const QByteArray &bytes, QString &decoded)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A byte order mark stays in the text, so that encoding gives it back.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
     decoded = decoder(bytes);
     return !decoder.hasError();
 }

@@ -434,8 +434,6 @@ void TestDataFileDlg::failedWriteLeavesOldFileWhole()
         click(viewer, CDataFileDlg::SaveButton);
     }
 
-    QEXPECT_FAIL("fails when the last bytes are flushed",
-                 "FileIo::saveExistingFile does not check the flush before its commit", Abort);
     QCOMPARE(ui->texts(), (QStringList{overwriteQuestion, writeError}));
     QCOMPARE(ui->messages.last().caption, QStringLiteral("ERROR MESSAGE:"));
     QCOMPARE(ui->messages.last().icon, Ui::Icon::Error);

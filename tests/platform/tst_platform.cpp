@@ -74,6 +74,7 @@ private slots:
     void saveReplacesWholeContent_data();
     void saveReplacesWholeContent();
     void saveNeverCreatesMissingFile();
+    void failedWriteLeavesOldFileWhole_data();
     void failedWriteLeavesOldFileWhole();
     void commandLineArguments_data();
     void commandLineArguments();
@@ -161,8 +162,16 @@ void TestPlatform::saveNeverCreatesMissingFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
+void TestPlatform::failedWriteLeavesOldFileWhole_data()
+{
+    QTest::addColumn<qsizetype>("newSize");
+    QTest::newRow("fails inside a block") << qsizetype(200000);
+    QTest::newRow("fails when the last bytes are flushed") << qsizetype(10000);
+}
+
 void TestPlatform::failedWriteLeavesOldFileWhole()
 {
+    QFETCH(qsizetype, newSize);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("file.dat"));
     const QByteArray old = pattern(2000);
@@ -171,7 +180,7 @@ void TestPlatform::failedWriteLeavesOldFileWhole()
     FileIo::WriteStatus status;
     {
         FileSizeLimit limit(4096);
-        status = FileIo::saveExistingFile(path, pattern(200000));
+        status = FileIo::saveExistingFile(path, pattern(newSize));
     }
 
     QCOMPARE(status, FileIo::WriteStatus::WriteFailed);
@@ -207,6 +216,7 @@ void TestPlatform::textRoundTrip_data()
     QTest::newRow("ascii") << QByteArray("a\r\nb") << true;
     QTest::newRow("utf-8") << QByteArray("caf\xc3\xa9") << true;
     QTest::newRow("latin-1") << QByteArray("caf\xe9 \xff\x80") << false;
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf" "data") << true;
 }
 
 void TestPlatform::textRoundTrip()
