@@ -9,7 +9,7 @@ OutputFeed::OutputFeed(QPlainTextEdit *outputView)
     , view(outputView)
 {
     flushTimer.setSingleShot(true);
-    flushTimer.setInterval(0);
+    flushTimer.setInterval(repaintInterval);
     connect(&flushTimer, &QTimer::timeout, this, &OutputFeed::flush);
 }
 
@@ -26,8 +26,10 @@ void OutputFeed::append(const QByteArray &bytes)
     if (!sinceRepaint.isValid() || sinceRepaint.elapsed() >= repaintInterval) {
         flush();
         repaintNow();
+    } else if (pending.size() >= batchLimit) {
+        flush();
     } else if (!flushTimer.isActive()) {
-        // Runs as soon as the run waits for the tool, together with the paint it causes.
+        // Shows the text when the run waits for more, should the tool pause.
         flushTimer.start();
     }
 }
@@ -61,9 +63,15 @@ void OutputFeed::clear()
 void OutputFeed::show(const QString &text)
 {
     if (!text.isEmpty()) {
+        QElapsedTimer appending;
+        appending.start();
         QTextCursor end(view->document());
         end.movePosition(QTextCursor::End);
         end.insertText(text);
+        const qint64 ms = appending.elapsed();
+        if (ms > 0 && text.size() >= 16 * 1024)
+            batchLimit = qBound(qsizetype(16 * 1024), text.size() * repaintInterval / (3 * ms),
+                                qsizetype(16 * 1024 * 1024));
     }
     QScrollBar *bar = view->verticalScrollBar();
     bar->setValue(bar->maximum());

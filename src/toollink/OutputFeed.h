@@ -18,6 +18,7 @@ class OutputFeed : public QObject
     Q_OBJECT
 
 public:
+    // The longest time text waits before it is shown and the window is painted.
     static constexpr int repaintInterval = 50;
 
     // The view's feed, made on first use; it lives as long as the view.
@@ -42,4 +43,8 @@ private:
     OutputDecoder decoder;
     QTimer flushTimer;
     QElapsedTimer sinceRepaint;
+    // Appending costs time in proportion to the text, and each append also lays out the
+    // screenful at the end. Batches are therefore as large as can be appended in about a third of
+    // the repaint interval, measured as the text arrives.
+    qsizetype batchLimit = 256 * 1024;
 };
