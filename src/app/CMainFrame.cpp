@@ -1,0 +1,578 @@
+#include "CMainFrame.h"
+
+#include "BundledIcons.h"
+#include "CDataFileDlg.h"
+#include "COndrelApp.h"
+#include "COndrelDoc.h"
+#include "COndrelView.h"
+#include "CSettingsDlg.h"
+#include "CommandIds.h"
+#include "EngineLink.h"
+#include "HelpTexts.h"
+#include "HelpWindow.h"
+#include "PreprocessorLink.h"
+#include "SessionSettings.h"
+#include "TaskCommands.h"
+#include "TaskMonitor.h"
+#include "TaskStatusBar.h"
+#include "ToolRun.h"
+#include "Ui.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTimer>
+#include <QToolBar>
+#include <QWhatsThis>
+
+namespace {
+
+bool kovaConfigured()
+{
+    return !sessionSettings.kovaPath.isEmpty() && sessionSettings.kovaPort >= 1;
+}
+
+bool peltrixConfigured()
+{
+    return !sessionSettings.peltrixPath.isEmpty() && sessionSettings.peltrixPort >= 1;
+}
+
+// One lookup of the name in its directory; the file is never opened.
+bool reportPresent(const QString &name)
+{
+    return !name.isEmpty() && QFileInfo::exists(name);
+}
+
+const QString documentTitle = QStringLiteral("TIRAS");
+const QString programTitle = QStringLiteral("Ondrel");
+
+} // namespace
+
+CMainFrame::CMainFrame(QWidget *parent)
+    : QMainWindow(parent)
+{
+    outputView = new COndrelView(this);
+    setCentralWidget(outputView);
+    outputDocument = new COndrelDoc(outputView);
+    createActions();
+    createMenus();
+    createToolBar();
+    createStatusBar();
+    createEditShortcuts();
+    setAcceptDrops(true);
+    setWindowTitle(documentTitle + QStringLiteral(" - ") + programTitle);
+    resize(800, 560);
+
+    // Command states follow the session whenever the program goes idle; the heartbeat
+    // notices report files that appear or vanish while nothing else happens.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &CMainFrame::refreshCommandStates);
+    auto *heartbeat = new QTimer(this);
+    connect(heartbeat, &QTimer::timeout, this, &CMainFrame::refreshCommandStates);
+    heartbeat->start(500);
+    refreshCommandStates();
+}
+
+CMainFrame::~CMainFrame()
+{
+    if (taskMonitor.statusBar == statusPanes)
+        taskMonitor.statusBar = nullptr;
+    delete outputDocument;
+    delete helpWindow;
+}
+
+QAction *CMainFrame::addCommand(int commandId, const QString &caption, const QString &prompt,
+                                const QString &tip, const QString &iconName)
+{
+    auto *action = new QAction(caption, this);
+    action->setData(commandId);
+    action->setStatusTip(prompt);
+    action->setToolTip(tip);
+    action->setWhatsThis(whatsThisText(commandId));
+    if (!iconName.isEmpty())
+        action->setIcon(commandIcon(iconName));
+    connect(action, &QAction::triggered, this, [this, commandId] { runCommand(commandId); });
+    actions[commandId] = action;
+    return action;
+}
+
+void CMainFrame::createActions()
+{
+    using namespace CommandId;
+    addCommand(OpenDataFile, tr("&Open data file\tCtrl+O"),
+               tr("Open an existing training/testing data file"), tr("Open a data file"),
+               QStringLiteral("open-data-file"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    addCommand(OpenRuleFile, tr("Open rule &file\tCtrl+F"),
+               tr("Open an existing rule file (only for testing task)"), tr("Open a rule file"),
+               QStringLiteral("open-rule-file"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    addCommand(CloseDataFile, tr("&Close data file\tCtrl+Alt+C"),
+               tr("Close the currently opened data file"), tr("Close the opened data file"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
+    addCommand(CloseRuleFile, tr("Close r&ule file\tCtrl+U"),
+               tr("Close the currently opened rule file"), tr("Close the opened rule file"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    addCommand(StartWizard, tr("Start &Wizard...\tCtrl+W"),
+               tr("Launch a learning/testing task in wizard mode"), tr("Start wizard"),
+               QStringLiteral("start-wizard"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    addCommand(Exit, tr("E&xit\tCtrl+Alt+X"), tr("Quit the application"), tr("Exit"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_X));
+
+    addCommand(ShowDataFile, tr("Show/Edit data file"),
+               tr("Open a new window for viewing/editing opened data file"),
+               tr("View or edit data file"), QStringLiteral("show-data-file"));
+    addCommand(LearningParameters, tr("Set learning parameters"),
+               tr("Open a new window for setting the learning parameters"),
+               tr("Set learning parameters"), QStringLiteral("learning-parameters"));
+    addCommand(ShowRuleFile, tr("Show rule file"),
+               tr("Open a new window for viewing the rule file"), tr("View rule file"),
+               QStringLiteral("show-rule-file"));
+    addCommand(ShowTrainingReport, tr("Show training report file"),
+               tr("Open a new window for displaying the report file of performed training task"),
+               tr("Show training report"), QStringLiteral("training-report"));
+    addCommand(ShowTrainingRules, tr("Show training output rule file"),
+               tr("Open a new window for displaying the rule file obtained by performed training "
+                  "task"),
+               tr("Show training rule file"), QStringLiteral("training-rules"));
+    addCommand(ShowTestingReport, tr("Show testing report file"),
+               tr("Open a new window for displaying the report file of performed testing task"),
+               tr("Show testing report"), QStringLiteral("testing-report"));
+    for (int id : {ViewToolbar, ViewStatusBar}) {
+        const bool bar = id == ViewToolbar;
+        QAction *toggle =
+            addCommand(id, bar ? tr("&Toolbar") : tr("&Status Bar"),
+                       bar ? tr("Show or hide the toolbar") : tr("Show or hide the status bar"),
+                       bar ? tr("Toggle ToolBar") : tr("Toggle StatusBar"));
+        toggle->setCheckable(true);
+        toggle->setChecked(true);
+    }
+
+    addCommand(Settings, tr("&Settings...\tCtrl+S"), tr("Change the global settings"),
+               tr("Settings"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    addCommand(PreprocessData, tr("Pre-process data"),
+               tr("Split data in training and testing sets"),
+               tr("Split data in training and testing sets"));
+    addCommand(ShowPeltrixInformation, tr("Show PELTRIX information"),
+               tr("Show informations about PELTRIX"), tr("Show informations"));
+    addCommand(ShowPeltrixHelp, tr("Show PELTRIX help"), tr("Show a brief guide on PELTRIX"),
+               tr("Show a brief guide"));
+    addCommand(StartLearning, tr("Start &Learning\tCtrl+L"),
+               tr("Start the learning process with KOVA"), tr("Start learning"),
+               QStringLiteral("start-learning"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    addCommand(StartTesting, tr("Start &Testing\tCtrl+T"),
+               tr("Start the testing process with KOVA"), tr("Start testing"),
+               QStringLiteral("start-testing"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    addCommand(ShowKovaInformation, tr("Show KOVA information"),
+               tr("Show informations about KOVA learner engine"), tr("Show informations"));
+
+    addCommand(HelpTopics, tr("&Help Topics\tF1"), tr("List Help topics"), tr("Help Topics"),
+               QStringLiteral("help-topics"));
+    addCommand(About, tr("&About Ondrel..."),
+               tr("Display program information, version number and copyright"), tr("About"),
+               QStringLiteral("about"));
+    addCommand(ContextHelp, tr("What's This?"),
+               tr("Display help for clicked on buttons, menus and windows"), tr("Help"),
+               QStringLiteral("context-help"))
+        ->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    // F1 opens the help on the current context, although the menu shows it beside Help Topics.
+    addCommand(Help, tr("Help"), tr("Display help for current task or command"), tr("Help"))
+        ->setShortcut(QKeySequence(Qt::Key_F1));
+    addCommand(DefaultHelp, tr("Help"), tr("Display default help"), tr("Help"));
+    for (int id : {ContextHelp, Help, DefaultHelp})
+        addAction(actions[id]);
+}
+
+void CMainFrame::createMenus()
+{
+    using namespace CommandId;
+    QMenu *file = menuBar()->addMenu(tr("&File"));
+    file->addActions({actions[OpenDataFile], actions[OpenRuleFile], actions[CloseDataFile],
+                      actions[CloseRuleFile]});
+    file->addSeparator();
+    file->addAction(actions[StartWizard]);
+    file->addSeparator();
+    file->addAction(actions[Exit]);
+
+    QMenu *view = menuBar()->addMenu(tr("&View"));
+    view->addActions({actions[ShowDataFile], actions[LearningParameters], actions[ShowRuleFile]});
+    view->addSeparator();
+    view->addActions(
+        {actions[ShowTrainingReport], actions[ShowTrainingRules], actions[ShowTestingReport]});
+    view->addSeparator();
+    view->addActions({actions[ViewToolbar], actions[ViewStatusBar]});
+
+    menuBar()->addMenu(tr("Configuration"))->addAction(actions[Settings]);
+
+    QMenu *preprocessing = menuBar()->addMenu(tr("Pre processing"));
+    preprocessing->addAction(actions[PreprocessData]);
+    preprocessing->addSeparator();
+    preprocessing->addActions({actions[ShowPeltrixInformation], actions[ShowPeltrixHelp]});
+
+    QMenu *task = menuBar()->addMenu(tr("Perform task"));
+    task->addActions({actions[StartLearning], actions[StartTesting]});
+    task->addSeparator();
+    task->addAction(actions[ShowKovaInformation]);
+
+    QMenu *help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(actions[HelpTopics]);
+    help->addSeparator();
+    help->addAction(actions[About]);
+
+    for (QMenu *menu : {file, view, preprocessing, task, help})
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::refreshCommandStates);
+}
+
+void CMainFrame::createToolBar()
+{
+    using namespace CommandId;
+    toolBar = new QToolBar(tr("Toolbar"), this);
+    toolBar->setObjectName(QStringLiteral("toolbar"));
+    toolBar->setIconSize(QSize(32, 32));
+    toolBar->setMovable(true);
+    toolBar->setFloatable(true);
+    toolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    const int layout[] = {StartWizard,
+                          0,
+                          OpenDataFile,
+                          OpenRuleFile,
+                          0,
+                          ShowDataFile,
+                          ShowRuleFile,
+                          LearningParameters,
+                          0,
+                          ShowTrainingReport,
+                          ShowTrainingRules,
+                          ShowTestingReport,
+                          0,
+                          StartLearning,
+                          StartTesting,
+                          0,
+                          About,
+                          ContextHelp,
+                          HelpTopics};
+    for (int id : layout) {
+        if (id == 0)
+            toolBar->addSeparator();
+        else
+            toolBar->addAction(actions[id]);
+    }
+    addToolBar(Qt::TopToolBarArea, toolBar);
+    QAction *toggle = actions[ViewToolbar];
+    connect(toggle, &QAction::toggled, toolBar, &QToolBar::setVisible);
+    connect(toolBar, &QToolBar::visibilityChanged, toggle, &QAction::setChecked);
+}
+
+void CMainFrame::createStatusBar()
+{
+    statusPanes = new TaskStatusBar(this);
+    setStatusBar(statusPanes);
+    taskMonitor.statusBar = statusPanes;
+    QAction *toggle = actions[CommandId::ViewStatusBar];
+    connect(toggle, &QAction::toggled, statusPanes, &QStatusBar::setVisible);
+}
+
+void CMainFrame::createEditShortcuts()
+{
+    struct EditCommand
+    {
+        int id;
+        QKeySequence first;
+        QKeySequence second;
+        void (QPlainTextEdit::*slot)();
+    };
+    const EditCommand commands[] = {
+        {CommandId::EditCopy, QKeySequence(Qt::CTRL | Qt::Key_C),
+         QKeySequence(Qt::CTRL | Qt::Key_Insert), &QPlainTextEdit::copy},
+        {CommandId::EditCut, QKeySequence(Qt::CTRL | Qt::Key_X),
+         QKeySequence(Qt::SHIFT | Qt::Key_Delete), &QPlainTextEdit::cut},
+        {CommandId::EditPaste, QKeySequence(Qt::CTRL | Qt::Key_V),
+         QKeySequence(Qt::SHIFT | Qt::Key_Insert), &QPlainTextEdit::paste},
+        {CommandId::EditUndo, QKeySequence(Qt::CTRL | Qt::Key_Z),
+         QKeySequence(Qt::ALT | Qt::Key_Backspace), &QPlainTextEdit::undo},
+    };
+    // The output view serves the edit commands; being read-only, it only ever copies.
+    for (const EditCommand &command : commands) {
+        auto *action = new QAction(this);
+        action->setData(command.id);
+        action->setShortcuts({command.first, command.second});
+        connect(action, &QAction::triggered, outputView, command.slot);
+        addAction(action);
+        actions[command.id] = action;
+    }
+    auto *next = new QAction(this);
+    next->setShortcut(QKeySequence(Qt::Key_F6));
+    connect(next, &QAction::triggered, this, [this] { focusNextChild(); });
+    auto *previous = new QAction(this);
+    previous->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    connect(previous, &QAction::triggered, this, [this] { focusPreviousChild(); });
+    addActions({next, previous});
+    actions[CommandId::NextPane] = next;
+    actions[CommandId::PreviousPane] = previous;
+}
+
+QAction *CMainFrame::action(int commandId) const
+{
+    const auto found = actions.find(commandId);
+    return found == actions.end() ? nullptr : found->second;
+}
+
+bool CMainFrame::isCommandEnabled(int commandId) const
+{
+    using namespace CommandId;
+    const SessionSettings &s = sessionSettings;
+    switch (commandId) {
+    case OpenDataFile:
+    case OpenRuleFile:
+    case StartWizard:
+    case ShowKovaInformation:
+        return kovaConfigured();
+    case CloseDataFile:
+    case ShowDataFile:
+    case LearningParameters:
+    case StartLearning:
+        return !s.dataFile.isEmpty();
+    case CloseRuleFile:
+    case ShowRuleFile:
+        return !s.ruleFile.isEmpty();
+    case StartTesting:
+        return !s.dataFile.isEmpty() && !s.ruleFile.isEmpty();
+    case ShowTrainingReport:
+        return reportPresent(s.trainingReportName);
+    case ShowTrainingRules:
+        return reportPresent(s.trainingRuleName);
+    case ShowTestingReport:
+        return reportPresent(s.testingReportName);
+    case PreprocessData:
+    case ShowPeltrixInformation:
+    case ShowPeltrixHelp:
+        return peltrixConfigured();
+    default:
+        return true;
+    }
+}
+
+void CMainFrame::refreshCommandStates()
+{
+    for (const auto &[id, action] : actions)
+        action->setEnabled(isCommandEnabled(id));
+}
+
+void CMainFrame::runCommand(int commandId)
+{
+    using namespace CommandId;
+    if (!isCommandEnabled(commandId))
+        return;
+    switch (commandId) {
+    case OpenDataFile:
+        openDataFile();
+        break;
+    case OpenRuleFile:
+        openRuleFile();
+        break;
+    case CloseDataFile:
+        closeDataFile();
+        break;
+    case CloseRuleFile:
+        closeRuleFile();
+        break;
+    case ShowDataFile:
+        showFile(sessionSettings.dataFile, true);
+        break;
+    case ShowRuleFile:
+        showFile(sessionSettings.ruleFile, false);
+        break;
+    case ShowTrainingReport:
+        showFile(sessionSettings.trainingReportName, false);
+        break;
+    case ShowTrainingRules:
+        showFile(sessionSettings.trainingRuleName, false);
+        break;
+    case ShowTestingReport:
+        showFile(sessionSettings.testingReportName, false);
+        break;
+    case StartWizard:
+    case LearningParameters:
+    case PreprocessData:
+        showDialogNotYetAvailable();
+        break;
+    case Settings:
+        showSettings();
+        break;
+    case StartLearning:
+        startLearning();
+        break;
+    case StartTesting:
+        startTesting();
+        break;
+    case ShowKovaInformation:
+        showKovaInformation();
+        break;
+    case ShowPeltrixInformation:
+        showPeltrixInformation();
+        break;
+    case ShowPeltrixHelp:
+        showPeltrixHelp();
+        break;
+    case About:
+        showAbout();
+        break;
+    case HelpTopics:
+    case Help:
+    case DefaultHelp:
+        showHelp();
+        break;
+    case ContextHelp:
+        enterWhatsThisMode();
+        break;
+    case Exit:
+        close();
+        break;
+    default:
+        break;
+    }
+    refreshCommandStates();
+}
+
+void CMainFrame::openDataFile()
+{
+    const QString path = Ui::instance().openFile(this, QStringLiteral("Data file (*.dat)|*.dat||"));
+    if (path.isEmpty())
+        return;
+    sessionSettings.dataFile = path;
+    sessionSettings.trainingReportName.clear();
+    sessionSettings.trainingRuleName.clear();
+    sessionSettings.testingReportName.clear();
+    taskMonitor.countConcepts();
+    taskMonitor.showProgress(QByteArray());
+    taskMonitor.resetElapsed();
+}
+
+void CMainFrame::openRuleFile()
+{
+    const QString path = Ui::instance().openFile(this, QStringLiteral("Rule file (*.rul)|*.rul||"));
+    if (path.isEmpty())
+        return;
+    sessionSettings.ruleFile = path;
+    sessionSettings.trainingRuleName.clear();
+    taskMonitor.resetElapsed();
+}
+
+void CMainFrame::closeDataFile()
+{
+    if (sessionSettings.dataFile.isEmpty())
+        return;
+    sessionSettings.dataFile.clear();
+    sessionSettings.trainingReportName.clear();
+    sessionSettings.trainingRuleName.clear();
+    sessionSettings.testingReportName.clear();
+}
+
+void CMainFrame::closeRuleFile()
+{
+    if (sessionSettings.ruleFile.isEmpty())
+        return;
+    sessionSettings.ruleFile.clear();
+    sessionSettings.testingReportName.clear();
+}
+
+void CMainFrame::showFile(const QString &path, bool editable)
+{
+    CDataFileDlg viewer(path, path, editable, this);
+    Ui::instance().runModal(&viewer);
+}
+
+void CMainFrame::showDialogNotYetAvailable()
+{
+    Ui::instance().message(this, tr("This window is not available in this version of Ondrel."),
+                           programTitle, Ui::Icon::Information);
+}
+
+void CMainFrame::showSettings()
+{
+    CSettingsDlg settings(this);
+    Ui::instance().runModal(&settings);
+}
+
+void CMainFrame::showAbout()
+{
+    theApp.showAboutBox(sessionSettings.kovaVersion, sessionSettings.peltrixVersion, this);
+}
+
+void CMainFrame::showHelp()
+{
+    if (!helpWindow)
+        helpWindow = new HelpWindow;
+    helpWindow->showHome();
+}
+
+void CMainFrame::enterWhatsThisMode()
+{
+    QWhatsThis::enterWhatsThisMode();
+}
+
+void CMainFrame::startLearning()
+{
+    TaskCommands::startLearning(this);
+}
+
+void CMainFrame::startTesting()
+{
+    TaskCommands::startTesting(this);
+}
+
+void CMainFrame::showKovaInformation()
+{
+    engineLink.showInformation(this);
+}
+
+void CMainFrame::showPeltrixInformation()
+{
+    preprocessorLink.showInformation(this);
+}
+
+void CMainFrame::showPeltrixHelp()
+{
+    preprocessorLink.showHelp(this);
+}
+
+bool CMainFrame::openDocument(const QString &path)
+{
+    if (!outputDocument->openDocument(path))
+        return false;
+    setWindowTitle(QFileInfo(path).fileName() + QStringLiteral(" - ") + programTitle);
+    return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent *event)
+{
+    // A tool run holds the program until the tool has closed its connection.
+    if (ToolRun::isActive()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls() && !ToolRun::isActive())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent *event)
+{
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            openDocument(url.toLocalFile());
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}

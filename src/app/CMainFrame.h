@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <map>
+
+class COndrelDoc;
+class COndrelView;
+class HelpWindow;
+class QAction;
+class QToolBar;
+class TaskStatusBar;
+
+// The program's one top-level window: menus, toolbar, status bar and the output view. It
+// owns every command, its enabling rule and its handler.
+class CMainFrame : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit CMainFrame(QWidget *parent = nullptr);
+    ~CMainFrame() override;
+
+    COndrelView *view() const { return outputView; }
+    COndrelDoc *document() const { return outputDocument; }
+    TaskStatusBar *taskStatusBar() const { return statusPanes; }
+    QToolBar *mainToolBar() const { return toolBar; }
+    QAction *action(int commandId) const;
+
+    // The command's enabling rule, evaluated afresh.
+    bool isCommandEnabled(int commandId) const;
+    // Sets every action's enabled state from its rule.
+    void refreshCommandStates();
+    // Carries the command out if its rule, evaluated once more, allows it.
+    void runCommand(int commandId);
+
+    // Loads a file's text into the output view; it does not become the current data file.
+    bool openDocument(const QString &path);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    void createEditShortcuts();
+    QAction *addCommand(int commandId, const QString &caption, const QString &prompt,
+                        const QString &tip, const QString &iconName = QString());
+
+    void openDataFile();
+    void openRuleFile();
+    void closeDataFile();
+    void closeRuleFile();
+    void showFile(const QString &path, bool editable);
+    void showDialogNotYetAvailable();
+    void showSettings();
+    void showAbout();
+    void showHelp();
+    void enterWhatsThisMode();
+    void startLearning();
+    void startTesting();
+    void showKovaInformation();
+    void showPeltrixInformation();
+    void showPeltrixHelp();
+
+    std::map<int, QAction *> actions;
+    COndrelView *outputView = nullptr;
+    COndrelDoc *outputDocument = nullptr;
+    TaskStatusBar *statusPanes = nullptr;
+    QToolBar *toolBar = nullptr;
+    QPointer<HelpWindow> helpWindow;
+};

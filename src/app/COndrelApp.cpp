@@ -1,0 +1,94 @@
+#include "COndrelApp.h"
+
+#include "CAboutDlg.h"
+#include "CMainFrame.h"
+#include "COndrelDoc.h"
+#include "CSettingsDlg.h"
+#include "CSplashDlg.h"
+#include "EngineLink.h"
+#include "PreprocessorLink.h"
+#include "SessionSettings.h"
+#include "Ui.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHostAddress>
+#include <QTcpServer>
+
+COndrelApp::COndrelApp() = default;
+
+COndrelApp::~COndrelApp() = default;
+
+bool COndrelApp::socketsUsable()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0);
+}
+
+bool COndrelApp::initInstance(const QStringList &arguments)
+{
+    // The settings key, and the name that the standard messages carry from the start. No
+    // recent-file list is kept; the ".dat" type is registered when the program is installed.
+    QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
+    QCoreApplication::setApplicationName(QStringLiteral("Ondrel"));
+    if (!socketsUsable()) {
+        Ui::instance().message(nullptr, QStringLiteral("Windows sockets initialization failed."),
+                               QStringLiteral("Ondrel"), Ui::Icon::Exclamation);
+        return false;
+    }
+    sessionSettings.startDirectory = QDir::currentPath();
+
+    {
+        CSplashDlg splash;
+        Ui::instance().runModal(&splash);
+    }
+    sessionSettings.readConfig();
+    ensureKovaConfigured();
+    queryVersions();
+
+    frame = std::make_unique<CMainFrame>();
+    if (!arguments.isEmpty())
+        frame->openDocument(arguments.first());
+    frame->show();
+    frame->activateWindow();
+    return true;
+}
+
+void COndrelApp::ensureKovaConfigured()
+{
+    if (!sessionSettings.kovaPath.isEmpty() && sessionSettings.kovaPort >= 1)
+        return;
+    Ui::instance().message(
+        nullptr,
+        QStringLiteral("The configuration file contains wrong data about one or more of these "
+                       "informations:\n\n\t- KOVA pathname\n\t- Port Number\n\nPlease, complete "
+                       "these information before start."),
+        QStringLiteral("ERROR IN CONFIG FILE:"), Ui::Icon::None);
+    CSettingsDlg settings(nullptr);
+    Ui::instance().runModal(&settings);
+}
+
+void COndrelApp::queryVersions()
+{
+    if (sessionSettings.kovaPath.isEmpty() || sessionSettings.kovaPort < 1) {
+        Ui::instance().message(nullptr,
+                               QStringLiteral("Fundamental data are not been specified yet.\nAll "
+                                              "program functions will be disabled."),
+                               QStringLiteral("WARNING:"), Ui::Icon::None);
+        return;
+    }
+    engineLink.queryVersion();
+    if (!sessionSettings.peltrixPath.isEmpty() && sessionSettings.peltrixPort >= 1)
+        preprocessorLink.queryVersion();
+}
+
+void COndrelApp::exitInstance()
+{
+    frame.reset();
+}
+
+void COndrelApp::showAboutBox(const QString &kovaVersion, const QString &peltrixVersion,
+                              QWidget *owner)
+{
+    CAboutDlg::showAbout(kovaVersion, peltrixVersion, owner);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class CMainFrame;
+class QWidget;
+
+// Brings the program up: sockets, start directory, splash, configuration, the tools'
+// versions, then the main window.
+class COndrelApp
+{
+public:
+    COndrelApp();
+    virtual ~COndrelApp();
+    COndrelApp(const COndrelApp &) = delete;
+    COndrelApp &operator=(const COndrelApp &) = delete;
+
+    // arguments are the program's arguments after its own name. True when the main window is
+    // up and the event loop is to run.
+    bool initInstance(const QStringList &arguments);
+    // Ends what initInstance made, before the application object goes.
+    void exitInstance();
+
+    void showAboutBox(const QString &kovaVersion, const QString &peltrixVersion,
+                      QWidget *owner = nullptr);
+
+    CMainFrame *mainFrame() const { return frame.get(); }
+
+private:
+    static bool socketsUsable();
+    void ensureKovaConfigured();
+    void queryVersions();
+
+    std::unique_ptr<CMainFrame> frame;
+};
+
+extern COndrelApp theApp;

@@ -1,0 +1,41 @@
+#pragma once
+
+// One id per user command, shared by the menu, the toolbar, the shortcuts and the prompts.
+namespace CommandId {
+enum : int {
+    OpenRuleFile = 32775,
+    OpenDataFile = 32776,
+    CloseDataFile = 32777,
+    CloseRuleFile = 32778,
+    Settings = 32779,
+    StartLearning = 32781,
+    StartTesting = 32782,
+    ShowDataFile = 32784,
+    LearningParameters = 32786,
+    ShowRuleFile = 32788,
+    ShowTrainingReport = 32790,
+    ShowTestingReport = 32792,
+    StartWizard = 32794,
+    ShowKovaInformation = 32796,
+    ShowTrainingRules = 32801,
+    PreprocessData = 32802,
+    ShowPeltrixInformation = 32803,
+    ShowPeltrixHelp = 32804,
+    EditCopy = 57634,
+    EditCut = 57635,
+    EditPaste = 57637,
+    EditUndo = 57643,
+    NewDocument = 57600,
+    OpenDocument = 57601,
+    About = 57664,
+    Exit = 57665,
+    HelpTopics = 57667,
+    ContextHelp = 57669,
+    Help = 57670,
+    DefaultHelp = 57671,
+    NextPane = 57680,
+    PreviousPane = 57681,
+    ViewToolbar = 59392,
+    ViewStatusBar = 59393,
+};
+} // namespace CommandId

@@ -1,0 +1,19 @@
+#include "BundledIcons.h"
+#include "COndrelApp.h"
+#include "QtUi.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setWindowIcon(programIcon());
+    QtUi ui;
+    Ui::install(&ui);
+    int status = 1;
+    if (theApp.initInstance(QApplication::arguments().mid(1)))
+        status = QApplication::exec();
+    theApp.exitInstance();
+    Ui::install(nullptr);
+    return status;
+}

@@ -1,0 +1,485 @@
+#include "CMainFrame.h"
+#include "COndrelView.h"
+#include "CommandIds.h"
+#include "ScriptedUi.h"
+#include "SessionSettings.h"
+#include "TaskMonitor.h"
+#include "TaskStatusBar.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <sys/stat.h>
+
+using namespace CommandId;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+struct Session
+{
+    QString kovaPath;
+    int kovaPort = 2702;
+    QString peltrixPath;
+    int peltrixPort = 0;
+    QString dataFile;
+    QString ruleFile;
+};
+
+void apply(const Session &session)
+{
+    sessionSettings.kovaPath = session.kovaPath;
+    sessionSettings.kovaPort = session.kovaPort;
+    sessionSettings.peltrixPath = session.peltrixPath;
+    sessionSettings.peltrixPort = session.peltrixPort;
+    sessionSettings.dataFile = session.dataFile;
+    sessionSettings.ruleFile = session.ruleFile;
+}
+
+QString pane(const CMainFrame &frame, int index)
+{
+    return frame.taskStatusBar()->paneText(index);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Session)
+
+class TestMainFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void menusAndToolbar();
+    void shortcuts_data();
+    void shortcuts();
+    void promptsAndTooltips();
+    void enablingRules_data();
+    void enablingRules();
+    void reportCommandsFollowTheFiles();
+    void refreshNeverOpensReports();
+    void disabledCommandsDoNothing();
+    void sessionItems_data();
+    void sessionItems();
+    void openDataFilePanes();
+    void cancelledFileDialogChangesNothing();
+    void barsToggleWithCheckMarks();
+    void editShortcutsReachTheView();
+
+private:
+    QTemporaryDir *dir = nullptr;
+    ScriptedUi *ui = nullptr;
+    CMainFrame *frame = nullptr;
+};
+
+void TestMainFrame::init()
+{
+    dir = new QTemporaryDir;
+    ui = new ScriptedUi;
+    sessionSettings = SessionSettings();
+    taskMonitor = TaskMonitor();
+    frame = new CMainFrame;
+}
+
+void TestMainFrame::cleanup()
+{
+    delete frame;
+    taskMonitor = TaskMonitor();
+    delete ui;
+    delete dir;
+}
+
+void TestMainFrame::menusAndToolbar()
+{
+    QStringList titles;
+    for (QAction *menu : frame->menuBar()->actions())
+        titles << menu->text();
+    QCOMPARE(titles, (QStringList{"&File", "&View", "Configuration", "Pre processing",
+                                  "Perform task", "&Help"}));
+
+    QStringList file;
+    for (QAction *item : frame->menuBar()->actions().first()->menu()->actions())
+        file << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    QCOMPARE(file, (QStringList{"&Open data file\tCtrl+O", "Open rule &file\tCtrl+F",
+                                "&Close data file\tCtrl+Alt+C", "Close r&ule file\tCtrl+U", "-",
+                                "Start &Wizard...\tCtrl+W", "-", "E&xit\tCtrl+Alt+X"}));
+
+    QList<int> toolbar;
+    for (QAction *item : frame->mainToolBar()->actions()) {
+        toolbar << (item->isSeparator() ? 0 : item->data().toInt());
+        if (!item->isSeparator()) {
+            QVERIFY2(!item->icon().isNull(), qPrintable(item->toolTip()));
+            QVERIFY(!item->icon().pixmap(32, 32).isNull());
+        }
+    }
+    QCOMPARE(toolbar, (QList<int>{StartWizard, 0, OpenDataFile, OpenRuleFile, 0, ShowDataFile,
+                                  ShowRuleFile, LearningParameters, 0, ShowTrainingReport,
+                                  ShowTrainingRules, ShowTestingReport, 0, StartLearning,
+                                  StartTesting, 0, About, ContextHelp, HelpTopics}));
+    QCOMPARE(frame->mainToolBar()->iconSize(), QSize(32, 32));
+    QCOMPARE(frame->mainToolBar()->allowedAreas(), Qt::AllToolBarAreas);
+    QVERIFY(frame->mainToolBar()->isFloatable() && frame->mainToolBar()->isMovable());
+    QCOMPARE(frame->toolBarArea(frame->mainToolBar()), Qt::TopToolBarArea);
+}
+
+void TestMainFrame::shortcuts_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("open data") << int(OpenDataFile) << "Ctrl+O";
+    QTest::newRow("open rule") << int(OpenRuleFile) << "Ctrl+F";
+    QTest::newRow("close data") << int(CloseDataFile) << "Ctrl+Alt+C";
+    QTest::newRow("close rule") << int(CloseRuleFile) << "Ctrl+U";
+    QTest::newRow("wizard") << int(StartWizard) << "Ctrl+W";
+    QTest::newRow("exit") << int(Exit) << "Ctrl+Alt+X";
+    QTest::newRow("settings") << int(Settings) << "Ctrl+S";
+    QTest::newRow("learning") << int(StartLearning) << "Ctrl+L";
+    QTest::newRow("testing") << int(StartTesting) << "Ctrl+T";
+    QTest::newRow("F1 is help on the context") << int(Help) << "F1";
+    QTest::newRow("context help") << int(ContextHelp) << "Shift+F1";
+    QTest::newRow("next pane") << int(NextPane) << "F6";
+    QTest::newRow("previous pane") << int(PreviousPane) << "Shift+F6";
+    QTest::newRow("copy") << int(EditCopy) << "Ctrl+C, Ctrl+Ins";
+    QTest::newRow("cut") << int(EditCut) << "Ctrl+X, Shift+Del";
+    QTest::newRow("paste") << int(EditPaste) << "Ctrl+V, Shift+Ins";
+    QTest::newRow("undo") << int(EditUndo) << "Ctrl+Z, Alt+Backspace";
+    QTest::newRow("help topics has none") << int(HelpTopics) << "";
+}
+
+void TestMainFrame::shortcuts()
+{
+    QFETCH(int, command);
+    QFETCH(QString, keys);
+    QAction *action = frame->action(command);
+    QVERIFY(action);
+    QStringList texts;
+    for (const QKeySequence &sequence : action->shortcuts())
+        texts << sequence.toString();
+    QCOMPARE(texts.join(QStringLiteral(", ")), keys);
+}
+
+void TestMainFrame::promptsAndTooltips()
+{
+    const struct
+    {
+        int id;
+        const char *prompt;
+        const char *tip;
+    } table[] = {
+        {OpenRuleFile, "Open an existing rule file (only for testing task)", "Open a rule file"},
+        {OpenDataFile, "Open an existing training/testing data file", "Open a data file"},
+        {CloseDataFile, "Close the currently opened data file", "Close the opened data file"},
+        {CloseRuleFile, "Close the currently opened rule file", "Close the opened rule file"},
+        {Settings, "Change the global settings", "Settings"},
+        {StartLearning, "Start the learning process with KOVA", "Start learning"},
+        {StartTesting, "Start the testing process with KOVA", "Start testing"},
+        {ShowDataFile, "Open a new window for viewing/editing opened data file",
+         "View or edit data file"},
+        {LearningParameters, "Open a new window for setting the learning parameters",
+         "Set learning parameters"},
+        {ShowRuleFile, "Open a new window for viewing the rule file", "View rule file"},
+        {ShowTrainingReport,
+         "Open a new window for displaying the report file of performed training task",
+         "Show training report"},
+        {ShowTestingReport,
+         "Open a new window for displaying the report file of performed testing task",
+         "Show testing report"},
+        {StartWizard, "Launch a learning/testing task in wizard mode", "Start wizard"},
+        {ShowKovaInformation, "Show informations about KOVA learner engine", "Show informations"},
+        {ShowTrainingRules,
+         "Open a new window for displaying the rule file obtained by performed training task",
+         "Show training rule file"},
+        {PreprocessData, "Split data in training and testing sets",
+         "Split data in training and testing sets"},
+        {ShowPeltrixInformation, "Show informations about PELTRIX", "Show informations"},
+        {ShowPeltrixHelp, "Show a brief guide on PELTRIX", "Show a brief guide"},
+        {Exit, "Quit the application", "Exit"},
+        {ViewToolbar, "Show or hide the toolbar", "Toggle ToolBar"},
+    };
+    for (const auto &row : table) {
+        QAction *action = frame->action(row.id);
+        QVERIFY(action);
+        QCOMPARE(action->statusTip(), QString::fromLatin1(row.prompt));
+        QCOMPARE(action->toolTip(), QString::fromLatin1(row.tip));
+        QVERIFY2(!action->whatsThis().isEmpty(), row.tip);
+    }
+}
+
+void TestMainFrame::enablingRules_data()
+{
+    QTest::addColumn<Session>("session");
+    QTest::addColumn<QList<int>>("enabled");
+
+    const QList<int> always{Settings, About,       HelpTopics,   ContextHelp,
+                            Exit,     ViewToolbar, ViewStatusBar};
+    const QList<int> kova{OpenDataFile, OpenRuleFile, StartWizard, ShowKovaInformation};
+    const QList<int> data{CloseDataFile, ShowDataFile, LearningParameters, StartLearning};
+    const QList<int> rule{CloseRuleFile, ShowRuleFile};
+    const QList<int> peltrix{PreprocessData, ShowPeltrixInformation, ShowPeltrixHelp};
+
+    QTest::newRow("nothing configured") << Session{"", 2702, "", 0, "", ""} << always;
+    QTest::newRow("KOVA port 0") << Session{"/k/kova.exe", 0, "", 0, "", ""} << always;
+    QTest::newRow("KOVA configured") << Session{"/k/kova.exe", 1, "", 0, "", ""} << always + kova;
+    QTest::newRow("data file without KOVA")
+        << Session{"", 0, "", 0, "/d/a.dat", ""} << always + data;
+    QTest::newRow("rule file alone does not test")
+        << Session{"/k/kova.exe", 2702, "", 0, "", "/d/a.rul"} << always + kova + rule;
+    QTest::newRow("both files test") << Session{"/k/kova.exe", 2702, "", 0, "/d/a.dat", "/d/a.rul"}
+                                     << always + kova + data + rule + QList<int>{StartTesting};
+    QTest::newRow("PELTRIX port 0") << Session{"", 2702, "/p/peltrix.exe", 0, "", ""} << always;
+    QTest::newRow("PELTRIX without path") << Session{"", 2702, "", 2703, "", ""} << always;
+    QTest::newRow("PELTRIX configured")
+        << Session{"", 2702, "/p/peltrix.exe", 2703, "", ""} << always + peltrix;
+}
+
+void TestMainFrame::enablingRules()
+{
+    QFETCH(Session, session);
+    QFETCH(QList<int>, enabled);
+    apply(session);
+    frame->refreshCommandStates();
+    for (int id : {OpenDataFile,
+                   OpenRuleFile,
+                   CloseDataFile,
+                   CloseRuleFile,
+                   StartWizard,
+                   ShowDataFile,
+                   LearningParameters,
+                   ShowRuleFile,
+                   ShowTrainingReport,
+                   ShowTrainingRules,
+                   ShowTestingReport,
+                   Settings,
+                   PreprocessData,
+                   ShowPeltrixInformation,
+                   ShowPeltrixHelp,
+                   StartLearning,
+                   StartTesting,
+                   ShowKovaInformation,
+                   About,
+                   HelpTopics,
+                   ContextHelp,
+                   Exit,
+                   ViewToolbar,
+                   ViewStatusBar}) {
+        QVERIFY2(frame->action(id)->isEnabled() == enabled.contains(id),
+                 qPrintable(QString::number(id)));
+    }
+}
+
+void TestMainFrame::reportCommandsFollowTheFiles()
+{
+    const QString out = dir->filePath(QStringLiteral("train.out"));
+    const QString rul = dir->filePath(QStringLiteral("train.rul"));
+    const QString rec = dir->filePath(QStringLiteral("train.rec"));
+    sessionSettings.trainingReportName = out;
+    sessionSettings.trainingRuleName = rul;
+    sessionSettings.testingReportName = rec;
+    writeFile(out, "report");
+    writeFile(rec, "");
+    frame->refreshCommandStates();
+    QVERIFY(frame->action(ShowTrainingReport)->isEnabled());
+    QVERIFY(!frame->action(ShowTrainingRules)->isEnabled());
+    QVERIFY(frame->action(ShowTestingReport)->isEnabled());
+
+    QVERIFY(QFile::remove(out));
+    writeFile(rul, "rules");
+    frame->refreshCommandStates();
+    QVERIFY(!frame->action(ShowTrainingReport)->isEnabled());
+    QVERIFY(frame->action(ShowTrainingRules)->isEnabled());
+    QCOMPARE(sessionSettings.trainingReportName, out);
+
+    writeFile(out, "again");
+    frame->refreshCommandStates();
+    QVERIFY(frame->action(ShowTrainingReport)->isEnabled());
+}
+
+void TestMainFrame::refreshNeverOpensReports()
+{
+    // Opening a pipe without a writer would block the refresh: only its name may be looked up.
+    const QString pipe = dir->filePath(QStringLiteral("train.out"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    sessionSettings.trainingReportName = pipe;
+    frame->refreshCommandStates();
+    QVERIFY(frame->action(ShowTrainingReport)->isEnabled());
+}
+
+void TestMainFrame::disabledCommandsDoNothing()
+{
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    frame->view()->setPlainText(QStringLiteral("earlier output"));
+
+    // Ctrl+L without a data file, Ctrl+T with only a data file.
+    frame->refreshCommandStates();
+    QTest::keyClick(frame, Qt::Key_L, Qt::ControlModifier);
+    sessionSettings.dataFile = dir->filePath(QStringLiteral("a.dat"));
+    frame->refreshCommandStates();
+    QTest::keyClick(frame, Qt::Key_T, Qt::ControlModifier);
+
+    // A rule that turned false since the last refresh: the stale enabled action does nothing.
+    sessionSettings.dataFile.clear();
+    QVERIFY(frame->action(StartLearning)->isEnabled());
+    frame->action(StartLearning)->trigger();
+    QVERIFY(frame->action(CloseDataFile)->isEnabled() == false ||
+            sessionSettings.dataFile.isEmpty());
+
+    QVERIFY(ui->messages.isEmpty());
+    QCOMPARE(frame->view()->toPlainText(), QStringLiteral("earlier output"));
+}
+
+void TestMainFrame::sessionItems_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("dataOpen");
+    QTest::addColumn<bool>("ruleOpen");
+    // After the command: data file, rule file, training report, training rules, testing report
+    // ("=" kept, "" cleared, "new" the chosen file).
+    QTest::addColumn<QStringList>("after");
+
+    QTest::newRow("open data file")
+        << int(OpenDataFile) << true << true << QStringList{"new", "=", "", "", ""};
+    QTest::newRow("close data file")
+        << int(CloseDataFile) << true << true << QStringList{"", "=", "", "", ""};
+    QTest::newRow("close data file, none open")
+        << int(CloseDataFile) << false << true << QStringList{"", "=", "=", "=", "="};
+    QTest::newRow("open rule file")
+        << int(OpenRuleFile) << true << true << QStringList{"=", "new", "=", "", "="};
+    QTest::newRow("close rule file")
+        << int(CloseRuleFile) << true << true << QStringList{"=", "", "=", "=", ""};
+    QTest::newRow("close rule file, none open")
+        << int(CloseRuleFile) << true << false << QStringList{"=", "", "=", "=", "="};
+}
+
+void TestMainFrame::sessionItems()
+{
+    QFETCH(int, command);
+    QFETCH(bool, dataOpen);
+    QFETCH(bool, ruleOpen);
+    QFETCH(QStringList, after);
+    const QString chosen = dir->filePath(command == OpenRuleFile ? "new.rul" : "new.dat");
+    writeFile(chosen, "concept_list(a,b).\r\n");
+    sessionSettings.kovaPath = QStringLiteral("/k/kova.exe");
+    const QStringList before{dataOpen ? "/d/old.dat" : "", ruleOpen ? "/d/old.rul" : "",
+                             "/d/old.out", "/d/old.rul", "/d/old.rec"};
+    sessionSettings.dataFile = before[0];
+    sessionSettings.ruleFile = before[1];
+    sessionSettings.trainingReportName = before[2];
+    sessionSettings.trainingRuleName = before[3];
+    sessionSettings.testingReportName = before[4];
+    ui->fileAnswers << chosen;
+
+    frame->runCommand(command);
+
+    const QStringList now{sessionSettings.dataFile, sessionSettings.ruleFile,
+                          sessionSettings.trainingReportName, sessionSettings.trainingRuleName,
+                          sessionSettings.testingReportName};
+    for (int i = 0; i < 5; ++i) {
+        const QString expected = after[i] == "=" ? before[i] : after[i] == "new" ? chosen : "";
+        QCOMPARE(now[i], expected);
+    }
+}
+
+void TestMainFrame::openDataFilePanes()
+{
+    sessionSettings.kovaPath = QStringLiteral("/k/kova.exe");
+    const QString data = dir->filePath(QStringLiteral("train.dat"));
+    writeFile(data, "concept_list(p(X)=.yes, p(X)=.no).\r\nobject(a,[]).\r\n");
+    frame->taskStatusBar()->setPaneText(TaskStatusBar::ProgressPane, " Progress: 40 % ");
+    frame->taskStatusBar()->setPaneText(TaskStatusBar::ElapsedPane, " Elapsed time: 0:01:02 ");
+
+    ui->fileAnswers << data;
+    frame->runCommand(OpenDataFile);
+    QCOMPARE(ui->fileFilters, QStringList{"Data file (*.dat)|*.dat||"});
+    QCOMPARE(pane(*frame, TaskStatusBar::LearnedPane), QStringLiteral(" Learned concepts: 0 / 2 "));
+    QCOMPARE(pane(*frame, TaskStatusBar::ProgressPane), QStringLiteral(" Progress: 40 % "));
+    QCOMPARE(pane(*frame, TaskStatusBar::ElapsedPane), QStringLiteral(" Elapsed time: 0:00:00 "));
+
+    // The same file again, now listing no concepts: progress shows 100 percent.
+    writeFile(data, "object(a,[]).\r\n");
+    sessionSettings.trainingReportName = QStringLiteral("/d/x.out");
+    ui->fileAnswers << data;
+    frame->runCommand(OpenDataFile);
+    QVERIFY(sessionSettings.trainingReportName.isEmpty());
+    QCOMPARE(pane(*frame, TaskStatusBar::LearnedPane), QStringLiteral(" Learned concepts: 0 / 0 "));
+    QCOMPARE(pane(*frame, TaskStatusBar::ProgressPane), QStringLiteral(" Progress: 100 % "));
+
+    // Closing leaves the panes as they are.
+    frame->runCommand(CloseDataFile);
+    QCOMPARE(pane(*frame, TaskStatusBar::ProgressPane), QStringLiteral(" Progress: 100 % "));
+
+    ui->fileAnswers << dir->filePath(QStringLiteral("r.rul"));
+    frame->runCommand(OpenRuleFile);
+    QCOMPARE(ui->fileFilters.last(), QStringLiteral("Rule file (*.rul)|*.rul||"));
+}
+
+void TestMainFrame::cancelledFileDialogChangesNothing()
+{
+    sessionSettings.kovaPath = QStringLiteral("/k/kova.exe");
+    sessionSettings.dataFile = QStringLiteral("/d/a.dat");
+    sessionSettings.ruleFile = QStringLiteral("/d/a.rul");
+    sessionSettings.trainingRuleName = QStringLiteral("/d/a.rul");
+    frame->runCommand(OpenDataFile);
+    frame->runCommand(OpenRuleFile);
+    QCOMPARE(sessionSettings.dataFile, QStringLiteral("/d/a.dat"));
+    QCOMPARE(sessionSettings.ruleFile, QStringLiteral("/d/a.rul"));
+    QCOMPARE(sessionSettings.trainingRuleName, QStringLiteral("/d/a.rul"));
+}
+
+void TestMainFrame::barsToggleWithCheckMarks()
+{
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QAction *toolbar = frame->action(ViewToolbar);
+    QAction *status = frame->action(ViewStatusBar);
+    QVERIFY(toolbar->isCheckable() && toolbar->isChecked() && status->isChecked());
+
+    toolbar->trigger();
+    QVERIFY(!frame->mainToolBar()->isVisible());
+    QVERIFY(!toolbar->isChecked());
+    status->trigger();
+    QVERIFY(!frame->taskStatusBar()->isVisible());
+    QVERIFY(!status->isChecked());
+
+    toolbar->trigger();
+    status->trigger();
+    QVERIFY(frame->mainToolBar()->isVisible() && frame->taskStatusBar()->isVisible());
+    QVERIFY(toolbar->isChecked() && status->isChecked());
+}
+
+void TestMainFrame::editShortcutsReachTheView()
+{
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    COndrelView *view = frame->view();
+    view->setPlainText(QStringLiteral("output text"));
+    view->setFocus();
+    view->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("clipboard"));
+
+    QTest::keyClick(frame, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(frame, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClicks(view, QStringLiteral("typed"));
+    QCOMPARE(view->toPlainText(), QStringLiteral("output text"));
+
+    view->selectAll();
+    QTest::keyClick(frame, Qt::Key_Insert, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("output text"));
+}
+
+QTEST_MAIN(TestMainFrame)
+#include "tst_mainframe.moc"

@@ -1,0 +1,190 @@
+#include "CAboutDlg.h"
+#include "CMainFrame.h"
+#include "COndrelApp.h"
+#include "COndrelView.h"
+#include "CSettingsDlg.h"
+#include "CSplashDlg.h"
+#include "CommandIds.h"
+#include "DataExchange.h"
+#include "FakeTool.h"
+#include "ScriptedUi.h"
+#include "SessionSettings.h"
+#include "TaskMonitor.h"
+#include "ToolRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace CommandId;
+
+namespace {
+
+const QString configError = QStringLiteral(
+    "The configuration file contains wrong data about one or more of these informations:\n\n\t- "
+    "KOVA pathname\n\t- Port Number\n\nPlease, complete these information before start.");
+const QString notConfigured = QStringLiteral(
+    "Fundamental data are not been specified yet.\nAll program functions will be disabled.");
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void kovaNotConfigured_data();
+    void kovaNotConfigured();
+    void kovaConfiguredPeltrixNot();
+    void fileArgumentShownNotOpened();
+    void aboutShowsReportedVersions();
+
+private:
+    void startIn(const QStringList &arguments = {});
+
+    QTemporaryDir *dir = nullptr;
+    ScriptedUi *ui = nullptr;
+    QString previousDirectory;
+    QStringList modals;
+};
+
+void TestStartup::init()
+{
+    dir = new QTemporaryDir;
+    ui = new ScriptedUi;
+    sessionSettings = SessionSettings();
+    taskMonitor = TaskMonitor();
+    ToolRun::setAcceptPause(20);
+    previousDirectory = QDir::currentPath();
+    QDir::setCurrent(dir->path());
+    modals.clear();
+    ui->modalHandler = [this](QDialog *dialog) {
+        modals << QString::fromLatin1(dialog->metaObject()->className());
+        return int(QDialog::Rejected);
+    };
+}
+
+void TestStartup::cleanup()
+{
+    theApp.exitInstance();
+    QDir::setCurrent(previousDirectory);
+    taskMonitor = TaskMonitor();
+    delete ui;
+    delete dir;
+}
+
+void TestStartup::startIn(const QStringList &arguments)
+{
+    QVERIFY(theApp.initInstance(arguments));
+    QVERIFY(theApp.mainFrame());
+    QCOMPARE(sessionSettings.startDirectory, dir->path());
+}
+
+void TestStartup::kovaNotConfigured_data()
+{
+    QTest::addColumn<bool>("configExists");
+    QTest::addColumn<QByteArray>("config");
+    QTest::newRow("no configuration file") << false << QByteArray();
+    QTest::newRow("KOVA port 0") << true << QByteArray("/k/kova.exe\n0\n\n0");
+}
+
+void TestStartup::kovaNotConfigured()
+{
+    QFETCH(bool, configExists);
+    QFETCH(QByteArray, config);
+    const QString configFile = dir->filePath(QStringLiteral("ondrel.cfg"));
+    if (configExists)
+        writeFile(configFile, config);
+
+    startIn();
+
+    QVERIFY(QFileInfo::exists(configFile));
+    QCOMPARE(modals, (QStringList{"CSplashDlg", "CSettingsDlg"}));
+    QCOMPARE(ui->texts(), (QStringList{configError, notConfigured}));
+    QCOMPARE(ui->messages[0].caption, QStringLiteral("ERROR IN CONFIG FILE:"));
+    QCOMPARE(ui->messages[1].caption, QStringLiteral("WARNING:"));
+    for (const ScriptedUi::Message &m : ui->messages) {
+        QCOMPARE(m.icon, Ui::Icon::None);
+        QCOMPARE(m.owner, nullptr);
+    }
+    CMainFrame *frame = theApp.mainFrame();
+    frame->refreshCommandStates();
+    for (int id : {OpenDataFile, OpenRuleFile, StartWizard, ShowKovaInformation})
+        QVERIFY(!frame->action(id)->isEnabled());
+    QVERIFY(frame->action(Settings)->isEnabled());
+}
+
+void TestStartup::kovaConfiguredPeltrixNot()
+{
+    const FakeTool kova(dir->path(), QStringLiteral("kova.exe"), "connect\nsend KOVA 1.0\nclose\n");
+    const quint16 port = freeLoopbackPort();
+    writeFile(dir->filePath(QStringLiteral("ondrel.cfg")),
+              kova.path().toLocal8Bit() + "\n" + QByteArray::number(port) + "\n\n0");
+
+    startIn();
+
+    QCOMPARE(modals, QStringList{"CSplashDlg"});
+    QVERIFY(ui->messages.isEmpty());
+    QCOMPARE(sessionSettings.kovaVersion, QStringLiteral("KOVA 1.0"));
+    QVERIFY(sessionSettings.peltrixVersion.isEmpty());
+    QCOMPARE(kova.arguments(), (QStringList{"server", QString::number(port), "version"}));
+    theApp.mainFrame()->refreshCommandStates();
+    QVERIFY(theApp.mainFrame()->action(OpenDataFile)->isEnabled());
+    QVERIFY(!theApp.mainFrame()->action(PreprocessData)->isEnabled());
+}
+
+void TestStartup::fileArgumentShownNotOpened()
+{
+    writeFile(dir->filePath(QStringLiteral("ondrel.cfg")), "/k/kova.exe\n0\n\n0");
+    const QString data = dir->filePath(QStringLiteral("train.dat"));
+    writeFile(data, "concept_list([a]).\r\nobject(x,[]).\r\n");
+
+    startIn({data});
+
+    CMainFrame *frame = theApp.mainFrame();
+    QCOMPARE(frame->view()->toPlainText(), QStringLiteral("concept_list([a]).\nobject(x,[]).\n"));
+    QVERIFY(frame->view()->isReadOnly());
+    QVERIFY(sessionSettings.dataFile.isEmpty());
+    frame->refreshCommandStates();
+    QVERIFY(!frame->action(StartLearning)->isEnabled());
+}
+
+void TestStartup::aboutShowsReportedVersions()
+{
+    const FakeTool kova(dir->path(), QStringLiteral("kova.exe"), "connect\nsend KOVA 2.5\nclose\n");
+    const FakeTool peltrix(dir->path(), QStringLiteral("peltrix.exe"),
+                           "connect\nsend PELTRIX 1.1\nclose\n");
+    writeFile(dir->filePath(QStringLiteral("ondrel.cfg")),
+              kova.path().toLocal8Bit() + "\n" + QByteArray::number(freeLoopbackPort()) + "\n" +
+                  peltrix.path().toLocal8Bit() + "\n" + QByteArray::number(freeLoopbackPort()));
+    startIn();
+
+    QStringList shown;
+    ui->modalHandler = [&shown](QDialog *dialog) {
+        dialog->show();
+        for (int id : {1090, 1091}) {
+            auto *edit = findControl<QLineEdit>(dialog, id);
+            shown << (edit ? edit->text() : QStringLiteral("<no edit %1>").arg(id));
+        }
+        dialog->accept();
+        return int(QDialog::Accepted);
+    };
+    theApp.mainFrame()->runCommand(About);
+
+    QCOMPARE(shown, (QStringList{"KOVA 2.5", "PELTRIX 1.1"}));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
