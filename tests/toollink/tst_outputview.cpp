@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +30,19 @@ QString decodeInPieces(const Pieces &pieces)
 const QByteArray mixedText = "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\r\nLatin-1 caf\xe9\r\n"
                              "bad \xc0\x80 \xed\xa0\x80 \xf4\x90\x80\x80 cut \xe2\x82 x\r\rend\r";
 
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 } // namespace
 
 class TestOutputView : public QObject
@@ -43,6 +58,7 @@ private slots:
     void appendShowsTheWholeStream_data();
     void appendShowsTheWholeStream();
     void pendingTextShowsWhenTheRunWaits();
+    void paintsWhileTextNeverStops();
     void clearOutputForgetsPendingText();
     void appendKeepsTheEndInView();
     void viewRegistersWithTheMonitor();
@@ -152,6 +168,40 @@ void TestOutputView::pendingTextShowsWhenTheRunWaits()
     QTRY_COMPARE(view->toPlainText(), QString::fromLatin1(all));
     taskMonitor.appendOutput(QByteArray());
     QCOMPARE(view->toPlainText(), QString::fromLatin1(all));
+}
+
+// A tool that always has data waiting keeps the run from the event loop; the view and the
+// status panes are painted all the same, with the text received so far.
+void TestOutputView::paintsWhileTextNeverStops()
+{
+    QWidget window;
+    view->setParent(&window);
+    auto *pane = new QLabel(QStringLiteral("0"), &window);
+    pane->move(0, 310);
+    window.resize(400, 340);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    PaintCounter viewPaints(view->viewport());
+    PaintCounter panePaints(pane);
+    QString shownDuringRun;
+
+    QElapsedTimer deadline;
+    deadline.start();
+    int pieces = 0;
+    while ((viewPaints.count < 3 || panePaints.count < 3) && deadline.elapsed() < 10000) {
+        taskMonitor.appendOutput("piece " + QByteArray::number(++pieces) + "\n");
+        pane->setText(QString::number(pieces));
+    }
+    shownDuringRun = view->toPlainText();
+    taskMonitor.appendOutput(QByteArray());
+
+    QVERIFY(viewPaints.count >= 3);
+    QVERIFY(panePaints.count >= 3);
+    QVERIFY(!shownDuringRun.isEmpty());
+    QVERIFY(view->toPlainText().startsWith(shownDuringRun));
+    QVERIFY(view->toPlainText().endsWith(QStringLiteral("piece %1\n").arg(pieces)));
+    view->setParent(nullptr);
 }
 
 void TestOutputView::clearOutputForgetsPendingText()
