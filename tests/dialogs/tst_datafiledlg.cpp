@@ -1,6 +1,7 @@
 #include "CDataFileDlg.h"
 #include "DataExchange.h"
 #include "ScriptedUi.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,9 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
 
@@ -23,15 +22,6 @@ const QString overwriteQuestion =
 const QString modifiedQuestion =
     QStringLiteral("The current file has been modified! Do you want to save it?");
 
-// Every byte value, in lines of varying length with CR LF, LF and CR among them.
-QByteArray pattern(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + i / 251) & 0xff);
-    return bytes;
-}
-
 QByteArray lines(int count, const QByteArray &lineEnd)
 {
     QByteArray bytes;
@@ -39,44 +29,6 @@ QByteArray lines(int count, const QByteArray &lineEnd)
         bytes += "line " + QByteArray::number(i) + lineEnd;
     return bytes;
 }
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Files larger than the limit cannot be written by this process, even as root.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit saved{};
-    void (*previousHandler)(int) = nullptr;
-};
 
 QPlainTextEdit *textArea(const CDataFileDlg &viewer)
 {
@@ -156,7 +108,7 @@ void TestDataFileDlg::cleanup()
 QString TestDataFileDlg::filePath(const QByteArray &content)
 {
     const QString path = dir->filePath(QStringLiteral("train.dat"));
-    writeFile(path, content);
+    writeTestFile(path, content);
     return path;
 }
 
@@ -193,9 +145,9 @@ void TestDataFileDlg::savedUnchangedKeepsEveryByte_data()
     QTest::newRow("UTF-8 paragraph separator") << QByteArray("a\xe2\x80\xa9"
                                                              "b\r\nc");
     QTest::newRow("NUL bytes") << QByteArray("a\0b\r\n\0", 6);
-    QTest::newRow("one full block") << pattern(50000);
-    QTest::newRow("two full blocks") << pattern(100000);
-    QTest::newRow("short last block") << pattern(120001);
+    QTest::newRow("one full block") << bytePattern(50000);
+    QTest::newRow("two full blocks") << bytePattern(100000);
+    QTest::newRow("short last block") << bytePattern(120001);
 }
 
 void TestDataFileDlg::savedUnchangedKeepsEveryByte()
@@ -217,7 +169,7 @@ void TestDataFileDlg::savedUnchangedKeepsEveryByte()
     QCOMPARE(ui->messages.first().buttons, Ui::Buttons::YesNo);
     QVERIFY(!button(viewer, CDataFileDlg::SaveButton)->isEnabled());
     QVERIFY(!viewer.isModified());
-    QCOMPARE(contentOf(path), content);
+    QCOMPARE(testFileContent(path), content);
 }
 
 void TestDataFileDlg::editedTextKeepsLineEnds_data()
@@ -271,19 +223,19 @@ void TestDataFileDlg::typedLinesTakeTheFilesLineEnd()
     QTest::keyClicks(textArea(viewer), QStringLiteral("3"));
     ui->answers.enqueue(Ui::Button::Yes);
     click(viewer, CDataFileDlg::SaveButton);
-    QCOMPARE(contentOf(path), QByteArray("a\r\nb1\r\n2\r\n3"));
+    QCOMPARE(testFileContent(path), QByteArray("a\r\nb1\r\n2\r\n3"));
 
     // A second save goes from what the file holds now.
     QTest::keyClick(textArea(viewer), Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClick(textArea(viewer), Qt::Key_Delete);
     ui->answers.enqueue(Ui::Button::Yes);
     click(viewer, CDataFileDlg::SaveButton);
-    QCOMPARE(contentOf(path), QByteArray("\r\nb1\r\n2\r\n3"));
+    QCOMPARE(testFileContent(path), QByteArray("\r\nb1\r\n2\r\n3"));
 }
 
 void TestDataFileDlg::shorterTextLeavesNoTail()
 {
-    const QString path = filePath(pattern(120001));
+    const QString path = filePath(bytePattern(120001));
     CDataFileDlg viewer(path, path, true);
     viewer.show();
 
@@ -292,7 +244,7 @@ void TestDataFileDlg::shorterTextLeavesNoTail()
     ui->answers.enqueue(Ui::Button::Yes);
     click(viewer, CDataFileDlg::SaveButton);
 
-    QCOMPARE(contentOf(path), QByteArray("short"));
+    QCOMPARE(testFileContent(path), QByteArray("short"));
 }
 
 void TestDataFileDlg::missingFileIsNeverCreated()
@@ -339,7 +291,7 @@ void TestDataFileDlg::readOnlyWindowNeverSaves()
     click(viewer, CDataFileDlg::OkButton);
     QVERIFY(!viewer.isVisible());
     QVERIFY(ui->messages.isEmpty());
-    QCOMPARE(contentOf(path), content);
+    QCOMPARE(testFileContent(path), content);
 }
 
 void TestDataFileDlg::okAsksOnlyWhenModified_data()
@@ -376,7 +328,7 @@ void TestDataFileDlg::okAsksOnlyWhenModified()
     }
     QVERIFY(!viewer.isVisible());
     QCOMPARE(viewer.result(), int(QDialog::Accepted));
-    QTEST(contentOf(path), "written");
+    QTEST(testFileContent(path), "written");
 }
 
 void TestDataFileDlg::cancelNeverAsksOrWrites()
@@ -391,7 +343,7 @@ void TestDataFileDlg::cancelNeverAsksOrWrites()
     QVERIFY(!viewer.isVisible());
     QCOMPARE(viewer.result(), int(QDialog::Rejected));
     QVERIFY(ui->messages.isEmpty());
-    QCOMPARE(contentOf(path), QByteArray("a\n"));
+    QCOMPARE(testFileContent(path), QByteArray("a\n"));
 }
 
 void TestDataFileDlg::saveAnsweredNoWritesNothing()
@@ -408,7 +360,7 @@ void TestDataFileDlg::saveAnsweredNoWritesNothing()
     QVERIFY(button(viewer, CDataFileDlg::SaveButton)->isEnabled());
     QVERIFY(viewer.isModified());
     QVERIFY(viewer.isVisible());
-    QCOMPARE(contentOf(path), QByteArray("a\n"));
+    QCOMPARE(testFileContent(path), QByteArray("a\n"));
 }
 
 void TestDataFileDlg::failedWriteLeavesOldFileWhole_data()
@@ -437,7 +389,7 @@ void TestDataFileDlg::failedWriteLeavesOldFileWhole()
     QCOMPARE(ui->texts(), (QStringList{overwriteQuestion, writeError}));
     QCOMPARE(ui->messages.last().caption, QStringLiteral("ERROR MESSAGE:"));
     QCOMPARE(ui->messages.last().icon, Ui::Icon::Error);
-    QCOMPARE(contentOf(path), old);
+    QCOMPARE(testFileContent(path), old);
     QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{"train.dat"});
     QVERIFY(button(viewer, CDataFileDlg::SaveButton)->isEnabled());
@@ -446,7 +398,7 @@ void TestDataFileDlg::failedWriteLeavesOldFileWhole()
     // Once the disk takes it, the same text is saved.
     ui->answers.enqueue(Ui::Button::Yes);
     click(viewer, CDataFileDlg::SaveButton);
-    QCOMPARE(contentOf(path), old + "more");
+    QCOMPARE(testFileContent(path), old + "more");
     QVERIFY(!viewer.isModified());
 }
 

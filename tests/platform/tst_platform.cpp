@@ -1,5 +1,6 @@
 #include "FileIo.h"
 #include "ProcessStart.h"
+#include "TestFiles.h"
 #include "TextCodec.h"
 #include "Ui.h"
 
@@ -8,58 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
-
-namespace {
-
-QByteArray pattern(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + i / 251) & 0xff);
-    return bytes;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Files larger than the limit cannot be written by this process, even as root.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit saved{};
-    void (*previousHandler)(int) = nullptr;
-};
-
-} // namespace
+namespace {} // namespace
 
 class TestPlatform : public QObject
 {
@@ -117,12 +67,12 @@ void TestPlatform::readWholeFile()
     QFETCH(qsizetype, size);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("file.dat"));
-    writeFile(path, pattern(size));
+    writeTestFile(path, bytePattern(size));
 
     const FileIo::ReadResult result = FileIo::readWholeFile(path);
 
     QCOMPARE(result.status, FileIo::ReadStatus::Ok);
-    QCOMPARE(result.data, pattern(size));
+    QCOMPARE(result.data, bytePattern(size));
 }
 
 void TestPlatform::readMissingFile()
@@ -147,10 +97,10 @@ void TestPlatform::saveReplacesWholeContent()
     QFETCH(qsizetype, newSize);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("file.dat"));
-    writeFile(path, QByteArray(oldSize, 'x'));
+    writeTestFile(path, QByteArray(oldSize, 'x'));
 
-    QCOMPARE(FileIo::saveExistingFile(path, pattern(newSize)), FileIo::WriteStatus::Ok);
-    QCOMPARE(contentOf(path), pattern(newSize));
+    QCOMPARE(FileIo::saveExistingFile(path, bytePattern(newSize)), FileIo::WriteStatus::Ok);
+    QCOMPARE(testFileContent(path), bytePattern(newSize));
 }
 
 void TestPlatform::saveNeverCreatesMissingFile()
@@ -174,17 +124,17 @@ void TestPlatform::failedWriteLeavesOldFileWhole()
     QFETCH(qsizetype, newSize);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("file.dat"));
-    const QByteArray old = pattern(2000);
-    writeFile(path, old);
+    const QByteArray old = bytePattern(2000);
+    writeTestFile(path, old);
 
     FileIo::WriteStatus status;
     {
         FileSizeLimit limit(4096);
-        status = FileIo::saveExistingFile(path, pattern(newSize));
+        status = FileIo::saveExistingFile(path, bytePattern(newSize));
     }
 
     QCOMPARE(status, FileIo::WriteStatus::WriteFailed);
-    QCOMPARE(contentOf(path), old);
+    QCOMPARE(testFileContent(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{"file.dat"});
 }
@@ -216,7 +166,9 @@ void TestPlatform::textRoundTrip_data()
     QTest::newRow("ascii") << QByteArray("a\r\nb") << true;
     QTest::newRow("utf-8") << QByteArray("caf\xc3\xa9") << true;
     QTest::newRow("latin-1") << QByteArray("caf\xe9 \xff\x80") << false;
-    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf" "data") << true;
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf"
+                                                   "data")
+                                     << true;
 }
 
 void TestPlatform::textRoundTrip()
