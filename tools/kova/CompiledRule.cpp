@@ -6,6 +6,7 @@
 #include <map>
 
 #include "StatementScanner.h"
+#include "ToolError.h"
 
 namespace kova {
 
@@ -84,6 +85,21 @@ bool CompiledRule::covers(const ObjectModel &object) const
     return matchFrom(*this, object, 0, binding);
 }
 
+double CompiledRule::matchShare(const ObjectModel &object) const
+{
+    if (covers(object))
+        return 1;
+    if (varNames.size() != 1 || conditions.empty())
+        return 0;
+    int holding = 0;
+    for (const CompiledCondition &condition : conditions) {
+        if (condition.descriptor >= 0 && condition.var2 < 0 &&
+            condition.holdsFor(object.value(condition.descriptor, 0)))
+            ++holding;
+    }
+    return double(holding) / double(conditions.size());
+}
+
 Condition CompiledRule::conditionText(const CompiledCondition &condition, const World &world) const
 {
     Condition text;
@@ -115,7 +131,7 @@ std::vector<Condition> CompiledRule::bodyText(const World &world) const
     return body;
 }
 
-CompiledRule compileRule(const tools::Rule &rule, const World &world)
+CompiledRule compileRule(const tools::Rule &rule, const World &world, const std::string &path)
 {
     CompiledRule compiled;
     std::map<std::string, int> vars;
@@ -151,6 +167,10 @@ CompiledRule compileRule(const tools::Rule &rule, const World &world)
         }
         compiled.conditions.push_back(c);
     }
+    if (compiled.varNames.size() > CompiledRule::maxVariables)
+        throw tools::ToolError("the rule has more than " +
+                                   std::to_string(CompiledRule::maxVariables) + " variables",
+                               path, rule.line);
     return compiled;
 }
 

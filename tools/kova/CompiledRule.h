@@ -36,11 +36,14 @@ struct CompiledRule
     // Whether some binding of the rule's variables to the object's parts makes every
     // condition hold, with variable 0 bound to the object itself.
     bool covers(const ObjectModel &object) const;
+    // The share of the conditions that hold for the object: 1 when the rule covers it. Rules
+    // over related parts either cover an object or do not.
+    double matchShare(const ObjectModel &object) const;
     tools::Condition conditionText(const CompiledCondition &condition, const World &world) const;
     std::vector<tools::Condition> bodyText(const World &world) const;
 };
 
-// Turns a rule read from a file into one over the world's descriptors and words.
-CompiledRule compileRule(const tools::Rule &rule, const World &world);
+// Turns a rule read from the file at path into one over the world's descriptors and words.
+CompiledRule compileRule(const tools::Rule &rule, const World &world, const std::string &path);
 
 } // namespace kova

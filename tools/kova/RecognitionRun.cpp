@@ -30,7 +30,8 @@ struct ConceptGroup
     std::string descriptor;
     std::string literal; // play(X)
     std::vector<ConceptRules> concepts;
-    std::string fallback; // prediction for objects no rule covers; "?" when unknown
+    std::string fallback;     // prediction for objects no rule covers; "?" when unknown
+    double fallbackShare = 0; // the fallback's share of the training objects
 };
 
 double laplace(const tools::Rule &rule)
@@ -69,7 +70,7 @@ std::vector<ConceptGroup> groupConcepts(const tools::DataFile &data, const tools
         ConceptRules entry{target, {}};
         for (const tools::Rule &rule : rules.rules) {
             if (rule.head.literal.name == target.literal.name && rule.head.value == target.value)
-                entry.rules.push_back({compileRule(rule, world), &rule});
+                entry.rules.push_back({compileRule(rule, world, rules.path), &rule});
         }
         group->concepts.push_back(std::move(entry));
     }
@@ -95,7 +96,12 @@ std::vector<ConceptGroup> groupConcepts(const tools::DataFile &data, const tools
                     any = count.value;
                 }
             }
+            int total = 0;
+            for (const tools::ValueCount &count : distribution.counts)
+                total += count.count;
             group.fallback = !other.empty() ? other : (!any.empty() ? any : "?");
+            const int fallbackCount = !other.empty() ? bestOther : bestAny;
+            group.fallbackShare = total > 0 ? double(fallbackCount) / total : 0;
         }
     }
     return groups;
@@ -118,7 +124,21 @@ std::string predict(const ConceptGroup &group, const ObjectModel &object)
             bestPositives = rule->positives;
         }
     }
-    return best ? best->target.value : group.fallback;
+    if (best)
+        return best->target.value;
+    // No rule covers the object: the rule it matches best, by the share of its conditions
+    // that hold, decides.
+    double bestMatch = 0;
+    for (const ConceptRules &target : group.concepts) {
+        for (const auto &[compiled, rule] : target.rules) {
+            const double match = compiled.matchShare(object) * laplace(*rule);
+            if (match <= bestMatch)
+                continue;
+            best = &target;
+            bestMatch = match;
+        }
+    }
+    return best && bestMatch > group.fallbackShare ? best->target.value : group.fallback;
 }
 
 } // namespace

@@ -523,6 +523,7 @@ bool RuleLearner::findRule(const Search &search, Candidate &best)
         std::vector<Candidate> complete;
         std::vector<Candidate> partial;
         std::size_t listed = 0;
+        std::size_t listedComplete = 0;
         const std::size_t total = generated.size();
         for (Candidate &c : generated) {
             if (!seen.insert(ruleKey(c.rule)).second)
@@ -533,7 +534,7 @@ bool RuleLearner::findRule(const Search &search, Candidate &best)
             if (verbosity[3] && listed++ < listedPerStep)
                 m_out.report("    generated: " + candidateLine(c));
             const bool isComplete = accepted(c, search);
-            if (isComplete && verbosity[4])
+            if (isComplete && verbosity[4] && listedComplete++ < listedPerStep)
                 m_out.report("    consistent and range restricted: " + candidateLine(c));
             if (improvable(c, search) && !(isComplete && m_data.settings.consistent))
                 partial.push_back(c);
