@@ -86,9 +86,12 @@ std::string infoText()
            "\r\n"
            "Recognition. Each object gets, for each concept descriptor, the value of the\r\n"
            "concept whose covering rule has the best Laplace accuracy (p+1)/(p+n+2) on the\r\n"
-           "training examples; an object no rule covers gets the most frequent training value\r\n"
-           "that has no rules, or else the most frequent one. The report lists, per concept,\r\n"
-           "every object's given and predicted value, the confusion counts and the accuracy.\r\n";
+           "training examples. For an object no rule covers, each rule scores the share of its\r\n"
+           "conditions that hold times its Laplace accuracy; the best rule's value is taken\r\n"
+           "when that score beats the training share of the fallback value, which is the most\r\n"
+           "frequent training value that has no rules, or else the most frequent one. The\r\n"
+           "report lists, per concept, every object's given and predicted value, the\r\n"
+           "confusion counts and the accuracy.\r\n";
 }
 
 std::string usageText()
