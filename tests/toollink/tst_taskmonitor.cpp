@@ -1,13 +1,16 @@
 #include "EngineLink.h"
+#include "LearningConsumer.h"
 #include "ScriptedUi.h"
 #include "SessionSettings.h"
 #include "TaskMonitor.h"
 #include "TaskStatusBar.h"
+#include "TestingConsumer.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +34,8 @@ private slots:
     void countLearned();
     void showProgress_data();
     void showProgress();
+    void consumerSteps_data();
+    void consumerSteps();
     void resultCheck_data();
     void resultCheck();
     void resultCheckUsesSessionNames();
@@ -258,6 +263,46 @@ void TestTaskMonitor::showProgress()
     taskMonitor.showProgress(piece);
 
     QCOMPARE(bar->paneText(TaskStatusBar::ProgressPane), shown);
+}
+
+void TestTaskMonitor::consumerSteps_data()
+{
+    QTest::addColumn<bool>("learning");
+    QTest::newRow("learning") << true;
+    QTest::newRow("testing") << false;
+}
+
+void TestTaskMonitor::consumerSteps()
+{
+    QFETCH(bool, learning);
+    LearningConsumer learningConsumer;
+    TestingConsumer testingConsumer;
+    ToolRunConsumer &consumer =
+        learning ? static_cast<ToolRunConsumer &>(learningConsumer) : testingConsumer;
+    QPlainTextEdit view;
+    taskMonitor.view = &view;
+    taskMonitor.conceptCount = 3;
+    bar->setPaneText(TaskStatusBar::LearnedPane, QStringLiteral("learned before"));
+    bar->setPaneText(TaskStatusBar::ProgressPane, QStringLiteral("progress before"));
+
+    consumer.onStarted();
+    QVERIFY(qAbs(taskMonitor.startTime - QDateTime::currentSecsSinceEpoch()) <= 1);
+    QCOMPARE(bar->paneText(TaskStatusBar::LearnedPane), learning ? "learned before" : "");
+    QCOMPARE(bar->paneText(TaskStatusBar::ProgressPane), learning ? "progress before" : "");
+
+    consumer.beforeReceive();
+    QCOMPARE(bar->paneText(TaskStatusBar::MessagePane), "Work in progress...");
+
+    taskMonitor.startTime -= 3725;
+    consumer.onPiece("Learned concept: a\n10/40 positive examples\n");
+    consumer.onPiece(QByteArray());
+    QVERIFY(bar->paneText(TaskStatusBar::ElapsedPane).startsWith(" Elapsed time: 1:02:0"));
+    QCOMPARE(view.toPlainText(), "Learned concept: a\n10/40 positive examples\n");
+    QCOMPARE(taskMonitor.learnedCount, learning ? 1 : 0);
+    QCOMPARE(bar->paneText(TaskStatusBar::LearnedPane),
+             learning ? " Learned concepts: 1 / 3 " : "");
+    QCOMPARE(bar->paneText(TaskStatusBar::ProgressPane), learning ? " Progress: 25 % " : "");
+    taskMonitor.view = nullptr;
 }
 
 void TestTaskMonitor::resultCheck_data()
