@@ -62,19 +62,25 @@ void OutputFeed::clear()
 
 void OutputFeed::show(const QString &text)
 {
+    QElapsedTimer showing;
+    showing.start();
     if (!text.isEmpty()) {
-        QElapsedTimer appending;
-        appending.start();
         QTextCursor end(view->document());
         end.movePosition(QTextCursor::End);
         end.insertText(text);
-        const qint64 ms = appending.elapsed();
-        if (ms > 0 && text.size() >= 16 * 1024)
-            batchLimit = qBound(qsizetype(16 * 1024), text.size() * repaintInterval / (3 * ms),
-                                qsizetype(16 * 1024 * 1024));
     }
     QScrollBar *bar = view->verticalScrollBar();
     bar->setValue(bar->maximum());
+    adaptBatchLimit(text.size(), showing.nsecsElapsed());
+}
+
+void OutputFeed::adaptBatchLimit(qsizetype size, qint64 nanoseconds)
+{
+    // A small batch tells little about the cost of a large one.
+    if (size < minBatchLimit || nanoseconds <= 0)
+        return;
+    const qint64 target = qint64(repaintInterval) * 1000000 / 3;
+    batchLimit = qBound(minBatchLimit, qsizetype(size * target / nanoseconds), maxBatchLimit);
 }
 
 // A tool that keeps data waiting never lets the run return to the event loop, so the window

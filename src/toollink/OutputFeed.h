@@ -10,9 +10,10 @@
 class QPlainTextEdit;
 
 // Appends a run's text to one output view. Text that arrives faster than the screen can show
-// it is gathered and appended in order when the event loop next runs, and at least every
-// repaintInterval milliseconds the view is brought up to date and painted, also while the run
-// never returns to the event loop. Appending costs only the new text, however long the output.
+// it is gathered and appended in order, in batches. While text keeps arriving, the view is
+// brought up to date and painted at least every repaintInterval milliseconds, also when the
+// run never returns to the event loop; when the tool pauses, what has arrived shows within
+// that time too. Appending costs only the new text, however long the output already is.
 class OutputFeed : public QObject
 {
     Q_OBJECT
@@ -36,6 +37,7 @@ private:
     explicit OutputFeed(QPlainTextEdit *view);
 
     void show(const QString &text);
+    void adaptBatchLimit(qsizetype size, qint64 nanoseconds);
     void repaintNow();
 
     QPlainTextEdit *view;
@@ -44,7 +46,9 @@ private:
     QTimer flushTimer;
     QElapsedTimer sinceRepaint;
     // Appending costs time in proportion to the text, and each append also lays out the
-    // screenful at the end. Batches are therefore as large as can be appended in about a third of
-    // the repaint interval, measured as the text arrives.
+    // screenful at the end. A batch is therefore as large as can be appended in about a third
+    // of the repaint interval, as measured on the batches before it.
+    static constexpr qsizetype minBatchLimit = 16 * 1024;
+    static constexpr qsizetype maxBatchLimit = 16 * 1024 * 1024;
     qsizetype batchLimit = 256 * 1024;
 };
