@@ -2,7 +2,8 @@
 // KOVA learns from each training file and recognises its testing file. Prints, per data set,
 // the mean accuracy over the folds, the rules' literals and the time taken.
 //
-// usage: tools_crossval [--folds K] [--kova PATH] [--peltrix PATH] [DATA.dat ...]
+// usage: tools_crossval [--folds K] [--kova PATH] [--peltrix PATH] [--keep] [DATA.dat ...]
+// --keep leaves the folds, rules and reports in the working directory for a look.
 #include <arpa/inet.h>
 #include <chrono>
 #include <cmath>
@@ -121,6 +122,7 @@ void countRules(const std::string &rules, int &ruleCount, int &literals)
 int main(int argc, char **argv)
 {
     int folds = 10;
+    bool keep = false;
     std::string kova = ONDREL_KOVA_PATH;
     std::string peltrix = ONDREL_PELTRIX_PATH;
     std::vector<fs::path> files;
@@ -132,6 +134,8 @@ int main(int argc, char **argv)
             kova = argv[++i];
         else if (argument == "--peltrix" && i + 1 < argc)
             peltrix = argv[++i];
+        else if (argument == "--keep")
+            keep = true;
         else
             files.emplace_back(argument);
     }
@@ -217,7 +221,11 @@ int main(int argc, char **argv)
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - allStarted).count();
     std::printf("total time %.2f s; rules and literals are means per fold, lit.total over all "
-                "folds; files in %s\n",
-                seconds, work.c_str());
+                "folds\n",
+                seconds);
+    if (keep)
+        std::printf("files kept in %s\n", work.c_str());
+    else
+        fs::remove_all(work);
     return failures ? 1 : 0;
 }

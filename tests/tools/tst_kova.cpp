@@ -3,7 +3,10 @@
 #include "ToolProcess.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +40,7 @@ private slots:
     void versionAndInfo();
     void usageErrors_data();
     void usageErrors();
+    void lateListenerStillGetsTheText();
     void learningStreamsProgressAndWritesReports();
     void consistentRulesCoverNoNegative_data();
     void consistentRulesCoverNoNegative();
@@ -97,6 +101,32 @@ void TestKova::usageErrors()
     QVERIFY(!outcome.crashed);
     QVERIFY(outcome.exitCode != 0);
     QVERIFY(outcome.errorOutput.contains("usage: kova.exe server [PORT]"));
+}
+
+void TestKova::lateListenerStillGetsTheText()
+{
+    // The tool starts before anyone listens, as when the front end is slow to open its port.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    QProcess process;
+    process.start(kovaPath(),
+                  {QStringLiteral("server"), QString::number(port), QStringLiteral("version")});
+    QVERIFY(process.waitForStarted());
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, port));
+    QVERIFY(server.waitForNewConnection(15000));
+    QTcpSocket *socket = server.nextPendingConnection();
+    QByteArray text;
+    while (socket->state() == QAbstractSocket::ConnectedState && socket->waitForReadyRead(15000))
+        text += socket->readAll();
+    text += socket->readAll();
+    QVERIFY(process.waitForFinished());
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(text, QByteArray("KOVA 1.0"));
 }
 
 void TestKova::learningStreamsProgressAndWritesReports()
