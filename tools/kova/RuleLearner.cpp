@@ -524,6 +524,7 @@ bool RuleLearner::findRule(const Search &search, Candidate &best)
         std::vector<Candidate> partial;
         std::size_t listed = 0;
         std::size_t listedComplete = 0;
+        std::vector<std::string> details; // listed after the step's summary
         const std::size_t total = generated.size();
         for (Candidate &c : generated) {
             if (!seen.insert(ruleKey(c.rule)).second)
@@ -532,18 +533,18 @@ bool RuleLearner::findRule(const Search &search, Candidate &best)
             if (c.poscov == 0 || (search.seed >= 0 && !c.cover.test(std::size_t(search.seed))))
                 continue;
             if (verbosity[3] && listed++ < listedPerStep)
-                m_out.report("    generated: " + candidateLine(c));
+                details.push_back("    generated: " + candidateLine(c));
             const bool isComplete = accepted(c, search);
             if (isComplete && verbosity[4] && listedComplete++ < listedPerStep)
-                m_out.report("    consistent and range restricted: " + candidateLine(c));
+                details.push_back("    consistent and range restricted: " + candidateLine(c));
             if (improvable(c, search) && !(isComplete && m_data.settings.consistent))
                 partial.push_back(c);
             if (isComplete)
                 complete.push_back(std::move(c));
         }
         if (verbosity[3] && listed > listedPerStep)
-            m_out.report("    ... and " + std::to_string(listed - listedPerStep) +
-                         " more generated clauses");
+            details.push_back("    ... and " + std::to_string(listed - listedPerStep) +
+                              " more generated clauses");
         const std::size_t completeCount = complete.size();
         std::vector<Candidate> pool = std::move(star);
         const std::size_t oldStar = pool.size();
@@ -563,6 +564,8 @@ bool RuleLearner::findRule(const Search &search, Candidate &best)
                        " clauses generated, " + std::to_string(completeCount) +
                        " consistent and range restricted, " + std::to_string(beam.size()) +
                        " partial kept");
+        for (const std::string &line : details)
+            m_out.report(line);
         if (star.empty())
             continue;
         int bestPartial = 0;
