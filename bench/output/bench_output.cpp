@@ -211,11 +211,8 @@ Figures runChildOnce(const QStringList &arguments)
 
 // The median time and memory of a few repetitions, which a busy machine disturbs less than
 // one, and the longest paint gap of them all.
-Figures runChild(const QStringList &arguments)
+Figures medianOf(const QList<Figures> &all)
 {
-    QList<Figures> all;
-    for (int i = 0; i < repetitions; ++i)
-        all << runChildOnce(arguments);
     auto median = [&all](double Figures::*field) {
         QList<double> values;
         for (const Figures &f : all)
@@ -262,8 +259,15 @@ int compare()
         tool.setScript("connect\nsendrepeat " + QByteArray::number(repeatsFor(size)) + " " +
                        escaped + "\nwrite {arg3}.out End of the learning process\nclose\n");
         const QString sizeText = QString::number(size);
-        const Figures floor = runChild({QStringLiteral("floor"), sizeText});
-        const Figures streamed = runChild({QStringLiteral("run"), sizeText, tool.path(), dataFile});
+        // Floor and run take turns, so that a busy machine disturbs both alike.
+        QList<Figures> floorTurns;
+        QList<Figures> runTurns;
+        for (int i = 0; i < repetitions; ++i) {
+            floorTurns << runChildOnce({QStringLiteral("floor"), sizeText});
+            runTurns << runChildOnce({QStringLiteral("run"), sizeText, tool.path(), dataFile});
+        }
+        const Figures floor = medianOf(floorTurns);
+        const Figures streamed = medianOf(runTurns);
         floors[index] = floor;
         run[index++] = streamed;
         std::printf("%-8s %-6s %10.1f %10.1f %10.1f %12s %7s\n",

@@ -147,8 +147,10 @@ void TaskMonitor::startClock()
 
 void TaskMonitor::showElapsed()
 {
-    setPane(TaskStatusBar::ElapsedPane,
-            elapsedText(QDateTime::currentSecsSinceEpoch() - startTime));
+    const qint64 seconds = QDateTime::currentSecsSinceEpoch() - startTime;
+    if (elapsedShown.text.isNull() || elapsedShown.first != seconds)
+        elapsedShown = {seconds, 0, elapsedText(seconds)};
+    setPane(TaskStatusBar::ElapsedPane, elapsedShown.text);
 }
 
 void TaskMonitor::countConcepts()
@@ -222,5 +224,8 @@ void TaskMonitor::setPane(int pane, const QString &text)
 
 void TaskMonitor::showLearned()
 {
-    setPane(TaskStatusBar::LearnedPane, learnedText(learnedCount, conceptCount));
+    if (learnedShown.text.isNull() || learnedShown.first != learnedCount ||
+        learnedShown.second != conceptCount)
+        learnedShown = {learnedCount, conceptCount, learnedText(learnedCount, conceptCount)};
+    setPane(TaskStatusBar::LearnedPane, learnedShown.text);
 }

@@ -56,8 +56,20 @@ public:
     qint32 conceptCount = 0;
 
 private:
+    // A pane text with the numbers it was made from: every piece writes the panes, and most
+    // pieces leave the numbers as they were.
+    struct ShownNumbers
+    {
+        qint64 first = -1;
+        qint64 second = -1;
+        QString text;
+    };
+
     void setPane(int pane, const QString &text);
     void showLearned();
+
+    ShownNumbers elapsedShown;
+    ShownNumbers learnedShown;
 };
 
 extern TaskMonitor taskMonitor;
