@@ -131,6 +131,9 @@ void TestTaskMonitor::showElapsedMeasuresFromStartClock()
 
     taskMonitor.resetElapsed();
     QCOMPARE(bar->paneText(TaskStatusBar::ElapsedPane), " Elapsed time: 0:00:00 ");
+    // The next piece writes the time again, even within the same second.
+    taskMonitor.showElapsed();
+    QVERIFY(bar->paneText(TaskStatusBar::ElapsedPane).startsWith(" Elapsed time: 1:02:"));
 }
 
 void TestTaskMonitor::countConcepts_data()
@@ -208,6 +211,11 @@ void TestTaskMonitor::countLearned()
 
     taskMonitor.countLearned("learned concept: not the same case");
     QCOMPARE(taskMonitor.learnedCount, 2);
+
+    taskMonitor.clearLearnedPane();
+    QVERIFY(bar->paneText(TaskStatusBar::LearnedPane).isEmpty());
+    taskMonitor.countLearned("nothing learned");
+    QCOMPARE(bar->paneText(TaskStatusBar::LearnedPane), " Learned concepts: 2 / 5 ");
 
     taskMonitor.resetLearned();
     QCOMPARE(taskMonitor.learnedCount, 0);
