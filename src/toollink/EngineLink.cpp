@@ -25,45 +25,29 @@ ToolRun::Parameters EngineLink::parameters(qint32 port, const QString &path,
                                            const QStringList &commandPart,
                                            ToolRun::Reporting reporting)
 {
-    ToolRun::Parameters p;
-    p.port = port;
-    p.programPath = path;
-    p.programFileName = QStringLiteral("kova.exe");
-    p.shortName = QStringLiteral("kova");
-    p.commandPart = commandPart;
-    p.reporting = reporting;
-    p.toolName = QStringLiteral("KOVA");
-    return p;
+    static const ToolRun::Tool tool{QStringLiteral("kova.exe"), QStringLiteral("kova"),
+                                    QStringLiteral("KOVA")};
+    return ToolRun::parametersFor(tool, port, path, commandPart, reporting);
 }
 
 void EngineLink::queryVersion()
 {
-    TextCollector collector;
-    ToolRun(parameters(sessionSettings.kovaPort, sessionSettings.kovaPath,
-                       {QStringLiteral("version")}, ToolRun::Reporting::None),
-            collector)
-        .run();
-    sessionSettings.kovaVersion = collector.text();
+    sessionSettings.kovaVersion =
+        TextCollector::collect(parameters(sessionSettings.kovaPort, sessionSettings.kovaPath,
+                                          {QStringLiteral("version")}, ToolRun::Reporting::None));
 }
 
 QString EngineLink::testSettings(qint32 port, const QString &path)
 {
-    TextCollector collector;
-    ToolRun(parameters(port, path, {QStringLiteral("version")}, ToolRun::Reporting::Errors),
-            collector)
-        .run();
-    return collector.text();
+    return TextCollector::collect(
+        parameters(port, path, {QStringLiteral("version")}, ToolRun::Reporting::Errors));
 }
 
 void EngineLink::showInformation(QWidget *owner)
 {
-    taskMonitor.clearOutput();
-    ToolRun::Parameters p = parameters(sessionSettings.kovaPort, sessionSettings.kovaPath,
-                                       {QStringLiteral("info")}, ToolRun::Reporting::Full);
-    p.messageOwner = owner;
-    p.announcePort = true;
-    OutputConsumer consumer;
-    ToolRun(p, consumer).run();
+    OutputConsumer::run(parameters(sessionSettings.kovaPort, sessionSettings.kovaPath,
+                                   {QStringLiteral("info")}, ToolRun::Reporting::Full),
+                        owner);
 }
 
 void EngineLink::runLearning()

@@ -16,3 +16,12 @@ void OutputConsumer::onEnd()
 {
     taskMonitor.setMessage(QString());
 }
+
+void OutputConsumer::run(ToolRun::Parameters parameters, QWidget *owner)
+{
+    taskMonitor.clearOutput();
+    parameters.messageOwner = owner;
+    parameters.announcePort = true;
+    OutputConsumer consumer;
+    ToolRun(parameters, consumer).run();
+}

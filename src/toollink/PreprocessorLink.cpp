@@ -1,5 +1,6 @@
 #include "PreprocessorLink.h"
 
+#include "OutputConsumer.h"
 #include "SessionSettings.h"
 #include "TextCollector.h"
 
@@ -7,32 +8,37 @@ ToolRun::Parameters PreprocessorLink::parameters(qint32 port, const QString &pat
                                                  const QStringList &commandPart,
                                                  ToolRun::Reporting reporting)
 {
-    ToolRun::Parameters p;
-    p.port = port;
-    p.programPath = path;
-    p.programFileName = QStringLiteral("peltrix.exe");
-    p.shortName = QStringLiteral("peltrix");
-    p.commandPart = commandPart;
-    p.reporting = reporting;
-    p.toolName = QStringLiteral("PELTRIX");
-    return p;
+    static const ToolRun::Tool tool{QStringLiteral("peltrix.exe"), QStringLiteral("peltrix"),
+                                    QStringLiteral("PELTRIX")};
+    return ToolRun::parametersFor(tool, port, path, commandPart, reporting);
 }
 
 void PreprocessorLink::queryVersion()
 {
-    TextCollector collector;
-    ToolRun(parameters(sessionSettings.peltrixPort, sessionSettings.peltrixPath,
-                       {QStringLiteral("version")}, ToolRun::Reporting::None),
-            collector)
-        .run();
-    sessionSettings.peltrixVersion = collector.text();
+    sessionSettings.peltrixVersion =
+        TextCollector::collect(parameters(sessionSettings.peltrixPort, sessionSettings.peltrixPath,
+                                          {QStringLiteral("version")}, ToolRun::Reporting::None));
 }
 
 QString PreprocessorLink::testSettings(qint32 port, const QString &path)
 {
-    TextCollector collector;
-    ToolRun(parameters(port, path, {QStringLiteral("version")}, ToolRun::Reporting::Errors),
-            collector)
-        .run();
-    return collector.text();
+    return TextCollector::collect(
+        parameters(port, path, {QStringLiteral("version")}, ToolRun::Reporting::Errors));
+}
+
+void PreprocessorLink::showInformation(QWidget *owner)
+{
+    showOutputRun(QStringLiteral("info"), owner);
+}
+
+void PreprocessorLink::showHelp(QWidget *owner)
+{
+    showOutputRun(QStringLiteral("help"), owner);
+}
+
+void PreprocessorLink::showOutputRun(const QString &commandWord, QWidget *owner)
+{
+    OutputConsumer::run(parameters(sessionSettings.peltrixPort, sessionSettings.peltrixPath,
+                                   {commandWord}, ToolRun::Reporting::Full),
+                        owner);
 }

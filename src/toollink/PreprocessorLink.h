@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // The runs of the PELTRIX pre-processor.
 class PreprocessorLink
 {
@@ -14,10 +16,17 @@ public:
     void queryVersion();
     // Asks the PELTRIX under test for its version; the empty text when nothing arrived.
     QString testSettings(qint32 port, const QString &path);
+    // Show PELTRIX's information text or its short guide in the output view; messages are
+    // owned by owner.
+    void showInformation(QWidget *owner);
+    void showHelp(QWidget *owner);
 
     static ToolRun::Parameters parameters(qint32 port, const QString &path,
                                           const QStringList &commandPart,
                                           ToolRun::Reporting reporting);
+
+private:
+    void showOutputRun(const QString &commandWord, QWidget *owner);
 };
 
 extern PreprocessorLink preprocessorLink;

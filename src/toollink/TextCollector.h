@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ToolRun.h"
 #include "ToolRunConsumer.h"
 
 #include <QString>
@@ -12,6 +13,9 @@ public:
     void onPiece(const QByteArray &piece) override { bytes += piece; }
 
     QString text() const;
+
+    // Makes the run and returns all the text it received.
+    static QString collect(const ToolRun::Parameters &parameters);
 
 private:
     QByteArray bytes;

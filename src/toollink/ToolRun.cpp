@@ -39,6 +39,20 @@ ToolRun::~ToolRun()
     delete server;
 }
 
+ToolRun::Parameters ToolRun::parametersFor(const Tool &tool, qint32 port, const QString &path,
+                                           const QStringList &commandPart, Reporting reporting)
+{
+    Parameters p;
+    p.port = port;
+    p.programPath = path;
+    p.programFileName = tool.programFileName;
+    p.shortName = tool.shortName;
+    p.commandPart = commandPart;
+    p.reporting = reporting;
+    p.toolName = tool.name;
+    return p;
+}
+
 QStringList ToolRun::argumentVector(const Parameters &parameters)
 {
     QStringList vector{parameters.shortName, QStringLiteral("server")};

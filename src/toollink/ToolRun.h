@@ -28,6 +28,17 @@ public:
         bool announcePort = false; // the "Port Number" box of the information runs
     };
 
+    // The names that tell one tool from the other.
+    struct Tool
+    {
+        QString programFileName; // "kova.exe": where the tool's directory ends in the path
+        QString shortName;       // "kova": the first element of the argument vector
+        QString name;            // "KOVA": named by the time-out message
+    };
+
+    static Parameters parametersFor(const Tool &tool, qint32 port, const QString &path,
+                                    const QStringList &commandPart, Reporting reporting);
+
     static constexpr int acceptRetries = 11;
     static constexpr int maxPieceSize = 999;
 
