@@ -544,8 +544,12 @@ void CMainFrame::showPeltrixHelp()
 
 bool CMainFrame::openDocument(const QString &path)
 {
-    if (!outputDocument->openDocument(path))
+    // A file that cannot be read leaves the view as it was; the program carries on.
+    if (!outputDocument->openDocument(path)) {
+        Ui::instance().message(this, tr("An error has occurred while opening the file!"),
+                               QStringLiteral("ERROR MESSAGE:"), Ui::Icon::Error);
         return false;
+    }
     setWindowTitle(QFileInfo(path).fileName() + QStringLiteral(" - ") + programTitle);
     return true;
 }

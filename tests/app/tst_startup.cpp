@@ -49,6 +49,7 @@ private slots:
     void kovaNotConfigured();
     void kovaConfiguredPeltrixNot();
     void fileArgumentShownNotOpened();
+    void unreadableFileArgumentIsReported();
     void aboutShowsReportedVersions();
 
 private:
@@ -159,6 +160,17 @@ void TestStartup::fileArgumentShownNotOpened()
     QVERIFY(sessionSettings.dataFile.isEmpty());
     frame->refreshCommandStates();
     QVERIFY(!frame->action(StartLearning)->isEnabled());
+}
+
+void TestStartup::unreadableFileArgumentIsReported()
+{
+    writeFile(dir->filePath(QStringLiteral("ondrel.cfg")), "/k/kova.exe\n0\n\n0");
+
+    startIn({dir->filePath(QStringLiteral("missing.dat"))});
+
+    QCOMPARE(ui->texts().last(), QStringLiteral("An error has occurred while opening the file!"));
+    QVERIFY(theApp.mainFrame()->isVisible());
+    QVERIFY(theApp.mainFrame()->view()->toPlainText().isEmpty());
 }
 
 void TestStartup::aboutShowsReportedVersions()
