@@ -36,6 +36,15 @@ bool writeFile(const QString &path, const QByteArray &bytes)
            file.write(bytes) == bytes.size();
 }
 
+bool makeInput(const QString &path, const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return true;
+    if (bytes == directoryMark)
+        return QDir().mkpath(path);
+    return writeFile(path, bytes);
+}
+
 QString copyExample(const QString &name, const QString &dir)
 {
     const QString target = dir + QLatin1Char('/') + name;

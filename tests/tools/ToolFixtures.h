@@ -15,6 +15,10 @@ QString peltrixPath();
 
 QByteArray readFile(const QString &path);
 bool writeFile(const QString &path, const QByteArray &bytes);
+// Input of a bad-input case: empty bytes leave the file missing, directoryMark makes a
+// directory of that name, anything else is written as the file.
+inline constexpr char directoryMark[] = "<directory>";
+bool makeInput(const QString &path, const QByteArray &bytes);
 // Copies a sample file into dir; returns the copy's path without ".dat".
 QString copyExample(const QString &name, const QString &dir);
 

@@ -297,6 +297,7 @@ void TestKova::badInput_data()
 
     const QByteArray weather = readFile(examplesDir() + "/weather.dat");
     const QByteArray goodRules = "play(X)=.yes\r\n :- outlook(X)=.overcast.\r\n";
+    const QByteArray directory = directoryMark;
     QTest::newRow("missing data file")
         << "learn" << QByteArray() << QByteArray() << ".out" << QStringList{"weather.dat"};
     QTest::newRow("malformed descriptor")
@@ -305,6 +306,12 @@ void TestKova::badInput_data()
     QTest::newRow("malformed object")
         << "learn" << withLineReplaced(weather, 24, "object(d3,[outlook(d3)=overcast]).")
         << QByteArray() << ".out" << QStringList{"weather.dat", "line 24"};
+    QTest::newRow("number beyond the range of numbers")
+        << "learn"
+        << withLineReplaced(readFile(examplesDir() + "/weather-numeric.dat"), 19,
+                            "object(d1,[outlook(d1)=.sunny,temperature(d1)=.1e400,"
+                            "humidity(d1)=.85,windy(d1)=.FALSE,play(d1)=.no]).")
+        << QByteArray() << ".out" << QStringList{"weather.dat", "line 19", "1e400"};
     QTest::newRow("unknown statement")
         << "learn" << withLineReplaced(weather, 8, "beam(5).") << QByteArray() << ".out"
         << QStringList{"line 8", "beam(5)"};
@@ -317,6 +324,11 @@ void TestKova::badInput_data()
         << ".rec" << QStringList{"rules.rul", "line 3"};
     QTest::newRow("missing data for recognition")
         << "recognum" << QByteArray() << goodRules << ".rec" << QStringList{"weather.dat"};
+    // A name that is a directory opens but cannot be read.
+    QTest::newRow("data file is a directory")
+        << "learn" << directory << QByteArray() << ".out" << QStringList{"weather.dat"};
+    QTest::newRow("rule file is a directory")
+        << "recognum" << weather << directory << ".rec" << QStringList{"rules.rul"};
 }
 
 void TestKova::badInput()
@@ -329,10 +341,8 @@ void TestKova::badInput()
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("weather"));
     const QString ruleBase = dir.filePath(QStringLiteral("rules"));
-    if (!data.isEmpty())
-        QVERIFY(writeFile(base + ".dat", data));
-    if (!rules.isEmpty())
-        QVERIFY(writeFile(ruleBase + ".rul", rules));
+    QVERIFY(makeInput(base + ".dat", data));
+    QVERIFY(makeInput(ruleBase + ".rul", rules));
     // A report left by an earlier, successful run must not pass for this one.
     QVERIFY(
         writeFile(base + report, "End of the learning process\r\nEnd of recognition process\r\n"));

@@ -275,6 +275,12 @@ void TestPeltrix::badInput_data()
         << QStringList{"tellme"} << QByteArray() << ".nfo" << QStringList{"weather.dat"};
     QTest::newRow("tellme on a malformed file")
         << QStringList{"tellme"} << broken << ".nfo" << QStringList{"line 22"};
+    // A name that is a directory opens but cannot be read.
+    QTest::newRow("tellme on a directory") << QStringList{"tellme"} << QByteArray(directoryMark)
+                                           << ".nfo" << QStringList{"weather.dat"};
+    QTest::newRow("split of a directory")
+        << QStringList{"split", "0.500"} << QByteArray(directoryMark) << ".txt"
+        << QStringList{"weather.dat"};
 }
 
 void TestPeltrix::badInput()
@@ -285,8 +291,7 @@ void TestPeltrix::badInput()
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("weather"));
-    if (!data.isEmpty())
-        QVERIFY(writeFile(base + ".dat", data));
+    QVERIFY(makeInput(base + ".dat", data));
     QVERIFY(writeFile(base + report, "End of partition process\r\nEnd of data information\r\n"));
     const QStringList arguments = command.first() == QLatin1String("tellme")
                                       ? QStringList{command.first(), base}

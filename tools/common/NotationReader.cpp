@@ -4,10 +4,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <map>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace tools {
 
@@ -318,16 +319,30 @@ bool isComment(const std::string &line)
 
 } // namespace
 
+// POSIX calls rather than a stream: a stream's buffer reports a failed read, such as that of a
+// directory, as the end of the file, and the tool would go on with an empty text.
 std::string readWholeFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
         throw ToolError("cannot open the file \"" + path + "\": " + std::strerror(errno));
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad())
-        throw ToolError("cannot read the file \"" + path + "\"");
-    return content.str();
+    std::string content;
+    char block[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw ToolError("cannot read the file \"" + path + "\": " + std::strerror(error));
+        }
+        if (got == 0)
+            break;
+        content.append(block, std::size_t(got));
+    }
+    ::close(fd);
+    return content;
 }
 
 DataFile parseDataFile(const std::string &text, const std::string &path)

@@ -2,6 +2,7 @@
 #include "ToolError.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 namespace tools {
@@ -74,7 +75,10 @@ bool isNumberText(std::string_view text)
         if (i == exponentStart)
             return false;
     }
-    return i == text.size();
+    if (i != text.size())
+        return false;
+    // A number too large for a double would become infinite, and ranges over it meaningless.
+    return std::isfinite(std::strtod(std::string(text).c_str(), nullptr));
 }
 
 bool isWordText(std::string_view text)
