@@ -561,6 +561,9 @@ void CMainFrame::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // The help window goes with the main window; left open, it would keep the program running.
+    if (helpWindow)
+        helpWindow->close();
     QMainWindow::closeEvent(event);
 }
 

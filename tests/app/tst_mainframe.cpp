@@ -78,6 +78,7 @@ private slots:
     void cancelledFileDialogChangesNothing();
     void barsToggleWithCheckMarks();
     void editShortcutsReachTheView();
+    void exitClosesTheHelpWindow();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -479,6 +480,26 @@ void TestMainFrame::editShortcutsReachTheView()
     view->selectAll();
     QTest::keyClick(frame, Qt::Key_Insert, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("output text"));
+}
+
+void TestMainFrame::exitClosesTheHelpWindow()
+{
+    // A window left open would keep the program running after its main window is gone.
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    frame->runCommand(HelpTopics);
+    const auto visibleWindows = [] {
+        QStringList titles;
+        for (const QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible())
+                titles << window->windowTitle();
+        }
+        return titles;
+    };
+    QCOMPARE(visibleWindows().size(), 2);
+
+    frame->runCommand(Exit);
+    QCOMPARE(visibleWindows(), QStringList());
 }
 
 QTEST_MAIN(TestMainFrame)
