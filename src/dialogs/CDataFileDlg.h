@@ -14,7 +14,7 @@ struct FileTextLayout
 {
     QStringList lines;    // the lines as the text area shows them
     QStringList lineEnds; // the separator after each line but the last, as in the file
-    QString newLineEnd;   // for lines the user adds
+    QString newLineEnd = QStringLiteral("\r\n"); // for lines the user adds
     bool utf8 = true;
     bool byteOrderMark = false;
 };

@@ -77,6 +77,7 @@ private slots:
     void typedLinesTakeTheFilesLineEnd();
     void shorterTextLeavesNoTail();
     void missingFileIsNeverCreated();
+    void fileThatAppearsLaterGetsLineEnds();
     void readOnlyWindowNeverSaves();
     void okAsksOnlyWhenModified_data();
     void okAsksOnlyWhenModified();
@@ -271,6 +272,25 @@ void TestDataFileDlg::missingFileIsNeverCreated()
     QVERIFY(!viewer.isVisible());
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void TestDataFileDlg::fileThatAppearsLaterGetsLineEnds()
+{
+    // Nothing could be read at opening; lines typed then still get line ends when the file
+    // exists by the time of the save.
+    const QString path = dir->filePath(QStringLiteral("later.dat"));
+    CDataFileDlg viewer(path, path, true);
+    viewer.show();
+    writeTestFile(path, "");
+
+    QTest::keyClicks(textArea(viewer), QStringLiteral("a"));
+    QTest::keyClick(textArea(viewer), Qt::Key_Return);
+    QTest::keyClicks(textArea(viewer), QStringLiteral("b"));
+    ui->answers.enqueue(Ui::Button::Yes);
+    click(viewer, CDataFileDlg::SaveButton);
+
+    QCOMPARE(ui->texts(), (QStringList{openError, overwriteQuestion}));
+    QCOMPARE(testFileContent(path), QByteArray("a\r\nb"));
 }
 
 void TestDataFileDlg::readOnlyWindowNeverSaves()
