@@ -1,6 +1,17 @@
 #include "OutputDecoder.h"
 
+#include <QStringDecoder>
+
 namespace {
+
+// Bytes that are ASCII or whole, valid UTF-8 sequences. QString::fromUtf8 would drop a byte
+// order mark at their start, and a run may start anywhere in the tool's text.
+QString fromUtf8Run(const char *bytes, qsizetype size)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(bytes, size));
+}
 
 // The length of the sequence a lead byte begins, 0 for a byte that cannot begin one.
 int sequenceLength(uchar lead)
@@ -65,13 +76,13 @@ QString OutputDecoder::decode(const char *bytes, qsizetype size)
         }
         if (text.isEmpty())
             text.reserve(size);
-        text += QString::fromUtf8(bytes + runStart, i - runStart);
+        text += fromUtf8Run(bytes + runStart, i - runStart);
         text += QChar(s[i]);
         runStart = ++i;
     }
     if (runStart == 0)
-        return QString::fromUtf8(bytes, size);
-    text += QString::fromUtf8(bytes + runStart, size - runStart);
+        return fromUtf8Run(bytes, size);
+    text += fromUtf8Run(bytes + runStart, size - runStart);
     return text;
 }
 

@@ -28,6 +28,7 @@ QString decodeInPieces(const Pieces &pieces)
 
 // UTF-8 of two, three and four bytes, bytes that are not UTF-8, and CR LF line ends.
 const QByteArray mixedText = "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\r\nLatin-1 caf\xe9\r\n"
+                             "\xef\xbb\xbf"
                              "bad \xc0\x80 \xed\xa0\x80 \xf4\x90\x80\x80 cut \xe2\x82 x\r\rend\r";
 
 class PaintCounter : public QObject
@@ -107,6 +108,13 @@ void TestOutputView::decoding_data()
     QTest::newRow("surrogate") << Pieces{"\xed\xa0\x80"} << QString::fromLatin1("\xed\xa0\x80");
     QTest::newRow("beyond U+10FFFF")
         << Pieces{"\xf4\x90\x80\x80"} << QString::fromLatin1("\xf4\x90\x80\x80");
+    // A byte order mark is text like any other: it is neither dropped nor replaced.
+    QTest::newRow("byte order mark first")
+        << Pieces{"\xef\xbb\xbfKOVA"} << QChar(0xFEFF) + QStringLiteral("KOVA");
+    QTest::newRow("byte order mark after a Latin-1 byte")
+        << Pieces{"caf\xe9\xef\xbb\xbfx"} << QStringLiteral("café") + QChar(0xFEFF) + u'x';
+    QTest::newRow("byte order mark cut")
+        << Pieces{"a", "\xef\xbb", "\xbf"} << u'a' + QString(QChar(0xFEFF));
     QTest::newRow("CR LF cut") << Pieces{"a\r", "\nb"} << "a\r\nb";
     QTest::newRow("CR at the end") << Pieces{"a\r"} << "a\r";
 }
@@ -124,6 +132,7 @@ void TestOutputView::decodingIsIndependentOfCuts()
     QCOMPARE(whole.count(QChar::ReplacementCharacter), 0);
     QVERIFY(whole.startsWith(QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\r\n")));
     QVERIFY(whole.contains(QStringLiteral("Latin-1 café\r\n")));
+    QCOMPARE(whole.count(QChar(0xFEFF)), 1);
     for (qsizetype cut = 1; cut < mixedText.size(); ++cut)
         QCOMPARE(decodeInPieces({mixedText.left(cut), mixedText.mid(cut)}), whole);
     Pieces bytes;
