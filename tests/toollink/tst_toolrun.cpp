@@ -415,6 +415,18 @@ void TestToolRun::informationRunAnnouncesOtherPort()
     }
     QCOMPARE(tool.arguments().last(), QStringLiteral("info"));
     QCOMPARE(bar->paneText(TaskStatusBar::MessagePane), QString());
+
+    // The tool writes its record only some time after its start, so the order is seen from
+    // the run's own steps: the box comes before the start.
+    ui->clear();
+    RecordingConsumer consumer;
+    ui->onMessage = [&](const ScriptedUi::Message &) { consumer.steps << QStringLiteral("box"); };
+    ToolRun::Parameters parameters =
+        kovaRun(sessionSettings.kovaPort, tool.path(), {QStringLiteral("info")});
+    parameters.announcePort = true;
+    ToolRun(parameters, consumer).run();
+    const QStringList steps{"started", "piece", "end"};
+    QCOMPARE(consumer.steps, defaultPort ? steps : QStringList{"box"} + steps);
 }
 
 void TestToolRun::versionAndSettingsTest()
