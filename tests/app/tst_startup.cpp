@@ -48,6 +48,7 @@ private slots:
     void kovaNotConfigured_data();
     void kovaNotConfigured();
     void kovaConfiguredPeltrixNot();
+    void silentVersionQueries();
     void fileArgumentShownNotOpened();
     void unreadableFileArgumentIsReported();
     void aboutShowsReportedVersions();
@@ -144,6 +145,25 @@ void TestStartup::kovaConfiguredPeltrixNot()
     theApp.mainFrame()->refreshCommandStates();
     QVERIFY(theApp.mainFrame()->action(OpenDataFile)->isEnabled());
     QVERIFY(!theApp.mainFrame()->action(PreprocessData)->isEnabled());
+}
+
+void TestStartup::silentVersionQueries()
+{
+    // KOVA's program is missing and PELTRIX never connects: start-up says nothing about it.
+    const FakeTool peltrix(dir->path(), QStringLiteral("peltrix.exe"), "exit 0\n");
+    writeFile(dir->filePath(QStringLiteral("ondrel.cfg")),
+              dir->filePath(QStringLiteral("missing/kova.exe")).toLocal8Bit() + "\n" +
+                  QByteArray::number(freeLoopbackPort()) + "\n" + peltrix.path().toLocal8Bit() +
+                  "\n" + QByteArray::number(freeLoopbackPort()));
+
+    startIn();
+
+    QCOMPARE(modals, QStringList{"CSplashDlg"});
+    QCOMPARE(ui->texts(), QStringList());
+    QVERIFY(peltrix.hasRecord());
+    QVERIFY(sessionSettings.kovaVersion.isEmpty());
+    QVERIFY(sessionSettings.peltrixVersion.isEmpty());
+    QVERIFY(theApp.mainFrame()->isVisible());
 }
 
 void TestStartup::fileArgumentShownNotOpened()
