@@ -177,7 +177,9 @@ void TestSessionSettings::unreadableConfigReportsAndKeepsValues()
     s.startDirectory = dir.path();
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ondrel.cfg")));
     s.readConfig();
-    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.texts(), QStringList{"An error has occurred while opening the file!"});
+    QCOMPARE(ui.messages.first().caption, QStringLiteral("ERROR MESSAGE:"));
+    QCOMPARE(ui.messages.first().icon, Ui::Icon::Error);
     QCOMPARE(s.kovaPort, 2702);
 }
 

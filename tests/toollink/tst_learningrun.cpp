@@ -84,7 +84,9 @@ void TestLearningRun::init()
     sessionSettings.kovaPath = tool->path();
     sessionSettings.kovaPort = freeLoopbackPort();
     sessionSettings.dataFile = dataStem() + QStringLiteral(".dat");
-    ToolRun::setAcceptPause(20);
+    // Every tool here connects or cannot start at all. A connection ends the pause at once, so
+    // the full pause costs nothing and gives a busy machine all of its time to start the tool.
+    ToolRun::setAcceptPause(1000);
 }
 
 void TestLearningRun::cleanup()
