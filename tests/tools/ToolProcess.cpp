@@ -19,9 +19,16 @@ ToolOutcome runAgainst(QTcpServer *server, const QString &program, const QString
     if (!process.waitForStarted(waitMs))
         return outcome;
     if (server) {
-        // A tool that will not connect exits first; stop waiting then.
-        while (!server->hasPendingConnections() && process.state() != QProcess::NotRunning)
+        // A tool that will not connect exits first; stop waiting then, after taking any
+        // connection it made just before. (state() alone would never change here: only a wait
+        // on the process itself notices its exit.)
+        while (!server->hasPendingConnections()) {
+            if (process.waitForFinished(0)) {
+                server->waitForNewConnection(0);
+                break;
+            }
             server->waitForNewConnection(50);
+        }
         if (server->hasPendingConnections()) {
             QTcpSocket *socket = server->nextPendingConnection();
             outcome.connected = true;

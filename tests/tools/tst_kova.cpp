@@ -40,6 +40,7 @@ private slots:
     void versionAndInfo();
     void usageErrors_data();
     void usageErrors();
+    void usageErrorWhileListenedFor();
     void lateListenerStillGetsTheText();
     void learningStreamsProgressAndWritesReports();
     void consistentRulesCoverNoNegative_data();
@@ -100,6 +101,17 @@ void TestKova::usageErrors()
     const ToolOutcome outcome = ToolProcess::runWithArguments(kovaPath(), arguments, 0, dir.path());
     QVERIFY(!outcome.crashed);
     QVERIFY(outcome.exitCode != 0);
+    QVERIFY(outcome.errorOutput.contains("usage: kova.exe server [PORT]"));
+}
+
+void TestKova::usageErrorWhileListenedFor()
+{
+    // Someone listens on the port given, yet a command KOVA does not know never connects.
+    QTemporaryDir dir;
+    const ToolOutcome outcome =
+        kova({QStringLiteral("teach"), QStringLiteral("weather")}, dir.path());
+    QVERIFY(!outcome.connected);
+    QCOMPARE(outcome.exitCode, 2);
     QVERIFY(outcome.errorOutput.contains("usage: kova.exe server [PORT]"));
 }
 
