@@ -324,6 +324,14 @@ void TestKova::badInput_data()
                             "object(d1,[outlook(d1)=.sunny,temperature(d1)=.1e400,"
                             "humidity(d1)=.85,windy(d1)=.FALSE,play(d1)=.no]).")
         << QByteArray() << ".out" << QStringList{"weather.dat", "line 19", "1e400"};
+    // bk facts hold in every object, so they must fit the declarations as object facts do.
+    const QByteArray trains = readFile(examplesDir() + "/trains.dat");
+    QTest::newRow("bk relation with one argument")
+        << "learn" << withLineReplaced(trains, 20, "bk(has_car(t1)=.true).") << QByteArray()
+        << ".out" << QStringList{"weather.dat", "line 20", "has_car"};
+    QTest::newRow("bk word for a numeric descriptor")
+        << "learn" << withLineReplaced(trains, 20, "bk(wheels(t1_c1)=.many).") << QByteArray()
+        << ".out" << QStringList{"weather.dat", "line 20", "wheels"};
     QTest::newRow("unknown statement")
         << "learn" << withLineReplaced(weather, 8, "beam(5).") << QByteArray() << ".out"
         << QStringList{"line 8", "beam(5)"};

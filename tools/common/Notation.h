@@ -97,6 +97,7 @@ struct DataFile
     LearningSettings settings;
     std::vector<StartingAssertion> starts;
     std::vector<Condition> background;
+    std::vector<int> backgroundLines; // the line of each bk fact
     std::vector<DataObject> objects;
     // Every line before the first object statement, as it stood, and the bk lines found among
     // the objects: what a copy of the file keeps besides its objects.

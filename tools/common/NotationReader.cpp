@@ -200,12 +200,36 @@ void parseObject(StatementScanner &scanner, DataFile &data, const SourceLine &li
     data.objects.push_back(std::move(object));
 }
 
-// The facts of objects must fit the declared descriptors.
+void checkFact(const DataFile &data, const std::map<std::string, const Descriptor *> &declared,
+               const Condition &fact, const std::string &where, int line)
+{
+    auto it = declared.find(fact.literal.name);
+    if (it == declared.end())
+        return;
+    const Descriptor &descriptor = *it->second;
+    if (fact.literal.args.size() != descriptor.literal.args.size())
+        throw ToolError(where + " has the wrong number of arguments for " +
+                            descriptor.literal.text(),
+                        data.path, line);
+    if (descriptor.kind == DescriptorKind::Numeric && !isNumberText(fact.value))
+        throw ToolError(where + " needs a number: " + descriptor.literal.name + " is numeric",
+                        data.path, line);
+    if (descriptor.kind == DescriptorKind::Relation && fact.value != "true")
+        throw ToolError(where + " needs the value true: " + descriptor.literal.name +
+                            " is a relation",
+                        data.path, line);
+}
+
+// The facts of objects, and the bk facts that hold in every object, must fit the declared
+// descriptors.
 void checkObjects(const DataFile &data)
 {
     std::map<std::string, const Descriptor *> declared;
     for (const Descriptor &descriptor : data.descriptors)
         declared[descriptor.literal.name] = &descriptor;
+    for (std::size_t i = 0; i < data.background.size(); ++i)
+        checkFact(data, declared, data.background[i], "the bk fact " + data.background[i].text(),
+                  data.backgroundLines[i]);
     std::map<std::string, int> seen;
     for (const DataObject &object : data.objects) {
         if (auto it = seen.find(object.id); it != seen.end())
@@ -213,26 +237,9 @@ void checkObjects(const DataFile &data)
                                 std::to_string(it->second),
                             data.path, object.line);
         seen[object.id] = object.line;
-        for (const Condition &fact : object.facts) {
-            auto it = declared.find(fact.literal.name);
-            if (it == declared.end())
-                continue;
-            const Descriptor &descriptor = *it->second;
-            const std::string where =
-                "the fact " + fact.text() + " of object \"" + object.id + "\"";
-            if (fact.literal.args.size() != descriptor.literal.args.size())
-                throw ToolError(where + " has the wrong number of arguments for " +
-                                    descriptor.literal.text(),
-                                data.path, object.line);
-            if (descriptor.kind == DescriptorKind::Numeric && !isNumberText(fact.value))
-                throw ToolError(where + " needs a number: " + descriptor.literal.name +
-                                    " is numeric",
-                                data.path, object.line);
-            if (descriptor.kind == DescriptorKind::Relation && fact.value != "true")
-                throw ToolError(where + " needs the value true: " + descriptor.literal.name +
-                                    " is a relation",
-                                data.path, object.line);
-        }
+        for (const Condition &fact : object.facts)
+            checkFact(data, declared, fact,
+                      "the fact " + fact.text() + " of object \"" + object.id + "\"", object.line);
     }
 }
 
@@ -273,6 +280,7 @@ void parseParameter(const std::string &statement, DataFile &data, int line)
         parseStarting(scanner, data, line, StartKind::Clause);
     } else if (scanner.accept("bk(")) {
         data.background.push_back(scanner.condition(Arguments::Identifiers));
+        data.backgroundLines.push_back(line);
         if (data.background.back().op != ConditionOp::Equals)
             scanner.fail("a bk fact uses \"=.\" and a value");
     } else {
