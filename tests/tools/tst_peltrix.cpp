@@ -58,6 +58,7 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void tellmeDescribesTheData();
+    void readsEveryLayoutTheNotationAllows();
     void kFoldTestsEveryObjectOnce_data();
     void kFoldTestsEveryObjectOnce();
     void leaveOneOutWritesAPairPerObject();
@@ -130,6 +131,28 @@ void TestPeltrix::tellmeDescribesTheData()
         QVERIFY2(report.contains(part), part);
         QVERIFY2(outcome.text.contains(part), part);
     }
+}
+
+void TestPeltrix::readsEveryLayoutTheNotationAllows()
+{
+    // LF and CR LF mixed, indented statements, blanks after argument and fact commas and
+    // after the full stop, comments and empty lines among the objects.
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("layout"));
+    QVERIFY(writeFile(base + ".dat",
+                      "concept_list([play(X)=.yes,play(X)=.no]).\n"
+                      "descriptor(outlook(X), object, nominal).\r\n"
+                      "  descriptor(windy(X),object,nominal).  \n"
+                      "\n"
+                      "object(d1, [outlook(d1)=.sunny, windy(d1)=.yes,play(d1)=.no]).\r\n"
+                      "% a comment\n"
+                      "\t object(d2,[outlook(d2)=.rainy,  play(d2)=.yes]). \n"
+                      "\n"
+                      "object(d3,[])."));
+    const ToolOutcome outcome = peltrix({QStringLiteral("tellme"), base}, dir.path());
+    QCOMPARE(outcome.exitCode, 0);
+    for (const char *part : {"Objects: 3", "play(X)=.yes: 1 objects", "sunny 1, rainy 1"})
+        QVERIFY2(outcome.text.contains(part), outcome.text.constData());
 }
 
 void TestPeltrix::kFoldTestsEveryObjectOnce_data()

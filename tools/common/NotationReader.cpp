@@ -191,7 +191,7 @@ void parseObject(StatementScanner &scanner, DataFile &data, const SourceLine &li
     object.line = line.number;
     object.text = trimmed(line.text);
     object.id = scanner.name();
-    scanner.expect(",");
+    scanner.expectComma();
     object.facts = conditionList(scanner, Arguments::Identifiers);
     for (const Condition &fact : object.facts) {
         if (fact.op != ConditionOp::Equals)
