@@ -8,6 +8,8 @@ namespace {
 // order mark at their start, and a run may start anywhere in the tool's text.
 QString fromUtf8Run(const char *bytes, qsizetype size)
 {
+    if (!QByteArrayView(bytes, size).startsWith("\xef\xbb\xbf"))
+        return QString::fromUtf8(bytes, size);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
                                                      QStringDecoder::Flag::ConvertInitialBom);
     return decoder(QByteArrayView(bytes, size));
