@@ -68,7 +68,8 @@ void TestStartup::init()
     ui = new ScriptedUi;
     sessionSettings = SessionSettings();
     taskMonitor = TaskMonitor();
-    ToolRun::setAcceptPause(20);
+    // A tool that connects ends the pause at once; only runs that must time out shorten it.
+    ToolRun::setAcceptPause(1000);
     previousDirectory = QDir::currentPath();
     QDir::setCurrent(dir->path());
     modals.clear();
@@ -151,6 +152,7 @@ void TestStartup::silentVersionQueries()
 {
     // KOVA's program is missing and PELTRIX never connects: start-up says nothing about it.
     const FakeTool peltrix(dir->path(), QStringLiteral("peltrix.exe"), "exit 0\n");
+    ToolRun::setAcceptPause(20);
     writeFile(dir->filePath(QStringLiteral("ondrel.cfg")),
               dir->filePath(QStringLiteral("missing/kova.exe")).toLocal8Bit() + "\n" +
                   QByteArray::number(freeLoopbackPort()) + "\n" + peltrix.path().toLocal8Bit() +

@@ -127,7 +127,9 @@ void TestSettingsDlg::init()
     kovaPort = freePortUpTo9999({});
     peltrixPort = freePortUpTo9999({kovaPort});
     otherPort = freePortUpTo9999({kovaPort, peltrixPort});
-    ToolRun::setAcceptPause(20);
+    // Short enough for the tests whose tool never connects, long enough (11 pauses) for a
+    // tool that does connect to start on a slow machine.
+    ToolRun::setAcceptPause(100);
 
     sessionSettings = SessionSettings();
     sessionSettings.startDirectory = dir->path();
