@@ -104,7 +104,7 @@ void TestPeltrix::usageErrors_data()
     QTest::newRow("rate not a number") << QStringList{"server", "weather", "split", "most"};
     QTest::newRow("loo with extra word") << QStringList{"server", "weather", "loo", "1"};
     QTest::newRow("command word first") << QStringList{"server", "kfold", "weather", "5"};
-    QTest::newRow("bad port") << QStringList{"server", "99999", "weather", "loo", "x"};
+    QTest::newRow("bad port") << QStringList{"server", "99999", "weather", "loo"};
 }
 
 void TestPeltrix::usageErrors()
