@@ -63,7 +63,7 @@ CMainFrame::CMainFrame(QWidget *parent)
     createEditShortcuts();
     setAcceptDrops(true);
     setWindowTitle(documentTitle + QStringLiteral(" - ") + programTitle);
-    resize(800, 560);
+    resize(1024, 640); // room for most command prompts beside the fixed panes
 
     // Command states follow the session whenever the program goes idle; the heartbeat
     // notices report files that appear or vanish while nothing else happens.
