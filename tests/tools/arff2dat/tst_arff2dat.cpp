@@ -1,5 +1,8 @@
 // Runs the real arff2dat program on small ARFF files in a temporary directory.
 
+#include "OfferedLiteral.h"
+#include "TaskMonitor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,49 +18,6 @@ struct Run
     QByteArray output; // standard output
     QByteArray errors; // standard error
 };
-
-// Counts concepts the way the front end does: commas not followed by an upper-case letter or
-// "_" separate concepts.
-int frontEndConceptCount(const QByteArray &file)
-{
-    const int start = file.indexOf("concept_list(");
-    const int end = file.indexOf(").", start);
-    if (start < 0 || end < 0)
-        return 0;
-    QByteArray list = file.mid(start + 13, end - start - 13);
-    list.replace("\r", "").replace("\n", "");
-    if (list.isEmpty())
-        return 0;
-    int separators = 0;
-    for (int i = 0; i < list.size(); ++i) {
-        if (list[i] != ',')
-            continue;
-        const char next = i + 1 < list.size() ? list[i + 1] : '\0';
-        if (next != '_' && !(next >= 'A' && next <= 'Z'))
-            ++separators;
-    }
-    return separators + 1;
-}
-
-// The literal the front end offers for a descriptor line: cut at the last comma, once more when
-// a ")" ends what is left, again, and at the first "=.".
-QByteArray frontEndLiteral(QByteArray line)
-{
-    line = line.mid(line.indexOf("descriptor(") + 11);
-    const auto cutAtLastComma = [&line] {
-        const int comma = line.lastIndexOf(',');
-        if (comma >= 0)
-            line.truncate(comma);
-    };
-    cutAtLastComma();
-    if (line.endsWith(')'))
-        cutAtLastComma();
-    cutAtLastComma();
-    const int value = line.indexOf("=.");
-    if (value >= 0)
-        line.truncate(value);
-    return line;
-}
 
 QList<QByteArray> linesStartingWith(const QByteArray &text, const QByteArray &prefix)
 {
@@ -245,7 +205,7 @@ void TestArff2Dat::choosesTheClassAttribute()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(linesStartingWith(run.output, "concept_list("), QList<QByteArray>{conceptList});
     QVERIFY(!run.output.contains(absentDescriptor));
-    QCOMPARE(frontEndConceptCount(run.output), int(conceptList.count("(X)=.")));
+    QCOMPARE(TaskMonitor::conceptsInText(run.output), int(conceptList.count("(X)=.")));
 }
 
 // Names that would collide, end in a statement keyword, hold "starting_" or characters the
@@ -269,14 +229,14 @@ void TestArff2Dat::makesNamesTheFrontEndReadsSafely()
     const QByteArray &text = run.output;
     QVERIFY2(!text.contains("bk("), text);
     QVERIFY2(!text.contains("starting_"), text);
-    QCOMPARE(frontEndConceptCount(text), 3);
+    QCOMPARE(TaskMonitor::conceptsInText(text), 3);
     QCOMPARE(linesStartingWith(text, "concept_list("),
              QList<QByteArray>{"concept_list([class(X)=.Good_Fine,class(X)=.start_x,"
                                "class(X)=.B])."});
 
     QList<QByteArray> literals;
     for (const auto &line : linesStartingWith(text, "descriptor("))
-        literals.append(frontEndLiteral(line));
+        literals.append(offeredLiteral(line));
     QCOMPARE(literals, (QList<QByteArray>{"feed_bk_(X)", "feed_bk__2(X)", "object_(X)",
                                           "start_point(X)", "a_2nd(X)"}));
     QVERIFY2(text.contains("a_2nd(o1)=.a_b,"), text);

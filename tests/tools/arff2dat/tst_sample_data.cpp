@@ -1,5 +1,6 @@
 // The sample data files and the converter's output, read by the front end's parameter module.
 
+#include "OfferedLiteral.h"
 #include "ParameterStatements.h"
 
 #include <QDir>
@@ -23,25 +24,6 @@ QByteArray savedUnchanged(const QByteArray &text)
     const DataFileParts parts = splitDataFile(text);
     return composeDataFile(parts.parameterPart, readLearningParameters(parts.parameterPart),
                            parts.bkStatements, parts.objectPart);
-}
-
-// The literal the starting assertion dialog offers for a descriptor line.
-QByteArray offeredLiteral(QByteArray line)
-{
-    line = line.mid(line.indexOf("descriptor(") + 11);
-    const auto cutAtLastComma = [&line] {
-        const int comma = line.lastIndexOf(',');
-        if (comma >= 0)
-            line.truncate(comma);
-    };
-    cutAtLastComma();
-    if (line.endsWith(')'))
-        cutAtLastComma();
-    cutAtLastComma();
-    const int value = line.indexOf("=.");
-    if (value >= 0)
-        line.truncate(value);
-    return line;
 }
 
 } // namespace
