@@ -8,16 +8,16 @@
 // paints of the view while text arrived. Times and memory are the median of five processes,
 // the paint gap the longest of the five. Exits non-zero when a target is missed.
 
-#include "COndrelView.h"
-#include "EngineLink.h"
-#include "FakeTool.h"
-#include "PreprocessorLink.h"
-#include "ScriptedUi.h"
-#include "SessionSettings.h"
-#include "TaskCommands.h"
-#include "TaskMonitor.h"
-#include "TaskStatusBar.h"
-#include "TextCodec.h"
+#include "app/COndrelView.h"
+#include "platform/TextCodec.h"
+#include "session/SessionSettings.h"
+#include "support/FakeTool.h"
+#include "support/ScriptedUi.h"
+#include "toollink/EngineLink.h"
+#include "toollink/PreprocessorLink.h"
+#include "toollink/TaskCommands.h"
+#include "toollink/TaskMonitor.h"
+#include "toollink/TaskStatusBar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

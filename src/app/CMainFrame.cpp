@@ -1,22 +1,23 @@
-#include "CMainFrame.h"
+#include "app/CMainFrame.h"
 
-#include "BundledIcons.h"
-#include "CDataFileDlg.h"
-#include "COndrelApp.h"
-#include "COndrelDoc.h"
-#include "COndrelView.h"
-#include "CSettingsDlg.h"
-#include "CommandIds.h"
-#include "EngineLink.h"
-#include "HelpTexts.h"
-#include "HelpWindow.h"
-#include "PreprocessorLink.h"
-#include "SessionSettings.h"
-#include "TaskCommands.h"
-#include "TaskMonitor.h"
-#include "TaskStatusBar.h"
-#include "ToolRun.h"
-#include "Ui.h"
+#include "app/COndrelApp.h"
+#include "app/COndrelDoc.h"
+#include "app/COndrelView.h"
+#include "app/HelpWindow.h"
+#include "dialogs/CDataFileDlg.h"
+#include "dialogs/CSettingsDlg.h"
+#include "platform/Messages.h"
+#include "platform/Ui.h"
+#include "resources/BundledIcons.h"
+#include "resources/CommandIds.h"
+#include "resources/HelpTexts.h"
+#include "session/SessionSettings.h"
+#include "toollink/EngineLink.h"
+#include "toollink/PreprocessorLink.h"
+#include "toollink/TaskCommands.h"
+#include "toollink/TaskMonitor.h"
+#include "toollink/TaskStatusBar.h"
+#include "toollink/ToolRun.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
@@ -46,7 +47,6 @@ bool reportPresent(const QString &name)
 }
 
 const QString documentTitle = QStringLiteral("TIRAS");
-const QString programTitle = QStringLiteral("Ondrel");
 
 } // namespace
 
@@ -62,7 +62,7 @@ CMainFrame::CMainFrame(QWidget *parent)
     createStatusBar();
     createEditShortcuts();
     setAcceptDrops(true);
-    setWindowTitle(documentTitle + QStringLiteral(" - ") + programTitle);
+    setWindowTitle(documentTitle + QStringLiteral(" - ") + Caption::program);
     resize(1024, 640); // room for most command prompts beside the fixed panes
 
     // Command states follow the session whenever the program goes idle; the heartbeat
@@ -491,7 +491,7 @@ void CMainFrame::showFile(const QString &path, bool editable)
 void CMainFrame::showDialogNotYetAvailable()
 {
     Ui::instance().message(this, tr("This window is not available in this version of Ondrel."),
-                           programTitle, Ui::Icon::Information);
+                           Caption::program, Ui::Icon::Information);
 }
 
 void CMainFrame::showSettings()
@@ -546,11 +546,10 @@ bool CMainFrame::openDocument(const QString &path)
 {
     // A file that cannot be read leaves the view as it was; the program carries on.
     if (!outputDocument->openDocument(path)) {
-        Ui::instance().message(this, tr("An error has occurred while opening the file!"),
-                               QStringLiteral("ERROR MESSAGE:"), Ui::Icon::Error);
+        showError(this, FileError::openFailed);
         return false;
     }
-    setWindowTitle(QFileInfo(path).fileName() + QStringLiteral(" - ") + programTitle);
+    setWindowTitle(QFileInfo(path).fileName() + QStringLiteral(" - ") + Caption::program);
     return true;
 }
 

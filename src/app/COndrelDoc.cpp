@@ -1,9 +1,9 @@
-#include "COndrelDoc.h"
+#include "app/COndrelDoc.h"
 
-#include "COndrelView.h"
-#include "FileIo.h"
-#include "OutputFeed.h"
-#include "TextCodec.h"
+#include "app/COndrelView.h"
+#include "platform/FileIo.h"
+#include "platform/TextCodec.h"
+#include "toollink/OutputFeed.h"
 
 COndrelDoc::COndrelDoc(COndrelView *outputView)
     : view(outputView)

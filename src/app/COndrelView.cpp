@@ -1,6 +1,6 @@
-#include "COndrelView.h"
+#include "app/COndrelView.h"
 
-#include "TaskMonitor.h"
+#include "toollink/TaskMonitor.h"
 
 COndrelView::COndrelView(QWidget *parent)
     : QPlainTextEdit(parent)

@@ -1,8 +1,8 @@
-#include "CAboutDlg.h"
+#include "dialogs/CAboutDlg.h"
 
-#include "CSplashDlg.h"
-#include "DataExchange.h"
-#include "Ui.h"
+#include "dialogs/CSplashDlg.h"
+#include "platform/DataExchange.h"
+#include "platform/Ui.h"
 
 #include <QGridLayout>
 #include <QLabel>

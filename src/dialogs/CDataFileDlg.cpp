@@ -1,9 +1,10 @@
-#include "CDataFileDlg.h"
+#include "dialogs/CDataFileDlg.h"
 
-#include "DataExchange.h"
-#include "FileIo.h"
-#include "TextCodec.h"
-#include "Ui.h"
+#include "platform/DataExchange.h"
+#include "platform/FileIo.h"
+#include "platform/Messages.h"
+#include "platform/TextCodec.h"
+#include "platform/Ui.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -19,12 +20,6 @@
 #include <array>
 
 namespace {
-
-const QString errorCaption = QStringLiteral("ERROR MESSAGE:");
-const QString questionCaption = QStringLiteral("CONFIRMATION MESSAGE:");
-const QString openError = QStringLiteral("An error has occurred while opening the file!");
-const QString readError = QStringLiteral("An error has occurred while reading file!");
-const QString writeError = QStringLiteral("An error has occurred while writing file!");
 
 const QByteArray utf8ByteOrderMark("\xef\xbb\xbf");
 const QString crLf = QStringLiteral("\r\n");
@@ -203,14 +198,14 @@ void CDataFileDlg::loadFile()
 {
     const FileIo::ReadResult read = FileIo::readWholeFile(path);
     if (read.status == FileIo::ReadStatus::OpenFailed) {
-        showError(openError);
+        showFileError(FileError::openFailed);
         return;
     }
     FileText::Shown shown = FileText::fromBytes(read.data);
     text = shown.text;
     fileLayout = shown.layout;
     if (read.status == FileIo::ReadStatus::ReadFailed)
-        showError(readError);
+        showFileError(FileError::readFailed);
 }
 
 // The text area holds text with '\n' between lines; the file's own line ends are kept in
@@ -255,7 +250,7 @@ void CDataFileDlg::save()
     exchange(true);
     if (Ui::instance().message(
             this, QStringLiteral("Are you sure you want to overwrite the old file?"),
-            questionCaption, Ui::Icon::Question, Ui::Buttons::YesNo) == Ui::Button::Yes)
+            Caption::confirmation, Ui::Icon::Question, Ui::Buttons::YesNo) == Ui::Button::Yes)
         writeFile();
 }
 
@@ -265,7 +260,7 @@ void CDataFileDlg::accept()
         exchange(true);
         if (Ui::instance().message(
                 this, QStringLiteral("The current file has been modified! Do you want to save it?"),
-                questionCaption, Ui::Icon::Question, Ui::Buttons::YesNo) == Ui::Button::Yes)
+                Caption::confirmation, Ui::Icon::Question, Ui::Buttons::YesNo) == Ui::Button::Yes)
             writeFile();
     }
     QDialog::accept();
@@ -278,10 +273,10 @@ void CDataFileDlg::writeFile()
     const QByteArray bytes = FileText::toBytes(text, fileLayout);
     switch (FileIo::saveExistingFile(path, bytes)) {
     case FileIo::WriteStatus::OpenFailed:
-        showError(openError);
+        showFileError(FileError::openFailed);
         return;
     case FileIo::WriteStatus::WriteFailed:
-        showError(writeError);
+        showFileError(FileError::writeFailed);
         return;
     case FileIo::WriteStatus::Ok:
         break;
@@ -292,9 +287,8 @@ void CDataFileDlg::writeFile()
     modified = false;
 }
 
-void CDataFileDlg::showError(const QString &message)
+void CDataFileDlg::showFileError(const QString &message)
 {
     // While the file is read the window is not shown yet; its owner shows the message then.
-    Ui::instance().message(isVisible() ? this : parentWidget(), message, errorCaption,
-                           Ui::Icon::Error);
+    showError(isVisible() ? this : parentWidget(), message);
 }

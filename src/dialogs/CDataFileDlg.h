@@ -64,7 +64,7 @@ private:
     void onUserChange();
     void save();
     void writeFile();
-    void showError(const QString &message);
+    void showFileError(const QString &message);
 
     QString text;
     QString path;

@@ -1,10 +1,11 @@
-#include "CSettingsDlg.h"
+#include "dialogs/CSettingsDlg.h"
 
-#include "DataExchange.h"
-#include "EngineLink.h"
-#include "PreprocessorLink.h"
-#include "SessionSettings.h"
-#include "Ui.h"
+#include "platform/DataExchange.h"
+#include "platform/Messages.h"
+#include "platform/Ui.h"
+#include "session/SessionSettings.h"
+#include "toollink/EngineLink.h"
+#include "toollink/PreprocessorLink.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,8 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString testCaption = QStringLiteral("Test notification message");
 
 QLabel *rightAlignedLabel(const QString &text, QWidget *parent)
 {
@@ -224,7 +223,7 @@ void CSettingsDlg::testKova()
         Ui::instance().message(this,
                                QStringLiteral("The performed test has failed.\nPlease, change the "
                                               "KOVA port number and/or path."),
-                               testCaption, Ui::Icon::Error);
+                               Caption::settingsTest, Ui::Icon::Error);
         return;
     }
     tested = true;
@@ -232,7 +231,7 @@ void CSettingsDlg::testKova()
     Ui::instance().message(this,
                            QStringLiteral("The performed test has succeeded.\nThe current KOVA "
                                           "port number and path are correct."),
-                           testCaption, Ui::Icon::Information);
+                           Caption::settingsTest, Ui::Icon::Information);
 }
 
 void CSettingsDlg::testPeltrix()
@@ -245,7 +244,7 @@ void CSettingsDlg::testPeltrix()
         Ui::instance().message(this,
                                QStringLiteral("The performed test has failed.\nPlease, change the "
                                               "PELTRIX port number and/or path."),
-                               testCaption, Ui::Icon::Error);
+                               Caption::settingsTest, Ui::Icon::Error);
         return;
     }
     peltrixTestPassed = true;
@@ -253,7 +252,7 @@ void CSettingsDlg::testPeltrix()
     Ui::instance().message(this,
                            QStringLiteral("The performed test has succeeded.\nThe current PELTRIX "
                                           "port number and path are correct."),
-                           testCaption, Ui::Icon::Information);
+                           Caption::settingsTest, Ui::Icon::Information);
 }
 
 void CSettingsDlg::onSave()
@@ -271,10 +270,8 @@ void CSettingsDlg::decideSave(Trigger trigger)
     if (!updateData(true))
         return;
     if (kovaPath.isEmpty() || kovaPort <= 0) {
-        Ui::instance().message(this,
-                               QStringLiteral("It is not possible to save settings because not "
-                                              "all data have been specified."),
-                               QStringLiteral("ERROR MESSAGE:"), Ui::Icon::Error);
+        showError(this, QStringLiteral("It is not possible to save settings because not all "
+                                       "data have been specified."));
         return;
     }
     if (trigger == Trigger::Ok && !modified) {
@@ -287,7 +284,7 @@ void CSettingsDlg::decideSave(Trigger trigger)
             this,
             QStringLiteral("You are going to save the new settings without testing them "
                            "first.\nDo you want to test these settings?"),
-            QStringLiteral("WARNING MESSAGE:"), Ui::Icon::Question, Ui::Buttons::YesNoCancel)) {
+            Caption::warningQuestion, Ui::Icon::Question, Ui::Buttons::YesNoCancel)) {
         case Ui::Button::No:
             tested = true;
             break;

@@ -1,6 +1,6 @@
-#include "DataExchange.h"
+#include "platform/DataExchange.h"
 
-#include "Ui.h"
+#include "platform/Ui.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,25 +1,15 @@
-#include "EngineLink.h"
+#include "toollink/EngineLink.h"
 
-#include "LearningConsumer.h"
-#include "OutputConsumer.h"
-#include "SessionSettings.h"
-#include "TaskMonitor.h"
-#include "TestingConsumer.h"
-#include "TextCollector.h"
-#include "Ui.h"
+#include "platform/Messages.h"
+#include "session/SessionSettings.h"
+#include "toollink/LearningConsumer.h"
+#include "toollink/OutputConsumer.h"
+#include "toollink/TaskMonitor.h"
+#include "toollink/TestingConsumer.h"
+#include "toollink/TextCollector.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-namespace {
-
-void showReportError(const QString &text, const QString &reportName)
-{
-    Ui::instance().message(nullptr, text + reportName, QStringLiteral("ERROR MESSAGE:"),
-                           Ui::Icon::Error);
-}
-
-} // namespace
 
 ToolRun::Parameters EngineLink::parameters(qint32 port, const QString &path,
                                            const QStringList &commandPart,
@@ -43,7 +33,7 @@ QString EngineLink::testSettings(qint32 port, const QString &path)
         parameters(port, path, {QStringLiteral("version")}, ToolRun::Reporting::Errors));
 }
 
-void EngineLink::showInformation(QWidget *owner)
+void EngineLink::showInformation(QObject *owner)
 {
     OutputConsumer::run(parameters(sessionSettings.kovaPort, sessionSettings.kovaPath,
                                    {QStringLiteral("info")}, ToolRun::Reporting::Full),
@@ -89,14 +79,13 @@ bool EngineLink::reportShowsSuccess(const QString &reportName, const QByteArray 
         return false;
     QFile report(reportName);
     if (!report.open(QIODevice::ReadOnly)) {
-        showReportError(QStringLiteral("An error has occurred while opening the file:\n"),
-                        reportName);
+        showError(nullptr, FileError::openFailedNamed + reportName);
         return false;
     }
     const qint64 size = qMin(report.size(), reportTailSize);
     char tail[reportTailSize + 1] = {};
     if (!report.seek(report.size() - size) || report.read(tail, size) < 0)
-        showReportError(QStringLiteral("An error has occurred while reading file:\n"), reportName);
+        showError(nullptr, FileError::readFailedNamed + reportName);
     report.close();
     return QByteArray(tail).contains(marker);
 }

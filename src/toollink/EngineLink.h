@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ToolRun.h"
+#include "toollink/ToolRun.h"
 
 #include <QByteArray>
 #include <QString>
 
-class QWidget;
+class QObject;
 
 // The runs of the KOVA learner engine.
 class EngineLink
@@ -18,7 +18,7 @@ public:
     // Asks the KOVA under test for its version; the empty text when nothing arrived.
     QString testSettings(qint32 port, const QString &path);
     // Shows KOVA's information text in the output view; messages are owned by owner.
-    void showInformation(QWidget *owner);
+    void showInformation(QObject *owner);
     // KOVA learns from the current data file; the panes follow its text.
     void runLearning();
     // KOVA applies the current rule file to the current data file.

@@ -1,6 +1,6 @@
-#include "OutputConsumer.h"
+#include "toollink/OutputConsumer.h"
 
-#include "TaskMonitor.h"
+#include "toollink/TaskMonitor.h"
 
 void OutputConsumer::beforeReceive()
 {
@@ -17,7 +17,7 @@ void OutputConsumer::onEnd()
     taskMonitor.setMessage(QString());
 }
 
-void OutputConsumer::run(ToolRun::Parameters parameters, QWidget *owner)
+void OutputConsumer::run(ToolRun::Parameters parameters, QObject *owner)
 {
     taskMonitor.clearOutput();
     parameters.messageOwner = owner;

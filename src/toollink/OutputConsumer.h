@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ToolRun.h"
-#include "ToolRunConsumer.h"
+#include "toollink/ToolRun.h"
+#include "toollink/ToolRunConsumer.h"
 
-class QWidget;
+class QObject;
 
 // The information and help runs: the tool's text goes to the output view, and the message
 // pane is emptied at the end.
@@ -16,5 +16,5 @@ public:
 
     // Empties the output view and makes the run, announcing a port other than the default;
     // its messages are owned by owner.
-    static void run(ToolRun::Parameters parameters, QWidget *owner);
+    static void run(ToolRun::Parameters parameters, QObject *owner);
 };

@@ -1,4 +1,4 @@
-#include "OutputDecoder.h"
+#include "toollink/OutputDecoder.h"
 
 #include <QStringDecoder>
 

@@ -1,4 +1,4 @@
-#include "OutputFeed.h"
+#include "toollink/OutputFeed.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>

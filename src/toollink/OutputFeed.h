@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OutputDecoder.h"
+#include "toollink/OutputDecoder.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
-#include "PreprocessorLink.h"
+#include "toollink/PreprocessorLink.h"
 
-#include "OutputConsumer.h"
-#include "SessionSettings.h"
-#include "TextCollector.h"
+#include "session/SessionSettings.h"
+#include "toollink/OutputConsumer.h"
+#include "toollink/TextCollector.h"
 
 ToolRun::Parameters PreprocessorLink::parameters(qint32 port, const QString &path,
                                                  const QStringList &commandPart,
@@ -26,17 +26,17 @@ QString PreprocessorLink::testSettings(qint32 port, const QString &path)
         parameters(port, path, {QStringLiteral("version")}, ToolRun::Reporting::Errors));
 }
 
-void PreprocessorLink::showInformation(QWidget *owner)
+void PreprocessorLink::showInformation(QObject *owner)
 {
     showOutputRun(QStringLiteral("info"), owner);
 }
 
-void PreprocessorLink::showHelp(QWidget *owner)
+void PreprocessorLink::showHelp(QObject *owner)
 {
     showOutputRun(QStringLiteral("help"), owner);
 }
 
-void PreprocessorLink::showOutputRun(const QString &commandWord, QWidget *owner)
+void PreprocessorLink::showOutputRun(const QString &commandWord, QObject *owner)
 {
     OutputConsumer::run(parameters(sessionSettings.peltrixPort, sessionSettings.peltrixPath,
                                    {commandWord}, ToolRun::Reporting::Full),

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ToolRun.h"
+#include "toollink/ToolRun.h"
 
 #include <QString>
 
-class QWidget;
+class QObject;
 
 // The runs of the PELTRIX pre-processor.
 class PreprocessorLink
@@ -18,15 +18,15 @@ public:
     QString testSettings(qint32 port, const QString &path);
     // Show PELTRIX's information text or its short guide in the output view; messages are
     // owned by owner.
-    void showInformation(QWidget *owner);
-    void showHelp(QWidget *owner);
+    void showInformation(QObject *owner);
+    void showHelp(QObject *owner);
 
     static ToolRun::Parameters parameters(qint32 port, const QString &path,
                                           const QStringList &commandPart,
                                           ToolRun::Reporting reporting);
 
 private:
-    void showOutputRun(const QString &commandWord, QWidget *owner);
+    void showOutputRun(const QString &commandWord, QObject *owner);
 };
 
 extern PreprocessorLink preprocessorLink;

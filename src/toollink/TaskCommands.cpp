@@ -1,11 +1,12 @@
-#include "TaskCommands.h"
+#include "toollink/TaskCommands.h"
 
-#include "EngineLink.h"
-#include "SessionSettings.h"
-#include "TaskMonitor.h"
-#include "Ui.h"
+#include "platform/Messages.h"
+#include "platform/Ui.h"
+#include "session/SessionSettings.h"
+#include "toollink/EngineLink.h"
+#include "toollink/TaskMonitor.h"
 
-void TaskCommands::startLearning(QWidget *owner)
+void TaskCommands::startLearning(QObject *owner)
 {
     prepareTask();
     engineLink.runLearning();
@@ -15,7 +16,7 @@ void TaskCommands::startLearning(QWidget *owner)
     sessionSettings.testingReportName.clear();
 }
 
-void TaskCommands::startTesting(QWidget *owner)
+void TaskCommands::startTesting(QObject *owner)
 {
     prepareTask();
     engineLink.runTesting();
@@ -25,7 +26,7 @@ void TaskCommands::startTesting(QWidget *owner)
     sessionSettings.trainingRuleName.clear();
 }
 
-void TaskCommands::wizardLearning(QWidget *owner)
+void TaskCommands::wizardLearning(QObject *owner)
 {
     taskMonitor.countConcepts();
     taskMonitor.showProgress(QByteArray());
@@ -37,7 +38,7 @@ void TaskCommands::wizardLearning(QWidget *owner)
     sessionSettings.testingReportName.clear();
 }
 
-void TaskCommands::wizardTesting(QWidget *owner)
+void TaskCommands::wizardTesting(QObject *owner)
 {
     prepareTask();
     engineLink.runTesting();
@@ -52,12 +53,12 @@ void TaskCommands::prepareTask()
     taskMonitor.resetLearned();
 }
 
-void TaskCommands::reportOutcome(QWidget *owner, bool succeeded)
+void TaskCommands::reportOutcome(QObject *owner, bool succeeded)
 {
     taskMonitor.setMessage(succeeded ? QStringLiteral("Work complete")
                                      : QStringLiteral("Work abnormal termination"));
     Ui::instance().message(owner,
                            succeeded ? QStringLiteral("KOVA task is been performed successfully")
                                      : QStringLiteral("KOVA task is not been completed"),
-                           QStringLiteral("Notification message"), Ui::Icon::Information);
+                           Caption::notification, Ui::Icon::Information);
 }

@@ -1,10 +1,10 @@
-#include "TaskMonitor.h"
+#include "toollink/TaskMonitor.h"
 
-#include "FileIo.h"
-#include "OutputFeed.h"
-#include "SessionSettings.h"
-#include "TaskStatusBar.h"
-#include "Ui.h"
+#include "platform/FileIo.h"
+#include "platform/Messages.h"
+#include "session/SessionSettings.h"
+#include "toollink/OutputFeed.h"
+#include "toollink/TaskStatusBar.h"
 
 #include <QDateTime>
 #include <QPlainTextEdit>
@@ -33,11 +33,6 @@ qsizetype readNumberBackwards(const QByteArray &text, qsizetype end, qint64 &num
     for (qsizetype i = qMax(begin, end - maxNumberDigits); i < end; ++i)
         number = number * 10 + (text[i] - '0');
     return begin;
-}
-
-void showFileError(const QString &text)
-{
-    Ui::instance().message(nullptr, text, QStringLiteral("ERROR MESSAGE:"), Ui::Icon::Error);
 }
 
 } // namespace
@@ -159,10 +154,10 @@ void TaskMonitor::countConcepts()
     learnedCount = 0;
     const FileIo::ReadResult file = FileIo::readWholeFile(sessionSettings.dataFile);
     if (file.status == FileIo::ReadStatus::OpenFailed) {
-        showFileError(QStringLiteral("An error has occurred while opening the file!"));
+        showError(nullptr, FileError::openFailed);
     } else {
         if (file.status == FileIo::ReadStatus::ReadFailed)
-            showFileError(QStringLiteral("An error has occurred while reading file!"));
+            showError(nullptr, FileError::readFailed);
         conceptCount = conceptsInText(file.data);
     }
     showLearned();

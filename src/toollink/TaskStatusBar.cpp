@@ -1,4 +1,4 @@
-#include "TaskStatusBar.h"
+#include "toollink/TaskStatusBar.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "TextCollector.h"
+#include "toollink/TextCollector.h"
 
-#include "TextCodec.h"
+#include "platform/TextCodec.h"
 
 QString TextCollector::text() const
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ToolRun.h"
-#include "ToolRunConsumer.h"
+#include "toollink/ToolRun.h"
+#include "toollink/ToolRunConsumer.h"
 
 #include <QString>
 

@@ -1,9 +1,10 @@
-#include "ToolRun.h"
+#include "toollink/ToolRun.h"
 
-#include "ProcessStart.h"
-#include "TaskMonitor.h"
-#include "ToolRunConsumer.h"
-#include "Ui.h"
+#include "platform/Messages.h"
+#include "platform/ProcessStart.h"
+#include "platform/Ui.h"
+#include "toollink/TaskMonitor.h"
+#include "toollink/ToolRunConsumer.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
@@ -123,7 +124,7 @@ bool ToolRun::start()
     const QString directory = toolDirectory(parameters.programPath, parameters.programFileName);
     if (parameters.announcePort && parameters.port != portNotPassed)
         Ui::instance().message(parameters.messageOwner, QString::number(parameters.port),
-                               QStringLiteral("Port Number"), Ui::Icon::None);
+                               Caption::portNumber, Ui::Icon::None);
     if (!ProcessStart::startDetached(parameters.programPath, argumentVector(parameters), directory))
         return false;
     consumer.onStarted();
@@ -217,6 +218,5 @@ void ToolRun::showError(const QString &text)
 {
     if (parameters.reporting == Reporting::None)
         return;
-    Ui::instance().message(parameters.messageOwner, text, QStringLiteral("Error message"),
-                           Ui::Icon::Error);
+    ::showError(parameters.messageOwner, text, Caption::toolError);
 }

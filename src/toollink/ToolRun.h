@@ -5,7 +5,7 @@
 
 class QTcpServer;
 class QTcpSocket;
-class QWidget;
+class QObject;
 class ToolRunConsumer;
 
 // The one sequence by which every tool run listens on the tool's port, starts the tool,
@@ -23,7 +23,7 @@ public:
         QString shortName;       // "kova": the first element of the argument vector
         QStringList commandPart; // the command word and its file arguments
         Reporting reporting = Reporting::None;
-        QWidget *messageOwner = nullptr;
+        QObject *messageOwner = nullptr;
         QString toolName;          // "KOVA": named by the time-out message
         bool announcePort = false; // the "Port Number" box of the information runs
     };

@@ -1,5 +1,5 @@
-#include "ScriptedUi.h"
-#include "SessionSettings.h"
+#include "session/SessionSettings.h"
+#include "support/ScriptedUi.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ui.h"
+#include "platform/Ui.h"
 
 #include <QList>
 #include <QQueue>
@@ -25,7 +25,7 @@ public:
     ScriptedUi(const ScriptedUi &) = delete;
     ScriptedUi &operator=(const ScriptedUi &) = delete;
 
-    Button message(QWidget *owner, const QString &text, const QString &caption, Icon icon,
+    Button message(QObject *owner, const QString &text, const QString &caption, Icon icon,
                    Buttons buttons) override;
     QString openFile(QWidget *owner, const QString &filter) override;
     int runModal(QDialog *dialog) override;

@@ -1,11 +1,11 @@
-#include "COndrelView.h"
-#include "FakeTool.h"
-#include "ScriptedUi.h"
-#include "SessionSettings.h"
-#include "TaskCommands.h"
-#include "TaskMonitor.h"
-#include "TaskStatusBar.h"
-#include "ToolRun.h"
+#include "app/COndrelView.h"
+#include "session/SessionSettings.h"
+#include "support/FakeTool.h"
+#include "support/ScriptedUi.h"
+#include "toollink/TaskCommands.h"
+#include "toollink/TaskMonitor.h"
+#include "toollink/TaskStatusBar.h"
+#include "toollink/ToolRun.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "COndrelDoc.h"
-#include "COndrelView.h"
-#include "OutputDecoder.h"
-#include "TaskMonitor.h"
+#include "app/COndrelDoc.h"
+#include "app/COndrelView.h"
+#include "toollink/OutputDecoder.h"
+#include "toollink/TaskMonitor.h"
 
 #include <QApplication>
 #include <QClipboard>

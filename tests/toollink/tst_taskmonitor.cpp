@@ -1,10 +1,10 @@
-#include "EngineLink.h"
-#include "LearningConsumer.h"
-#include "ScriptedUi.h"
-#include "SessionSettings.h"
-#include "TaskMonitor.h"
-#include "TaskStatusBar.h"
-#include "TestingConsumer.h"
+#include "session/SessionSettings.h"
+#include "support/ScriptedUi.h"
+#include "toollink/EngineLink.h"
+#include "toollink/LearningConsumer.h"
+#include "toollink/TaskMonitor.h"
+#include "toollink/TaskStatusBar.h"
+#include "toollink/TestingConsumer.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "EngineLink.h"
-#include "FakeTool.h"
-#include "PreprocessorLink.h"
-#include "ScriptedUi.h"
-#include "SessionSettings.h"
-#include "TaskMonitor.h"
-#include "TaskStatusBar.h"
-#include "ToolRun.h"
-#include "ToolRunConsumer.h"
+#include "session/SessionSettings.h"
+#include "support/FakeTool.h"
+#include "support/ScriptedUi.h"
+#include "toollink/EngineLink.h"
+#include "toollink/PreprocessorLink.h"
+#include "toollink/TaskMonitor.h"
+#include "toollink/TaskStatusBar.h"
+#include "toollink/ToolRun.h"
+#include "toollink/ToolRunConsumer.h"
 
 #include <QDir>
 #include <QFile>
