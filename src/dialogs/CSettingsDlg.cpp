@@ -1,6 +1,6 @@
 #include "dialogs/CSettingsDlg.h"
 
-#include "platform/DataExchange.h"
+#include "platform/Controls.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
 #include "session/SessionSettings.h"
@@ -13,36 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel *rightAlignedLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
-QLineEdit *edit(int id, QWidget *parent)
-{
-    auto *control = new QLineEdit(parent);
-    setControlId(control, id);
-    return control;
-}
-
-QPushButton *button(int id, const QString &text, QWidget *parent)
-{
-    auto *control = new QPushButton(text, parent);
-    setControlId(control, id);
-    return control;
-}
-
-} // namespace
-
 CSettingsDlg::CSettingsDlg(QWidget *owner)
-    : QDialog(owner)
+    : ExchangeDialog(owner)
 {
     setWindowTitle(QStringLiteral("Settings"));
     buildControls();
@@ -85,25 +59,25 @@ QGroupBox *CSettingsDlg::buildToolGroup(const ToolControls &t, QList<QWidget *> 
     auto *grid = new QGridLayout(group);
     grid->setColumnStretch(1, 1);
 
-    QLineEdit *path = edit(t.pathId, group);
-    QPushButton *browser = button(t.browseId, QStringLiteral("..."), group);
+    QLineEdit *path = makeEdit(t.pathId, group);
+    QPushButton *browser = makeButton(t.browseId, QStringLiteral("..."), group);
     browser->setFixedWidth(browser->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
-    QLabel *pathLabel = rightAlignedLabel(QString::fromLatin1(t.pathLabel), group);
+    QLabel *pathLabel = makeRightAlignedLabel(QString::fromLatin1(t.pathLabel), group);
     grid->addWidget(pathLabel, 0, 0);
     grid->addWidget(path, 0, 1);
     grid->addWidget(browser, 0, 2);
 
-    QLineEdit *port = edit(t.portId, group);
+    QLineEdit *port = makeEdit(t.portId, group);
     makeDigitsOnly(port);
     port->setFixedWidth(port->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
-    QPushButton *setDefault = button(t.defaultId, QStringLiteral("Set default"), group);
-    QPushButton *test = button(t.testId, QStringLiteral("Test"), group);
+    QPushButton *setDefault = makeButton(t.defaultId, QStringLiteral("Set default"), group);
+    QPushButton *test = makeButton(t.testId, QStringLiteral("Test"), group);
     auto *portRow = new QHBoxLayout;
     portRow->addWidget(port);
     portRow->addWidget(setDefault);
     portRow->addWidget(test);
     portRow->addStretch(1);
-    QLabel *portLabel = rightAlignedLabel(QStringLiteral("Port number: "), group);
+    QLabel *portLabel = makeRightAlignedLabel(QStringLiteral("Port number: "), group);
     grid->addWidget(portLabel, 1, 0);
     grid->addLayout(portRow, 1, 1, 1, 2);
 
@@ -122,10 +96,10 @@ QGroupBox *CSettingsDlg::buildToolGroup(const ToolControls &t, QList<QWidget *> 
 // Cancel, Save and OK from left to right; OK is the default button.
 QHBoxLayout *CSettingsDlg::buildButtonRow(QList<QWidget *> &tabOrder)
 {
-    QPushButton *cancel = button(CancelButton, QStringLiteral("Cancel"), this);
-    saveButton = button(SaveButton, QStringLiteral("Save"), this);
+    QPushButton *cancel = makeButton(CancelButton, QStringLiteral("Cancel"), this);
+    saveButton = makeButton(SaveButton, QStringLiteral("Save"), this);
     saveButton->setEnabled(false);
-    QPushButton *ok = button(OkButton, QStringLiteral("OK"), this);
+    QPushButton *ok = makeButton(OkButton, QStringLiteral("OK"), this);
     ok->setDefault(true);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
@@ -140,15 +114,7 @@ QHBoxLayout *CSettingsDlg::buildButtonRow(QList<QWidget *> &tabOrder)
     return row;
 }
 
-void CSettingsDlg::showEvent(QShowEvent *event)
-{
-    // Each showing starts from the session's values, as a freshly opened window does.
-    if (!event->spontaneous())
-        initialise();
-    QDialog::showEvent(event);
-}
-
-void CSettingsDlg::initialise()
+void CSettingsDlg::initDialog()
 {
     kovaPath = sessionSettings.kovaPath;
     kovaPort = sessionSettings.kovaPort;
@@ -167,14 +133,6 @@ void CSettingsDlg::exchange(DataExchange &dx)
     dx.text(KovaPathEdit, kovaPath);
     dx.integer(PeltrixPortEdit, peltrixPort, minPort, maxPort);
     dx.text(PeltrixPathEdit, peltrixPath);
-}
-
-bool CSettingsDlg::updateData(bool fromControls)
-{
-    DataExchange dx(this, fromControls ? DataExchange::Direction::FromControls
-                                       : DataExchange::Direction::ToControls);
-    exchange(dx);
-    return dx.ok();
 }
 
 void CSettingsDlg::markModified()

@@ -1,5 +1,6 @@
 #include "dialogs/CDataFileDlg.h"
 #include "platform/DataExchange.h"
+#include "platform/FileText.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
 
