@@ -9,13 +9,13 @@
 // the paint gap the longest of the five. Exits non-zero when a target is missed.
 
 #include "app/COndrelView.h"
+#include "commands/SessionCommands.h"
 #include "platform/TextCodec.h"
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"
 #include "support/ScriptedUi.h"
 #include "toollink/EngineLink.h"
 #include "toollink/PreprocessorLink.h"
-#include "toollink/TaskCommands.h"
 #include "toollink/TaskMonitor.h"
 #include "toollink/TaskStatusBar.h"
 
@@ -154,7 +154,8 @@ int measureRun(qint64 size, const QString &toolPath, const QString &dataFile)
     const qint64 baseline = currentKilobytes();
 
     const qint64 started = paints.now();
-    TaskCommands::startLearning(&window.frame);
+    SessionCommands::runTask(SessionCommands::Task::Learning, SessionCommands::TaskOrigin::Command,
+                             &window.frame);
     const qint64 ended = paints.now();
 
     // Each CR LF is one block break in the view, as the LF it was.

@@ -4,6 +4,7 @@
 #include "app/COndrelDoc.h"
 #include "app/COndrelView.h"
 #include "app/HelpWindow.h"
+#include "commands/SessionCommands.h"
 #include "dialogs/CDataFileDlg.h"
 #include "dialogs/CSettingsDlg.h"
 #include "platform/Messages.h"
@@ -14,7 +15,6 @@
 #include "session/SessionSettings.h"
 #include "toollink/EngineLink.h"
 #include "toollink/PreprocessorLink.h"
-#include "toollink/TaskCommands.h"
 #include "toollink/TaskMonitor.h"
 #include "toollink/TaskStatusBar.h"
 #include "toollink/ToolRun.h"
@@ -29,22 +29,6 @@
 #include <QWhatsThis>
 
 namespace {
-
-bool kovaConfigured()
-{
-    return !sessionSettings.kovaPath.isEmpty() && sessionSettings.kovaPort >= 1;
-}
-
-bool peltrixConfigured()
-{
-    return !sessionSettings.peltrixPath.isEmpty() && sessionSettings.peltrixPort >= 1;
-}
-
-// One lookup of the name in its directory; the file is never opened.
-bool reportPresent(const QString &name)
-{
-    return !name.isEmpty() && QFileInfo::exists(name);
-}
 
 const QString documentTitle = QStringLiteral("TIRAS");
 
@@ -326,7 +310,7 @@ QAction *CMainFrame::action(int commandId) const
 bool CMainFrame::isCommandEnabled(int commandId) const
 {
     using namespace CommandId;
-    const SessionSettings &s = sessionSettings;
+    using namespace SessionCommands;
     switch (commandId) {
     case OpenDataFile:
     case OpenRuleFile:
@@ -337,18 +321,18 @@ bool CMainFrame::isCommandEnabled(int commandId) const
     case ShowDataFile:
     case LearningParameters:
     case StartLearning:
-        return !s.dataFile.isEmpty();
+        return hasDataFile();
     case CloseRuleFile:
     case ShowRuleFile:
-        return !s.ruleFile.isEmpty();
+        return hasRuleFile();
     case StartTesting:
-        return !s.dataFile.isEmpty() && !s.ruleFile.isEmpty();
+        return canTest();
     case ShowTrainingReport:
-        return reportPresent(s.trainingReportName);
+        return trainingReportPresent();
     case ShowTrainingRules:
-        return reportPresent(s.trainingRuleName);
+        return trainingRulesPresent();
     case ShowTestingReport:
-        return reportPresent(s.testingReportName);
+        return testingReportPresent();
     case PreprocessData:
     case ShowPeltrixInformation:
     case ShowPeltrixHelp:
@@ -371,16 +355,16 @@ void CMainFrame::runCommand(int commandId)
         return;
     switch (commandId) {
     case OpenDataFile:
-        openDataFile();
+        SessionCommands::openDataFile(this);
         break;
     case OpenRuleFile:
-        openRuleFile();
+        SessionCommands::openRuleFile(this);
         break;
     case CloseDataFile:
-        closeDataFile();
+        SessionCommands::closeDataFile();
         break;
     case CloseRuleFile:
-        closeRuleFile();
+        SessionCommands::closeRuleFile();
         break;
     case ShowDataFile:
         showFile(sessionSettings.dataFile, true);
@@ -406,19 +390,21 @@ void CMainFrame::runCommand(int commandId)
         showSettings();
         break;
     case StartLearning:
-        startLearning();
+        SessionCommands::runTask(SessionCommands::Task::Learning,
+                                 SessionCommands::TaskOrigin::Command, this);
         break;
     case StartTesting:
-        startTesting();
+        SessionCommands::runTask(SessionCommands::Task::Testing,
+                                 SessionCommands::TaskOrigin::Command, this);
         break;
     case ShowKovaInformation:
-        showKovaInformation();
+        engineLink.showInformation(this);
         break;
     case ShowPeltrixInformation:
-        showPeltrixInformation();
+        preprocessorLink.showInformation(this);
         break;
     case ShowPeltrixHelp:
-        showPeltrixHelp();
+        preprocessorLink.showHelp(this);
         break;
     case About:
         showAbout();
@@ -438,48 +424,6 @@ void CMainFrame::runCommand(int commandId)
         break;
     }
     refreshCommandStates();
-}
-
-void CMainFrame::openDataFile()
-{
-    const QString path = Ui::instance().openFile(this, QStringLiteral("Data file (*.dat)|*.dat||"));
-    if (path.isEmpty())
-        return;
-    sessionSettings.dataFile = path;
-    sessionSettings.trainingReportName.clear();
-    sessionSettings.trainingRuleName.clear();
-    sessionSettings.testingReportName.clear();
-    taskMonitor.countConcepts();
-    taskMonitor.showProgress(QByteArray());
-    taskMonitor.resetElapsed();
-}
-
-void CMainFrame::openRuleFile()
-{
-    const QString path = Ui::instance().openFile(this, QStringLiteral("Rule file (*.rul)|*.rul||"));
-    if (path.isEmpty())
-        return;
-    sessionSettings.ruleFile = path;
-    sessionSettings.trainingRuleName.clear();
-    taskMonitor.resetElapsed();
-}
-
-void CMainFrame::closeDataFile()
-{
-    if (sessionSettings.dataFile.isEmpty())
-        return;
-    sessionSettings.dataFile.clear();
-    sessionSettings.trainingReportName.clear();
-    sessionSettings.trainingRuleName.clear();
-    sessionSettings.testingReportName.clear();
-}
-
-void CMainFrame::closeRuleFile()
-{
-    if (sessionSettings.ruleFile.isEmpty())
-        return;
-    sessionSettings.ruleFile.clear();
-    sessionSettings.testingReportName.clear();
 }
 
 void CMainFrame::showFile(const QString &path, bool editable)
@@ -515,31 +459,6 @@ void CMainFrame::showHelp()
 void CMainFrame::enterWhatsThisMode()
 {
     QWhatsThis::enterWhatsThisMode();
-}
-
-void CMainFrame::startLearning()
-{
-    TaskCommands::startLearning(this);
-}
-
-void CMainFrame::startTesting()
-{
-    TaskCommands::startTesting(this);
-}
-
-void CMainFrame::showKovaInformation()
-{
-    engineLink.showInformation(this);
-}
-
-void CMainFrame::showPeltrixInformation()
-{
-    preprocessorLink.showInformation(this);
-}
-
-void CMainFrame::showPeltrixHelp()
-{
-    preprocessorLink.showHelp(this);
 }
 
 bool CMainFrame::openDocument(const QString &path)

@@ -51,21 +51,12 @@ private:
     QAction *addCommand(int commandId, const QString &caption, const QString &prompt,
                         const QString &tip, const QString &iconName = QString());
 
-    void openDataFile();
-    void openRuleFile();
-    void closeDataFile();
-    void closeRuleFile();
     void showFile(const QString &path, bool editable);
     void showDialogNotYetAvailable();
     void showSettings();
     void showAbout();
     void showHelp();
     void enterWhatsThisMode();
-    void startLearning();
-    void startTesting();
-    void showKovaInformation();
-    void showPeltrixInformation();
-    void showPeltrixHelp();
 
     std::map<int, QAction *> actions;
     COndrelView *outputView = nullptr;

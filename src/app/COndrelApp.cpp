@@ -57,7 +57,7 @@ bool COndrelApp::initInstance(const QStringList &arguments)
 
 void COndrelApp::ensureKovaConfigured()
 {
-    if (!sessionSettings.kovaPath.isEmpty() && sessionSettings.kovaPort >= 1)
+    if (sessionSettings.kovaConfigured())
         return;
     Ui::instance().message(
         nullptr,
@@ -71,7 +71,7 @@ void COndrelApp::ensureKovaConfigured()
 
 void COndrelApp::queryVersions()
 {
-    if (sessionSettings.kovaPath.isEmpty() || sessionSettings.kovaPort < 1) {
+    if (!sessionSettings.kovaConfigured()) {
         Ui::instance().message(nullptr,
                                QStringLiteral("Fundamental data are not been specified yet.\nAll "
                                               "program functions will be disabled."),
@@ -79,7 +79,7 @@ void COndrelApp::queryVersions()
         return;
     }
     engineLink.queryVersion();
-    if (!sessionSettings.peltrixPath.isEmpty() && sessionSettings.peltrixPort >= 1)
+    if (sessionSettings.peltrixConfigured())
         preprocessorLink.queryVersion();
 }
 

@@ -227,7 +227,7 @@ void CSettingsDlg::decideSave(Trigger trigger)
 {
     if (!updateData(true))
         return;
-    if (kovaPath.isEmpty() || kovaPort <= 0) {
+    if (!SessionSettings::isToolConfigured(kovaPath, kovaPort)) {
         showError(this, QStringLiteral("It is not possible to save settings because not all "
                                        "data have been specified."));
         return;

@@ -63,9 +63,10 @@ Ui::Button QtUi::message(QObject *owner, const QString &text, const QString &cap
     return fromQt(box.exec());
 }
 
-QString QtUi::openFile(QWidget *owner, const QString &filter)
+QString QtUi::openFile(QObject *owner, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(owner, QString(), QString(), toQtFileFilter(filter));
+    return QFileDialog::getOpenFileName(qobject_cast<QWidget *>(owner), QString(), QString(),
+                                        toQtFileFilter(filter));
 }
 
 int QtUi::runModal(QDialog *dialog)

@@ -8,6 +8,6 @@ class QtUi : public Ui
 public:
     Button message(QObject *owner, const QString &text, const QString &caption, Icon icon,
                    Buttons buttons) override;
-    QString openFile(QWidget *owner, const QString &filter) override;
+    QString openFile(QObject *owner, const QString &filter) override;
     int runModal(QDialog *dialog) override;
 };

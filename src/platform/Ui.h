@@ -23,7 +23,7 @@ public:
                            Buttons buttons = Buttons::Ok) = 0;
 
     // filter in the "Name (*.ext)|*.ext||" form; returns the full path, or empty when cancelled.
-    virtual QString openFile(QWidget *owner, const QString &filter) = 0;
+    virtual QString openFile(QObject *owner, const QString &filter) = 0;
 
     // Shows the dialog modally and returns its result code.
     virtual int runModal(QDialog *dialog) = 0;

@@ -119,6 +119,11 @@ QString SessionSettings::fileStem(const QString &name)
     return dot < 0 ? name : name.left(dot);
 }
 
+bool SessionSettings::isToolConfigured(const QString &path, qint32 port)
+{
+    return !path.isEmpty() && port >= 1;
+}
+
 void SessionSettings::makeTrainingReportName()
 {
     trainingReportName = fileStem(dataFile) + QStringLiteral(".out");

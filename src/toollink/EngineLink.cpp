@@ -3,50 +3,31 @@
 #include "platform/Messages.h"
 #include "session/SessionSettings.h"
 #include "toollink/LearningConsumer.h"
-#include "toollink/OutputConsumer.h"
-#include "toollink/TaskMonitor.h"
 #include "toollink/TestingConsumer.h"
-#include "toollink/TextCollector.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-ToolRun::Parameters EngineLink::parameters(qint32 port, const QString &path,
-                                           const QStringList &commandPart,
-                                           ToolRun::Reporting reporting)
-{
-    static const ToolRun::Tool tool{QStringLiteral("kova.exe"), QStringLiteral("kova"),
-                                    QStringLiteral("KOVA")};
-    return ToolRun::parametersFor(tool, port, path, commandPart, reporting);
-}
+EngineLink::EngineLink()
+    : ToolLink({QStringLiteral("kova.exe"), QStringLiteral("kova"), QStringLiteral("KOVA")},
+               &SessionSettings::kovaPort, &SessionSettings::kovaPath)
+{}
 
 void EngineLink::queryVersion()
 {
-    sessionSettings.kovaVersion =
-        TextCollector::collect(parameters(sessionSettings.kovaPort, sessionSettings.kovaPath,
-                                          {QStringLiteral("version")}, ToolRun::Reporting::None));
-}
-
-QString EngineLink::testSettings(qint32 port, const QString &path)
-{
-    return TextCollector::collect(
-        parameters(port, path, {QStringLiteral("version")}, ToolRun::Reporting::Errors));
+    sessionSettings.kovaVersion = configuredVersion();
 }
 
 void EngineLink::showInformation(QObject *owner)
 {
-    OutputConsumer::run(parameters(sessionSettings.kovaPort, sessionSettings.kovaPath,
-                                   {QStringLiteral("info")}, ToolRun::Reporting::Full),
-                        owner);
+    showOutput(QStringLiteral("info"), owner);
 }
 
 void EngineLink::runLearning()
 {
     LearningConsumer consumer;
-    ToolRun(parameters(sessionSettings.kovaPort, sessionSettings.kovaPath,
-                       {QStringLiteral("learn"),
-                        SessionSettings::toolFileArgument(sessionSettings.dataFile)},
-                       ToolRun::Reporting::Full),
+    ToolRun(invocation({QStringLiteral("learn"),
+                        SessionSettings::toolFileArgument(sessionSettings.dataFile)}),
             consumer)
         .run();
 }
@@ -54,11 +35,9 @@ void EngineLink::runLearning()
 void EngineLink::runTesting()
 {
     TestingConsumer consumer;
-    ToolRun(parameters(sessionSettings.kovaPort, sessionSettings.kovaPath,
-                       {QStringLiteral("recognum"),
+    ToolRun(invocation({QStringLiteral("recognum"),
                         SessionSettings::toolFileArgument(sessionSettings.dataFile),
-                        SessionSettings::toolFileArgument(sessionSettings.ruleFile)},
-                       ToolRun::Reporting::Full),
+                        SessionSettings::toolFileArgument(sessionSettings.ruleFile)}),
             consumer)
         .run();
 }

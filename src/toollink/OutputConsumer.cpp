@@ -16,12 +16,3 @@ void OutputConsumer::onEnd()
 {
     taskMonitor.setMessage(QString());
 }
-
-void OutputConsumer::run(ToolRun::Parameters parameters, QObject *owner)
-{
-    taskMonitor.clearOutput();
-    parameters.messageOwner = owner;
-    parameters.announcePort = true;
-    OutputConsumer consumer;
-    ToolRun(parameters, consumer).run();
-}

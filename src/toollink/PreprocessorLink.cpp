@@ -1,44 +1,24 @@
 #include "toollink/PreprocessorLink.h"
 
 #include "session/SessionSettings.h"
-#include "toollink/OutputConsumer.h"
-#include "toollink/TextCollector.h"
 
-ToolRun::Parameters PreprocessorLink::parameters(qint32 port, const QString &path,
-                                                 const QStringList &commandPart,
-                                                 ToolRun::Reporting reporting)
-{
-    static const ToolRun::Tool tool{QStringLiteral("peltrix.exe"), QStringLiteral("peltrix"),
-                                    QStringLiteral("PELTRIX")};
-    return ToolRun::parametersFor(tool, port, path, commandPart, reporting);
-}
+PreprocessorLink::PreprocessorLink()
+    : ToolLink(
+          {QStringLiteral("peltrix.exe"), QStringLiteral("peltrix"), QStringLiteral("PELTRIX")},
+          &SessionSettings::peltrixPort, &SessionSettings::peltrixPath)
+{}
 
 void PreprocessorLink::queryVersion()
 {
-    sessionSettings.peltrixVersion =
-        TextCollector::collect(parameters(sessionSettings.peltrixPort, sessionSettings.peltrixPath,
-                                          {QStringLiteral("version")}, ToolRun::Reporting::None));
-}
-
-QString PreprocessorLink::testSettings(qint32 port, const QString &path)
-{
-    return TextCollector::collect(
-        parameters(port, path, {QStringLiteral("version")}, ToolRun::Reporting::Errors));
+    sessionSettings.peltrixVersion = configuredVersion();
 }
 
 void PreprocessorLink::showInformation(QObject *owner)
 {
-    showOutputRun(QStringLiteral("info"), owner);
+    showOutput(QStringLiteral("info"), owner);
 }
 
 void PreprocessorLink::showHelp(QObject *owner)
 {
-    showOutputRun(QStringLiteral("help"), owner);
-}
-
-void PreprocessorLink::showOutputRun(const QString &commandWord, QObject *owner)
-{
-    OutputConsumer::run(parameters(sessionSettings.peltrixPort, sessionSettings.peltrixPath,
-                                   {commandWord}, ToolRun::Reporting::Full),
-                        owner);
+    showOutput(QStringLiteral("help"), owner);
 }

@@ -7,9 +7,9 @@ QString TextCollector::text() const
     return TextCodec::decode(bytes);
 }
 
-QString TextCollector::collect(const ToolRun::Parameters &parameters)
+QString TextCollector::collect(const ToolRun::Invocation &invocation)
 {
     TextCollector collector;
-    ToolRun(parameters, collector).run();
+    ToolRun(invocation, collector).run();
     return collector.text();
 }

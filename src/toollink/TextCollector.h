@@ -15,7 +15,7 @@ public:
     QString text() const;
 
     // Makes the run and returns all the text it received.
-    static QString collect(const ToolRun::Parameters &parameters);
+    static QString collect(const ToolRun::Invocation &invocation);
 
 private:
     QByteArray bytes;

@@ -28,7 +28,7 @@ Ui::Button ScriptedUi::message(QObject *owner, const QString &text, const QStrin
     return answers.dequeue();
 }
 
-QString ScriptedUi::openFile(QWidget *, const QString &filter)
+QString ScriptedUi::openFile(QObject *, const QString &filter)
 {
     fileFilters << filter;
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
