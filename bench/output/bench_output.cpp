@@ -9,6 +9,7 @@
 // the paint gap the longest of the five. Exits non-zero when a target is missed.
 
 #include "app/COndrelView.h"
+#include "app/TaskStatusBar.h"
 #include "commands/SessionCommands.h"
 #include "platform/TextCodec.h"
 #include "session/SessionSettings.h"
@@ -17,7 +18,6 @@
 #include "toollink/EngineLink.h"
 #include "toollink/PreprocessorLink.h"
 #include "toollink/TaskMonitor.h"
-#include "toollink/TaskStatusBar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -127,7 +127,7 @@ struct Window
     {
         frame.setCentralWidget(view);
         frame.setStatusBar(bar);
-        taskMonitor.statusBar = bar;
+        taskMonitor.attachPanes(bar);
         frame.resize(800, 560);
         frame.show();
         if (!QTest::qWaitForWindowExposed(&frame))

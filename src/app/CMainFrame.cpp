@@ -4,6 +4,7 @@
 #include "app/COndrelDoc.h"
 #include "app/COndrelView.h"
 #include "app/HelpWindow.h"
+#include "app/TaskStatusBar.h"
 #include "commands/SessionCommands.h"
 #include "dialogs/CDataFileDlg.h"
 #include "dialogs/CSettingsDlg.h"
@@ -16,7 +17,6 @@
 #include "toollink/EngineLink.h"
 #include "toollink/PreprocessorLink.h"
 #include "toollink/TaskMonitor.h"
-#include "toollink/TaskStatusBar.h"
 #include "toollink/ToolRun.h"
 
 #include <QAbstractEventDispatcher>
@@ -61,8 +61,7 @@ CMainFrame::CMainFrame(QWidget *parent)
 
 CMainFrame::~CMainFrame()
 {
-    if (taskMonitor.statusBar == statusPanes)
-        taskMonitor.statusBar = nullptr;
+    taskMonitor.detachPanes(statusPanes);
     delete outputDocument;
     delete helpWindow;
 }
@@ -257,7 +256,7 @@ void CMainFrame::createStatusBar()
 {
     statusPanes = new TaskStatusBar(this);
     setStatusBar(statusPanes);
-    taskMonitor.statusBar = statusPanes;
+    taskMonitor.attachPanes(statusPanes);
     QAction *toggle = actions[CommandId::ViewStatusBar];
     connect(toggle, &QAction::toggled, statusPanes, &QStatusBar::setVisible);
 }

@@ -3,11 +3,8 @@
 #include "platform/FileIo.h"
 #include "platform/Messages.h"
 #include "session/SessionSettings.h"
-#include "toollink/OutputFeed.h"
-#include "toollink/TaskStatusBar.h"
 
 #include <QDateTime>
-#include <QPlainTextEdit>
 
 namespace {
 
@@ -121,18 +118,17 @@ TaskMonitor::ProgressReport TaskMonitor::progressInPiece(const QByteArray &piece
 
 void TaskMonitor::appendOutput(const QByteArray &piece)
 {
-    if (!view)
+    if (!outputView)
         return;
-    OutputFeed *feed = OutputFeed::of(view);
     if (piece.isEmpty())
-        feed->finish();
+        outputView->finishOutput();
     else
-        feed->append(normaliseLineEnds(piece));
+        outputView->appendOutput(normaliseLineEnds(piece));
 }
 
 void TaskMonitor::setMessage(const QString &text)
 {
-    setPane(TaskStatusBar::MessagePane, text);
+    setPane(TaskPanes::MessagePane, text);
 }
 
 void TaskMonitor::startClock()
@@ -145,7 +141,7 @@ void TaskMonitor::showElapsed()
     const qint64 seconds = QDateTime::currentSecsSinceEpoch() - startTime;
     if (elapsedShown.text.isNull() || elapsedShown.first != seconds)
         elapsedShown = {seconds, 0, elapsedText(seconds)};
-    setPane(TaskStatusBar::ElapsedPane, elapsedShown.text);
+    setPane(TaskPanes::ElapsedPane, elapsedShown.text);
 }
 
 void TaskMonitor::countConcepts()
@@ -174,13 +170,13 @@ void TaskMonitor::showProgress(const QByteArray &piece)
     const ProgressReport report = progressInPiece(piece);
     if (!report.found) {
         if (learnedCount == conceptCount)
-            setPane(TaskStatusBar::ProgressPane, progressText(100));
+            setPane(TaskPanes::ProgressPane, progressText(100));
         return;
     }
     // A report without a total says nothing about the progress; the pane keeps its text.
     if (report.total == 0)
         return;
-    setPane(TaskStatusBar::ProgressPane, progressText(report.covered * 100 / report.total));
+    setPane(TaskPanes::ProgressPane, progressText(report.covered * 100 / report.total));
 }
 
 void TaskMonitor::resetLearned()
@@ -190,31 +186,41 @@ void TaskMonitor::resetLearned()
 
 void TaskMonitor::clearOutput()
 {
-    if (!view)
-        return;
-    OutputFeed::of(view)->clear();
-    view->clear();
+    if (outputView)
+        outputView->clearOutput();
 }
 
 void TaskMonitor::clearLearnedPane()
 {
-    setPane(TaskStatusBar::LearnedPane, QString());
+    setPane(TaskPanes::LearnedPane, QString());
 }
 
 void TaskMonitor::clearProgressPane()
 {
-    setPane(TaskStatusBar::ProgressPane, QString());
+    setPane(TaskPanes::ProgressPane, QString());
 }
 
 void TaskMonitor::resetElapsed()
 {
-    setPane(TaskStatusBar::ElapsedPane, QStringLiteral(" Elapsed time: 0:00:00 "));
+    setPane(TaskPanes::ElapsedPane, QStringLiteral(" Elapsed time: 0:00:00 "));
+}
+
+void TaskMonitor::detachPanes(const TaskPanes *panes)
+{
+    if (statusPanes == panes)
+        statusPanes = nullptr;
+}
+
+void TaskMonitor::detachOutput(const TaskOutput *output)
+{
+    if (outputView == output)
+        outputView = nullptr;
 }
 
 void TaskMonitor::setPane(int pane, const QString &text)
 {
-    if (statusBar)
-        statusBar->setPaneText(pane, text);
+    if (statusPanes)
+        statusPanes->setPaneText(pane, text);
 }
 
 void TaskMonitor::showLearned()
@@ -222,5 +228,5 @@ void TaskMonitor::showLearned()
     if (learnedShown.text.isNull() || learnedShown.first != learnedCount ||
         learnedShown.second != conceptCount)
         learnedShown = {learnedCount, conceptCount, learnedText(learnedCount, conceptCount)};
-    setPane(TaskStatusBar::LearnedPane, learnedShown.text);
+    setPane(TaskPanes::LearnedPane, learnedShown.text);
 }

@@ -1,11 +1,11 @@
 #include "app/CMainFrame.h"
 #include "app/COndrelView.h"
+#include "app/TaskStatusBar.h"
 #include "resources/CommandIds.h"
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"
 #include "support/ScriptedUi.h"
 #include "toollink/TaskMonitor.h"
-#include "toollink/TaskStatusBar.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
 #include "app/CMainFrame.h"
 #include "app/COndrelView.h"
+#include "app/TaskStatusBar.h"
 #include "resources/CommandIds.h"
 #include "session/SessionSettings.h"
 #include "support/ScriptedUi.h"
 #include "toollink/TaskMonitor.h"
-#include "toollink/TaskStatusBar.h"
 
 #include <QApplication>
 #include <QClipboard>

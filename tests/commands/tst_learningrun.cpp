@@ -1,10 +1,10 @@
 #include "app/COndrelView.h"
+#include "app/TaskStatusBar.h"
 #include "commands/SessionCommands.h"
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"
 #include "support/ScriptedUi.h"
 #include "toollink/TaskMonitor.h"
-#include "toollink/TaskStatusBar.h"
 #include "toollink/ToolRun.h"
 
 #include <QDir>
@@ -79,7 +79,7 @@ void TestLearningRun::init()
     mainWindow = new QWidget;
     view = new COndrelView(mainWindow);
     bar = new TaskStatusBar(mainWindow);
-    taskMonitor.statusBar = bar;
+    taskMonitor.attachPanes(bar);
     tool = new FakeTool(dir->path(), QStringLiteral("kova.exe"));
     sessionSettings.kovaPath = tool->path();
     sessionSettings.kovaPort = freeLoopbackPort();

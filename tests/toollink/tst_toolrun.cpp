@@ -1,10 +1,10 @@
+#include "app/TaskStatusBar.h"
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"
 #include "support/ScriptedUi.h"
 #include "toollink/EngineLink.h"
 #include "toollink/PreprocessorLink.h"
 #include "toollink/TaskMonitor.h"
-#include "toollink/TaskStatusBar.h"
 #include "toollink/ToolRun.h"
 #include "toollink/ToolRunConsumer.h"
 
@@ -133,7 +133,7 @@ void TestToolRun::init()
     bar = new TaskStatusBar;
     sessionSettings = SessionSettings();
     taskMonitor = TaskMonitor();
-    taskMonitor.statusBar = bar;
+    taskMonitor.attachPanes(bar);
     ToolRun::setAcceptPause(1000);
 }
 

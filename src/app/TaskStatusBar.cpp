@@ -1,4 +1,4 @@
-#include "toollink/TaskStatusBar.h"
+#include "app/TaskStatusBar.h"
 
 #include <QEvent>
 #include <QLabel>

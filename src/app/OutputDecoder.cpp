@@ -1,4 +1,4 @@
-#include "toollink/OutputDecoder.h"
+#include "app/OutputDecoder.h"
 
 #include <QStringDecoder>
 

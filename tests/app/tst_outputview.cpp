@@ -1,6 +1,6 @@
 #include "app/COndrelDoc.h"
 #include "app/COndrelView.h"
-#include "toollink/OutputDecoder.h"
+#include "app/OutputDecoder.h"
 #include "toollink/TaskMonitor.h"
 
 #include <QApplication>
@@ -242,11 +242,11 @@ void TestOutputView::appendKeepsTheEndInView()
 
 void TestOutputView::viewRegistersWithTheMonitor()
 {
-    QCOMPARE(taskMonitor.view, view);
+    QCOMPARE(taskMonitor.output(), static_cast<TaskOutput *>(view));
     auto *other = new COndrelView;
-    QCOMPARE(taskMonitor.view, other);
+    QCOMPARE(taskMonitor.output(), static_cast<TaskOutput *>(other));
     delete other;
-    QVERIFY(taskMonitor.view == nullptr);
+    QVERIFY(taskMonitor.output() == nullptr);
     taskMonitor.appendOutput("nowhere to go"); // no view: nothing happens
     taskMonitor.clearOutput();
 }
