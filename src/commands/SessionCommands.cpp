@@ -26,6 +26,16 @@ void forgetResults()
     sessionSettings.testingReportName.clear();
 }
 
+// Asks for a file; the one chosen is put to use. False when the user cancelled.
+bool chooseFile(QObject *owner, const QString &filter, void (*use)(const QString &))
+{
+    const QString path = Ui::instance().openFile(owner, filter);
+    if (path.isEmpty())
+        return false;
+    use(path);
+    return true;
+}
+
 void reportOutcome(QObject *owner, bool succeeded)
 {
     taskMonitor.setMessage(succeeded ? QStringLiteral("Work complete")
@@ -66,12 +76,7 @@ void runTesting(TaskOrigin origin, QObject *owner)
 
 bool openDataFile(QObject *owner)
 {
-    const QString path =
-        Ui::instance().openFile(owner, QStringLiteral("Data file (*.dat)|*.dat||"));
-    if (path.isEmpty())
-        return false;
-    useDataFile(path);
-    return true;
+    return chooseFile(owner, QStringLiteral("Data file (*.dat)|*.dat||"), useDataFile);
 }
 
 void useDataFile(const QString &path)
@@ -83,12 +88,7 @@ void useDataFile(const QString &path)
 
 bool openRuleFile(QObject *owner)
 {
-    const QString path =
-        Ui::instance().openFile(owner, QStringLiteral("Rule file (*.rul)|*.rul||"));
-    if (path.isEmpty())
-        return false;
-    useRuleFile(path);
-    return true;
+    return chooseFile(owner, QStringLiteral("Rule file (*.rul)|*.rul||"), useRuleFile);
 }
 
 void useRuleFile(const QString &path)
