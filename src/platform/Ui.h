@@ -4,7 +4,6 @@
 
 class QDialog;
 class QObject;
-class QWidget;
 
 // Every message box, file-open dialog and modal run of the program goes through the one
 // installed Ui, so that tests can script the user's answers.

@@ -6,6 +6,8 @@
 #include <QQueue>
 #include <functional>
 
+class QWidget;
+
 // A Ui for tests: records every message and answers from queues instead of asking anyone.
 // Installed for its lifetime.
 class ScriptedUi : public Ui
