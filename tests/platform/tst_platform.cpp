@@ -48,11 +48,6 @@ void changeMode(const QString &path, mode_t mode)
     QCOMPARE(chmod(QFile::encodeName(path).constData(), mode), 0);
 }
 
-void makeHardLink(const QString &path, const QString &linkPath)
-{
-    QCOMPARE(link(QFile::encodeName(path).constData(), QFile::encodeName(linkPath).constData()), 0);
-}
-
 QStringList entries(const QString &directory)
 {
     return QDir(directory).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System,

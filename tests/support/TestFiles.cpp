@@ -25,6 +25,11 @@ QByteArray testFileContent(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void makeHardLink(const QString &path, const QString &linkPath)
+{
+    QCOMPARE(link(QFile::encodeName(path).constData(), QFile::encodeName(linkPath).constData()), 0);
+}
+
 QByteArray bytePattern(qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);

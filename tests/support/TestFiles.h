@@ -11,6 +11,8 @@
 void writeTestFile(const QString &path, const QByteArray &bytes);
 // The file's bytes, or empty when it cannot be read.
 QByteArray testFileContent(const QString &path);
+// Gives the file a second name; a failure fails the calling test.
+void makeHardLink(const QString &path, const QString &linkPath);
 // size bytes of a pattern in which every byte value occurs.
 QByteArray bytePattern(qsizetype size);
 
