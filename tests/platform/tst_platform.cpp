@@ -247,9 +247,9 @@ void TestPlatform::saveKeepsTheFile_data()
         << 0644 << false << true << false << true << true;
 }
 
-// Whichever way the save takes, the file keeps its content's new text, its mode, owner, group,
-// extended attributes and other names. The way shows in the file's identity: a replacement is a
-// new inode, a save in place the old one.
+// Whichever way the save takes, the file gets the new text and keeps its mode, owner, group,
+// extended attributes and other names. The way shows in the file's identity: a replacement is
+// a new inode, a save in place the old one.
 void TestPlatform::saveKeepsTheFile()
 {
     QFETCH(int, mode);
