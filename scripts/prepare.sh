@@ -7,7 +7,8 @@ cd "$root"
 preset=${1:-default}
 
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev
-          clang clang-format libclang-rt-14-dev fonts-dejavu-core xvfb xauth)
+          clang clang-format libclang-rt-14-dev fonts-dejavu-core xvfb xauth
+          file appstream lintian x11-utils)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \

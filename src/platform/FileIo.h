@@ -21,9 +21,13 @@ ReadResult readWholeFile(const QString &path, qsizetype blockSize = wholeFileBlo
 
 enum class WriteStatus { Ok, OpenFailed, WriteFailed };
 
-// Replaces the content of an existing file with data. A missing file is never created. The
-// new content is written completely beside the old file before it replaces it, so a failed
-// write leaves the old content whole.
+// Replaces the content of an existing file with data, keeping the file itself. A missing file
+// is never created. The new content is written beside the file and renamed over it, flushed
+// to disk, when the replacement can carry the file's owner, group, mode and extended
+// attributes and the file has no other link; otherwise the file is written in place, once its
+// new length has been reserved on disk. The file is opened for writing only, so one that may
+// be written but not read is saved too. A failure to reserve or to write the replacement
+// leaves the old content whole.
 WriteStatus saveExistingFile(const QString &path, const QByteArray &data,
                              qsizetype blockSize = wholeFileBlockSize);
 

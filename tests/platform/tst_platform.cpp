@@ -9,7 +9,75 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {} // namespace
+#include <cerrno>
+#include <cstddef>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray noteAttribute = "user.ondrel.note";
+
+struct stat fileStatus(const QString &path)
+{
+    struct stat status = {};
+    if (lstat(QFile::encodeName(path).constData(), &status) != 0)
+        qWarning("cannot stat %s", qPrintable(path));
+    return status;
+}
+
+QByteArray attributeValue(const QString &path, const QByteArray &name)
+{
+    char value[256];
+    const ssize_t size =
+        getxattr(QFile::encodeName(path).constData(), name.constData(), value, sizeof value);
+    return size < 0 ? QByteArray() : QByteArray(value, size);
+}
+
+void changeMode(const QString &path, mode_t mode)
+{
+    QCOMPARE(chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+QStringList entries(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System,
+                                     QDir::Name);
+}
+
+// Runs work on a thread of its own on which fallocate fails as on a file system that cannot
+// reserve space; false when the thread cannot be restricted so.
+bool runWithoutFallocate(const std::function<void()> &work)
+{
+    bool restricted = false;
+    std::thread thread([&] {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fallocate, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{sizeof filter / sizeof filter[0], filter};
+        restricted = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                     prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0 &&
+                     fallocate(-1, 0, 0, 1) != 0 && errno == EOPNOTSUPP;
+        if (restricted)
+            work();
+    });
+    thread.join();
+    return restricted;
+}
+
+} // namespace
 
 class TestPlatform : public QObject
 {
@@ -26,6 +94,13 @@ private slots:
     void saveNeverCreatesMissingFile();
     void failedWriteLeavesOldFileWhole_data();
     void failedWriteLeavesOldFileWhole();
+    void saveKeepsTheFile_data();
+    void saveKeepsTheFile();
+    void saveThroughSymbolicLink();
+    void fullDiskLeavesOldFileWhole_data();
+    void fullDiskLeavesOldFileWhole();
+    void inPlaceWithoutReservation_data();
+    void inPlaceWithoutReservation();
     void commandLineArguments_data();
     void commandLineArguments();
     void textRoundTrip_data();
@@ -115,17 +190,26 @@ void TestPlatform::saveNeverCreatesMissingFile()
 void TestPlatform::failedWriteLeavesOldFileWhole_data()
 {
     QTest::addColumn<qsizetype>("newSize");
-    QTest::newRow("fails inside a block") << qsizetype(200000);
-    QTest::newRow("fails when the last bytes are flushed") << qsizetype(10000);
+    QTest::addColumn<bool>("hardLink");
+    QTest::newRow("replacement fails inside a block") << qsizetype(200000) << false;
+    QTest::newRow("replacement fails in its only block") << qsizetype(10000) << false;
+    // A second name keeps the file in place: the reservation fails before a byte changes.
+    QTest::newRow("in place, reservation fails") << qsizetype(200000) << true;
 }
 
 void TestPlatform::failedWriteLeavesOldFileWhole()
 {
     QFETCH(qsizetype, newSize);
+    QFETCH(bool, hardLink);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("file.dat"));
     const QByteArray old = bytePattern(2000);
     writeTestFile(path, old);
+    QStringList names{"file.dat"};
+    if (hardLink) {
+        makeHardLink(path, dir.filePath(QStringLiteral("link.dat")));
+        names.append(QStringLiteral("link.dat"));
+    }
 
     FileIo::WriteStatus status;
     {
@@ -135,8 +219,190 @@ void TestPlatform::failedWriteLeavesOldFileWhole()
 
     QCOMPARE(status, FileIo::WriteStatus::WriteFailed);
     QCOMPARE(testFileContent(path), old);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-             QStringList{"file.dat"});
+    QCOMPARE(entries(dir.path()), names);
+}
+
+void TestPlatform::saveKeepsTheFile_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("hardLink");
+    QTest::addColumn<bool>("writableDirectory");
+    QTest::addColumn<bool>("attribute");
+    QTest::addColumn<bool>("otherOwner");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("single name: replaced") << 0644 << false << true << false << false << true;
+    QTest::newRow("mode 0604 kept") << 0604 << false << true << false << false << true;
+    QTest::newRow("write-only file") << 0200 << false << true << false << false << true;
+    QTest::newRow("read-only directory: in place")
+        << 0644 << false << false << false << false << false;
+    QTest::newRow("write-only file, read-only directory: in place")
+        << 0200 << false << false << false << false << false;
+    QTest::newRow("hard link: in place, the link sees the new text")
+        << 0604 << true << true << false << false << false;
+    QTest::newRow("extended attribute carried") << 0640 << false << true << true << false << true;
+    // The attribute cannot be read to be carried: the replacement would lose it.
+    QTest::newRow("unreadable extended attribute: in place")
+        << 0200 << false << true << true << false << false;
+    QTest::newRow("another user's file saved by root: owner and group kept")
+        << 0644 << false << true << false << true << true;
+}
+
+// Whichever way the save takes, the file gets the new text and keeps its mode, owner, group,
+// extended attributes and other names. The way shows in the file's identity: a replacement is
+// a new inode, a save in place the old one.
+void TestPlatform::saveKeepsTheFile()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, hardLink);
+    QFETCH(bool, writableDirectory);
+    QFETCH(bool, attribute);
+    QFETCH(bool, otherOwner);
+    QFETCH(bool, replaced);
+    if (otherOwner && geteuid() != 0)
+        QSKIP("only root can make a file that belongs to another user");
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file.dat"));
+    const QString linkPath = dir.filePath(QStringLiteral("link.dat"));
+    const QByteArray name = QFile::encodeName(path);
+    writeTestFile(path, bytePattern(3000));
+    if (attribute && setxattr(name.constData(), noteAttribute.constData(), "kept", 4, 0) != 0) {
+        QCOMPARE(errno, ENOTSUP);
+        QSKIP("the temporary directory's file system keeps no user extended attributes");
+    }
+    changeMode(path, mode_t(mode));
+    if (hardLink)
+        makeHardLink(path, linkPath);
+    if (otherOwner) {
+        QCOMPARE(chown(name.constData(), 65534, 65534), 0);
+    } else {
+        giveToOrdinaryUser(dir.path());
+        giveToOrdinaryUser(path);
+    }
+    if (!writableDirectory)
+        changeMode(dir.path(), 0555);
+    const struct stat before = fileStatus(path);
+    const QByteArray text = "new text\n";
+
+    FileIo::WriteStatus status;
+    if (otherOwner) {
+        status = FileIo::saveExistingFile(path, text);
+    } else {
+        OrdinaryUser user;
+        if (!user.isActing())
+            QSKIP("root cannot act as an ordinary user here");
+        status = FileIo::saveExistingFile(path, text);
+    }
+    changeMode(dir.path(), 0700);
+
+    QCOMPARE(status, FileIo::WriteStatus::Ok);
+    const struct stat after = fileStatus(path);
+    QCOMPARE(after.st_ino != before.st_ino, replaced);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(after.st_nlink, before.st_nlink);
+    changeMode(path, 0600);
+    QCOMPARE(testFileContent(path), text);
+    if (hardLink)
+        QCOMPARE(testFileContent(linkPath), text);
+    if (attribute)
+        QCOMPARE(attributeValue(path, noteAttribute), QByteArray("kept"));
+    const QStringList names =
+        hardLink ? QStringList{"file.dat", "link.dat"} : QStringList{"file.dat"};
+    QCOMPARE(entries(dir.path()), names);
+}
+
+void TestPlatform::saveThroughSymbolicLink()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("file.dat"));
+    const QString linkPath = dir.filePath(QStringLiteral("link.dat"));
+    writeTestFile(target, "old");
+    QVERIFY(QFile::link(target, linkPath));
+
+    QCOMPARE(FileIo::saveExistingFile(linkPath, "new"), FileIo::WriteStatus::Ok);
+
+    QCOMPARE(QFileInfo(linkPath).symLinkTarget(), target);
+    QCOMPARE(testFileContent(target), QByteArray("new"));
+    QCOMPARE(entries(dir.path()), (QStringList{"file.dat", "link.dat"}));
+}
+
+void TestPlatform::fullDiskLeavesOldFileWhole_data()
+{
+    QTest::addColumn<bool>("hardLink");
+    QTest::addColumn<qsizetype>("newSize");
+    QTest::addColumn<FileIo::WriteStatus>("status");
+    QTest::newRow("replacement: no room for the new file")
+        << false << qsizetype(20000) << FileIo::WriteStatus::WriteFailed;
+    QTest::newRow("in place: no room for the longer text")
+        << true << qsizetype(20000) << FileIo::WriteStatus::WriteFailed;
+    // Only what goes beyond the blocks the file holds needs room.
+    QTest::newRow("in place: the text fits the file's own blocks")
+        << true << qsizetype(3000) << FileIo::WriteStatus::Ok;
+}
+
+void TestPlatform::fullDiskLeavesOldFileWhole()
+{
+    QFETCH(bool, hardLink);
+    QFETCH(qsizetype, newSize);
+    QFETCH(FileIo::WriteStatus, status);
+    SmallFileSystem disk;
+    if (!disk.unavailable().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + disk.unavailable()));
+    const QString path = disk.filePath(QStringLiteral("file.dat"));
+    const QByteArray old = bytePattern(2000);
+    writeTestFile(path, old);
+    QStringList names{"file.dat", "filler"};
+    if (hardLink) {
+        makeHardLink(path, disk.filePath(QStringLiteral("link.dat")));
+        names.append(QStringLiteral("link.dat"));
+    }
+    QVERIFY(disk.fill());
+
+    QCOMPARE(FileIo::saveExistingFile(path, bytePattern(newSize)), status);
+
+    QCOMPARE(testFileContent(path), status == FileIo::WriteStatus::Ok ? bytePattern(newSize) : old);
+    QCOMPARE(QFileInfo(path).size(), status == FileIo::WriteStatus::Ok ? newSize : old.size());
+    QCOMPARE(entries(disk.filePath(QStringLiteral("."))), names);
+}
+
+void TestPlatform::inPlaceWithoutReservation_data()
+{
+    QTest::addColumn<qsizetype>("newSize");
+    QTest::addColumn<rlim_t>("sizeLimit");
+    QTest::addColumn<FileIo::WriteStatus>("status");
+    QTest::newRow("longer text saved")
+        << qsizetype(120000) << RLIM_INFINITY << FileIo::WriteStatus::Ok;
+    QTest::newRow("shorter text saved") << qsizetype(10) << rlim_t(4096) << FileIo::WriteStatus::Ok;
+    // The room beyond the old end is taken with zeros first, and given back when that fails.
+    QTest::newRow("no room: old bytes whole")
+        << qsizetype(120000) << rlim_t(4096) << FileIo::WriteStatus::WriteFailed;
+}
+
+// A file system that cannot reserve space: a save in place still fails before a byte changes.
+void TestPlatform::inPlaceWithoutReservation()
+{
+    QFETCH(qsizetype, newSize);
+    QFETCH(rlim_t, sizeLimit);
+    QFETCH(FileIo::WriteStatus, status);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file.dat"));
+    const QByteArray old = bytePattern(3000);
+    writeTestFile(path, old);
+    makeHardLink(path, dir.filePath(QStringLiteral("link.dat")));
+    const QByteArray text = QByteArray(newSize, 'n');
+
+    FileIo::WriteStatus result = FileIo::WriteStatus::Ok;
+    const bool restricted = runWithoutFallocate([&] {
+        FileSizeLimit limit(sizeLimit);
+        result = FileIo::saveExistingFile(path, text);
+    });
+    if (!restricted)
+        QSKIP("fallocate cannot be made to fail on a thread here (no seccomp filter)");
+
+    QCOMPARE(result, status);
+    QCOMPARE(testFileContent(path), status == FileIo::WriteStatus::Ok ? text : old);
 }
 
 void TestPlatform::commandLineArguments_data()

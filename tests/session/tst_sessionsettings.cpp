@@ -1,11 +1,15 @@
 #include "session/SessionSettings.h"
 #include "support/ScriptedUi.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 SessionSettings sessionSettings;
 
@@ -20,6 +24,10 @@ private slots:
     void writeConfigExactText();
     void writeConfigAfterShorterPathLeavesNoTail();
     void writeConfigDoesNotRecreateDeletedFile();
+    void writeConfigSavesWriteOnlyFile_data();
+    void writeConfigSavesWriteOnlyFile();
+    void failedWriteConfigKeepsOldFile_data();
+    void failedWriteConfigKeepsOldFile();
     void unreadableConfigReportsAndKeepsValues();
     void toolFileArgument_data();
     void toolFileArgument();
@@ -160,6 +168,82 @@ void TestSessionSettings::writeConfigDoesNotRecreateDeletedFile()
     QCOMPARE(ui.messages.first().icon, Ui::Icon::Error);
     QCOMPARE(ui.messages.first().owner, nullptr);
     QCOMPARE(s.kovaPath, QStringLiteral("/k/kova.exe"));
+}
+
+void TestSessionSettings::writeConfigSavesWriteOnlyFile_data()
+{
+    QTest::addColumn<bool>("writableDirectory");
+    QTest::newRow("replaced") << true;
+    QTest::newRow("in place") << false;
+}
+
+void TestSessionSettings::writeConfigSavesWriteOnlyFile()
+{
+    QFETCH(bool, writableDirectory);
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    SessionSettings s;
+    s.startDirectory = dir.path();
+    s.readConfig();
+    const QByteArray name = QFile::encodeName(s.configFileName());
+    QCOMPARE(chmod(name.constData(), 0200), 0);
+    giveToOrdinaryUser(s.configFileName());
+    giveToOrdinaryUser(dir.path());
+    if (!writableDirectory)
+        QCOMPARE(chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
+    s.kovaPath = QStringLiteral("/k/kova.exe");
+
+    {
+        OrdinaryUser user;
+        if (!user.isActing())
+            QSKIP("root cannot act as an ordinary user here");
+        s.writeConfig();
+    }
+
+    QCOMPARE(chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
+    QCOMPARE(ui.texts(), QStringList());
+    struct stat status = {};
+    QCOMPARE(stat(name.constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0200));
+    QCOMPARE(chmod(name.constData(), 0600), 0);
+    QCOMPARE(testFileContent(s.configFileName()), s.configText());
+}
+
+void TestSessionSettings::failedWriteConfigKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("size limit, replaced") << false;
+    // A second name keeps the file in place.
+    QTest::newRow("full disk, in place") << true;
+}
+
+void TestSessionSettings::failedWriteConfigKeepsOldFile()
+{
+    QFETCH(bool, fullDisk);
+    SmallFileSystem disk;
+    if (fullDisk && !disk.unavailable().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + disk.unavailable()));
+    ScriptedUi ui;
+    SessionSettings s;
+    s.startDirectory = disk.filePath(QStringLiteral("."));
+    const QByteArray old = "/k/kova.exe\n2702\n/p/peltrix.exe\n2703";
+    writeTestFile(s.configFileName(), old);
+    s.readConfig();
+    s.kovaPath = QString(20000, QLatin1Char('k')) + QStringLiteral("/kova.exe");
+
+    if (fullDisk) {
+        makeHardLink(s.configFileName(), disk.filePath(QStringLiteral("link.cfg")));
+        QVERIFY(disk.fill());
+        s.writeConfig();
+    } else {
+        FileSizeLimit limit(4096);
+        s.writeConfig();
+    }
+
+    QCOMPARE(ui.texts(), QStringList{"An error has occurred while writing file!"});
+    QCOMPARE(ui.messages.first().caption, QStringLiteral("ERROR MESSAGE:"));
+    QCOMPARE(ui.messages.first().icon, Ui::Icon::Error);
+    QCOMPARE(testFileContent(s.configFileName()), old);
 }
 
 void TestSessionSettings::unreadableConfigReportsAndKeepsValues()

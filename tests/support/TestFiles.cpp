@@ -3,7 +3,14 @@
 #include <QFile>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 void writeTestFile(const QString &path, const QByteArray &bytes)
 {
@@ -16,6 +23,11 @@ QByteArray testFileContent(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void makeHardLink(const QString &path, const QString &linkPath)
+{
+    QCOMPARE(link(QFile::encodeName(path).constData(), QFile::encodeName(linkPath).constData()), 0);
 }
 
 QByteArray bytePattern(qsizetype size)
@@ -39,4 +51,76 @@ FileSizeLimit::~FileSizeLimit()
 {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
+}
+
+namespace {
+constexpr uid_t nobody = 65534;
+}
+
+uid_t ordinaryUserId()
+{
+    return geteuid() == 0 ? nobody : geteuid();
+}
+
+void giveToOrdinaryUser(const QString &path)
+{
+    QCOMPARE(chown(QFile::encodeName(path).constData(), ordinaryUserId(), getegid()), 0);
+}
+
+OrdinaryUser::OrdinaryUser()
+{
+    if (geteuid() != 0)
+        return;
+    switched = seteuid(nobody) == 0;
+    acting = switched;
+}
+
+OrdinaryUser::~OrdinaryUser()
+{
+    if (switched && seteuid(0) != 0)
+        qFatal("cannot act as root again");
+}
+
+namespace {
+QString failure(const char *step)
+{
+    return QStringLiteral("%1 failed: %2")
+        .arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(errno)));
+}
+} // namespace
+
+SmallFileSystem::SmallFileSystem()
+{
+    const QByteArray path = QFile::encodeName(directory.path());
+    if (!directory.isValid())
+        reason = QStringLiteral("no temporary directory");
+    else if (unshare(CLONE_NEWNS) != 0)
+        reason = failure("making a mount namespace");
+    else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        reason = failure("making the mounts private");
+    else if (mount("ondrel-test", path.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                   "size=64k,mode=0700") != 0)
+        reason = failure("mounting a small tmpfs");
+    else
+        mounted = true;
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (mounted)
+        umount2(QFile::encodeName(directory.path()).constData(), MNT_DETACH);
+}
+
+bool SmallFileSystem::fill()
+{
+    const int fd = open(QFile::encodeName(filePath(QStringLiteral("filler"))).constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray block(4096, 'f');
+    while (write(fd, block.constData(), size_t(block.size())) > 0) {
+    }
+    const bool full = errno == ENOSPC;
+    close(fd);
+    return full;
 }
