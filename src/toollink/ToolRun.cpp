@@ -18,6 +18,8 @@ int pauseMilliseconds = 1000;
 int activeRuns = 0;
 
 constexpr qint32 portNotPassed = 2702;
+// One tool connects to each run.
+constexpr int listenBacklog = 5;
 
 struct ActiveRun
 {
@@ -93,6 +95,7 @@ bool ToolRun::run()
 void ToolRun::listen()
 {
     server = new QTcpServer;
+    server->setListenBacklogSize(listenBacklog);
     // Only the tool started on this machine may feed the run.
     const bool created = invocation.port >= 0 && invocation.port <= 65535 &&
                          server->listen(QHostAddress::LocalHost, quint16(invocation.port));
@@ -165,6 +168,9 @@ void ToolRun::receiveAll()
         if (received <= 0)
             break;
     }
+    // Only the receive that ends the connection ends the text; an empty piece before it does
+    // not.
+    taskMonitor.finishOutput();
 }
 
 qint64 ToolRun::receive(char *buffer, qint64 size)

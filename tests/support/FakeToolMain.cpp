@@ -6,6 +6,7 @@
 //   send TEXT               send the bytes of TEXT (escapes \n \r \t \0 \\ \xHH)
 //   sendrepeat N TEXT       send TEXT N times in one write
 //   wait MS                 sleep
+//   await FILE              go on once FILE exists (beside the program, unless absolute)
 //   write FILE TEXT         write TEXT to FILE ({argN} in FILE is argument N)
 //   reset                   reset the connection instead of closing it
 //   close                   close the connection
@@ -103,6 +104,18 @@ QString substituted(QString name, const QStringList &arguments)
     return name;
 }
 
+// The test writes the file when it has seen what the tool sent so far.
+bool awaitFile(const QString &name)
+{
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    for (int attempt = 0; attempt < 3000; ++attempt) {
+        if (QFile::exists(path))
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
 QList<QByteArray> scriptLines()
 {
     QFile file(QCoreApplication::applicationFilePath() + QStringLiteral(".script"));
@@ -140,6 +153,9 @@ int main(int argc, char *argv[])
             flush(socket);
         } else if (command == "wait") {
             QThread::msleep(rest.toULong());
+        } else if (command == "await") {
+            if (!awaitFile(QString::fromLocal8Bit(rest)))
+                return 4;
         } else if (command == "write") {
             const qsizetype at = rest.indexOf(' ');
             QFile file(substituted(QString::fromLocal8Bit(rest.left(at)), arguments));

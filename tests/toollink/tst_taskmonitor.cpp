@@ -304,6 +304,7 @@ void TestTaskMonitor::consumerSteps()
     taskMonitor.startTime -= 3725;
     consumer.onPiece("Learned concept: a\n10/40 positive examples\n");
     consumer.onPiece(QByteArray());
+    taskMonitor.finishOutput();
     QVERIFY(bar->paneText(TaskStatusBar::ElapsedPane).startsWith(" Elapsed time: 1:02:0"));
     QCOMPARE(view.toPlainText(), "Learned concept: a\n10/40 positive examples\n");
     QCOMPARE(taskMonitor.learnedCount, learning ? 1 : 0);
