@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes through splitting, every read and composing, and through the reads
 // again on the composed text. The single-pass split must agree with the literal, repeated
 // removal; anything else only has to finish without a crash or a sanitizer report.
-#include "ParameterStatements.h"
-#include "ReferenceSplit.h"
+#include "params/ParameterStatements.h"
+#include "params/ReferenceSplit.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the build needs (once), configures (once) and builds one preset.
-#   scripts/prepare.sh [default|asan|fuzz]
+#   scripts/prepare.sh [default|asan|core|fuzz]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 preset=${1:-default}
 
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev
-          clang libclang-rt-14-dev fonts-dejavu-core xvfb xauth
+          clang clang-format libclang-rt-14-dev fonts-dejavu-core xvfb xauth
           file appstream lintian x11-utils)
 missing=()
 for package in "${packages[@]}"; do

@@ -8,16 +8,16 @@
 // paints of the view while text arrived. Times and memory are the median of five processes,
 // the paint gap the longest of the five. Exits non-zero when a target is missed.
 
-#include "COndrelView.h"
-#include "EngineLink.h"
-#include "FakeTool.h"
-#include "PreprocessorLink.h"
-#include "ScriptedUi.h"
-#include "SessionSettings.h"
-#include "TaskCommands.h"
-#include "TaskMonitor.h"
-#include "TaskStatusBar.h"
-#include "TextCodec.h"
+#include "app/COndrelView.h"
+#include "app/TaskStatusBar.h"
+#include "commands/SessionCommands.h"
+#include "platform/TextCodec.h"
+#include "session/SessionSettings.h"
+#include "support/FakeTool.h"
+#include "support/ScriptedUi.h"
+#include "toollink/EngineLink.h"
+#include "toollink/PreprocessorLink.h"
+#include "toollink/TaskMonitor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -127,7 +127,7 @@ struct Window
     {
         frame.setCentralWidget(view);
         frame.setStatusBar(bar);
-        taskMonitor.statusBar = bar;
+        taskMonitor.attachPanes(bar);
         frame.resize(800, 560);
         frame.show();
         if (!QTest::qWaitForWindowExposed(&frame))
@@ -154,7 +154,8 @@ int measureRun(qint64 size, const QString &toolPath, const QString &dataFile)
     const qint64 baseline = currentKilobytes();
 
     const qint64 started = paints.now();
-    TaskCommands::startLearning(&window.frame);
+    SessionCommands::runTask(SessionCommands::Task::Learning, SessionCommands::TaskOrigin::Command,
+                             &window.frame);
     const qint64 ended = paints.now();
 
     // Each CR LF is one block break in the view, as the LF it was.

@@ -1,6 +1,6 @@
 // Times splitting, reading and composing large data files, against one pass that only finds
 // every line end of the same text, and checks that the cost grows linearly with the size.
-#include "ParameterStatements.h"
+#include "params/ParameterStatements.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

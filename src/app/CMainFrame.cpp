@@ -1,22 +1,23 @@
-#include "CMainFrame.h"
+#include "app/CMainFrame.h"
 
-#include "BundledIcons.h"
-#include "CDataFileDlg.h"
-#include "COndrelApp.h"
-#include "COndrelDoc.h"
-#include "COndrelView.h"
-#include "CSettingsDlg.h"
-#include "CommandIds.h"
-#include "EngineLink.h"
-#include "HelpTexts.h"
-#include "HelpWindow.h"
-#include "PreprocessorLink.h"
-#include "SessionSettings.h"
-#include "TaskCommands.h"
-#include "TaskMonitor.h"
-#include "TaskStatusBar.h"
-#include "ToolRun.h"
-#include "Ui.h"
+#include "app/COndrelApp.h"
+#include "app/COndrelDoc.h"
+#include "app/COndrelView.h"
+#include "app/HelpWindow.h"
+#include "app/TaskStatusBar.h"
+#include "commands/SessionCommands.h"
+#include "dialogs/CDataFileDlg.h"
+#include "dialogs/CSettingsDlg.h"
+#include "platform/Messages.h"
+#include "platform/Ui.h"
+#include "resources/BundledIcons.h"
+#include "resources/CommandIds.h"
+#include "resources/HelpTexts.h"
+#include "session/SessionSettings.h"
+#include "toollink/EngineLink.h"
+#include "toollink/PreprocessorLink.h"
+#include "toollink/TaskMonitor.h"
+#include "toollink/ToolRun.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
@@ -29,24 +30,7 @@
 
 namespace {
 
-bool kovaConfigured()
-{
-    return !sessionSettings.kovaPath.isEmpty() && sessionSettings.kovaPort >= 1;
-}
-
-bool peltrixConfigured()
-{
-    return !sessionSettings.peltrixPath.isEmpty() && sessionSettings.peltrixPort >= 1;
-}
-
-// One lookup of the name in its directory; the file is never opened.
-bool reportPresent(const QString &name)
-{
-    return !name.isEmpty() && QFileInfo::exists(name);
-}
-
 const QString documentTitle = QStringLiteral("TIRAS");
-const QString programTitle = QStringLiteral("Ondrel");
 
 } // namespace
 
@@ -62,7 +46,7 @@ CMainFrame::CMainFrame(QWidget *parent)
     createStatusBar();
     createEditShortcuts();
     setAcceptDrops(true);
-    setWindowTitle(documentTitle + QStringLiteral(" - ") + programTitle);
+    setWindowTitle(documentTitle + QStringLiteral(" - ") + Caption::program);
     resize(1024, 640); // room for most command prompts beside the fixed panes
 
     // Command states follow the session whenever the program goes idle; the heartbeat
@@ -77,8 +61,7 @@ CMainFrame::CMainFrame(QWidget *parent)
 
 CMainFrame::~CMainFrame()
 {
-    if (taskMonitor.statusBar == statusPanes)
-        taskMonitor.statusBar = nullptr;
+    taskMonitor.detachPanes(statusPanes);
     delete outputDocument;
     delete helpWindow;
 }
@@ -273,7 +256,7 @@ void CMainFrame::createStatusBar()
 {
     statusPanes = new TaskStatusBar(this);
     setStatusBar(statusPanes);
-    taskMonitor.statusBar = statusPanes;
+    taskMonitor.attachPanes(statusPanes);
     QAction *toggle = actions[CommandId::ViewStatusBar];
     connect(toggle, &QAction::toggled, statusPanes, &QStatusBar::setVisible);
 }
@@ -326,7 +309,7 @@ QAction *CMainFrame::action(int commandId) const
 bool CMainFrame::isCommandEnabled(int commandId) const
 {
     using namespace CommandId;
-    const SessionSettings &s = sessionSettings;
+    using namespace SessionCommands;
     switch (commandId) {
     case OpenDataFile:
     case OpenRuleFile:
@@ -337,18 +320,18 @@ bool CMainFrame::isCommandEnabled(int commandId) const
     case ShowDataFile:
     case LearningParameters:
     case StartLearning:
-        return !s.dataFile.isEmpty();
+        return hasDataFile();
     case CloseRuleFile:
     case ShowRuleFile:
-        return !s.ruleFile.isEmpty();
+        return hasRuleFile();
     case StartTesting:
-        return !s.dataFile.isEmpty() && !s.ruleFile.isEmpty();
+        return canTest();
     case ShowTrainingReport:
-        return reportPresent(s.trainingReportName);
+        return trainingReportPresent();
     case ShowTrainingRules:
-        return reportPresent(s.trainingRuleName);
+        return trainingRulesPresent();
     case ShowTestingReport:
-        return reportPresent(s.testingReportName);
+        return testingReportPresent();
     case PreprocessData:
     case ShowPeltrixInformation:
     case ShowPeltrixHelp:
@@ -371,16 +354,16 @@ void CMainFrame::runCommand(int commandId)
         return;
     switch (commandId) {
     case OpenDataFile:
-        openDataFile();
+        SessionCommands::openDataFile(this);
         break;
     case OpenRuleFile:
-        openRuleFile();
+        SessionCommands::openRuleFile(this);
         break;
     case CloseDataFile:
-        closeDataFile();
+        SessionCommands::closeDataFile();
         break;
     case CloseRuleFile:
-        closeRuleFile();
+        SessionCommands::closeRuleFile();
         break;
     case ShowDataFile:
         showFile(sessionSettings.dataFile, true);
@@ -406,19 +389,21 @@ void CMainFrame::runCommand(int commandId)
         showSettings();
         break;
     case StartLearning:
-        startLearning();
+        SessionCommands::runTask(SessionCommands::Task::Learning,
+                                 SessionCommands::TaskOrigin::Command, this);
         break;
     case StartTesting:
-        startTesting();
+        SessionCommands::runTask(SessionCommands::Task::Testing,
+                                 SessionCommands::TaskOrigin::Command, this);
         break;
     case ShowKovaInformation:
-        showKovaInformation();
+        engineLink.showInformation(this);
         break;
     case ShowPeltrixInformation:
-        showPeltrixInformation();
+        preprocessorLink.showInformation(this);
         break;
     case ShowPeltrixHelp:
-        showPeltrixHelp();
+        preprocessorLink.showHelp(this);
         break;
     case About:
         showAbout();
@@ -440,48 +425,6 @@ void CMainFrame::runCommand(int commandId)
     refreshCommandStates();
 }
 
-void CMainFrame::openDataFile()
-{
-    const QString path = Ui::instance().openFile(this, QStringLiteral("Data file (*.dat)|*.dat||"));
-    if (path.isEmpty())
-        return;
-    sessionSettings.dataFile = path;
-    sessionSettings.trainingReportName.clear();
-    sessionSettings.trainingRuleName.clear();
-    sessionSettings.testingReportName.clear();
-    taskMonitor.countConcepts();
-    taskMonitor.showProgress(QByteArray());
-    taskMonitor.resetElapsed();
-}
-
-void CMainFrame::openRuleFile()
-{
-    const QString path = Ui::instance().openFile(this, QStringLiteral("Rule file (*.rul)|*.rul||"));
-    if (path.isEmpty())
-        return;
-    sessionSettings.ruleFile = path;
-    sessionSettings.trainingRuleName.clear();
-    taskMonitor.resetElapsed();
-}
-
-void CMainFrame::closeDataFile()
-{
-    if (sessionSettings.dataFile.isEmpty())
-        return;
-    sessionSettings.dataFile.clear();
-    sessionSettings.trainingReportName.clear();
-    sessionSettings.trainingRuleName.clear();
-    sessionSettings.testingReportName.clear();
-}
-
-void CMainFrame::closeRuleFile()
-{
-    if (sessionSettings.ruleFile.isEmpty())
-        return;
-    sessionSettings.ruleFile.clear();
-    sessionSettings.testingReportName.clear();
-}
-
 void CMainFrame::showFile(const QString &path, bool editable)
 {
     CDataFileDlg viewer(path, path, editable, this);
@@ -491,7 +434,7 @@ void CMainFrame::showFile(const QString &path, bool editable)
 void CMainFrame::showDialogNotYetAvailable()
 {
     Ui::instance().message(this, tr("This window is not available in this version of Ondrel."),
-                           programTitle, Ui::Icon::Information);
+                           Caption::program, Ui::Icon::Information);
 }
 
 void CMainFrame::showSettings()
@@ -517,40 +460,14 @@ void CMainFrame::enterWhatsThisMode()
     QWhatsThis::enterWhatsThisMode();
 }
 
-void CMainFrame::startLearning()
-{
-    TaskCommands::startLearning(this);
-}
-
-void CMainFrame::startTesting()
-{
-    TaskCommands::startTesting(this);
-}
-
-void CMainFrame::showKovaInformation()
-{
-    engineLink.showInformation(this);
-}
-
-void CMainFrame::showPeltrixInformation()
-{
-    preprocessorLink.showInformation(this);
-}
-
-void CMainFrame::showPeltrixHelp()
-{
-    preprocessorLink.showHelp(this);
-}
-
 bool CMainFrame::openDocument(const QString &path)
 {
     // A file that cannot be read leaves the view as it was; the program carries on.
     if (!outputDocument->openDocument(path)) {
-        Ui::instance().message(this, tr("An error has occurred while opening the file!"),
-                               QStringLiteral("ERROR MESSAGE:"), Ui::Icon::Error);
+        showError(this, FileError::openFailed);
         return false;
     }
-    setWindowTitle(QFileInfo(path).fileName() + QStringLiteral(" - ") + programTitle);
+    setWindowTitle(QFileInfo(path).fileName() + QStringLiteral(" - ") + Caption::program);
     return true;
 }
 

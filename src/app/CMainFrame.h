@@ -11,8 +11,9 @@ class QAction;
 class QToolBar;
 class TaskStatusBar;
 
-// The program's one top-level window: menus, toolbar, status bar and the output view. It
-// owns every command, its enabling rule and its handler.
+// The program's one top-level window: menus, toolbar, status bar and the output view. It makes
+// an action for every command and dispatches it; the session's commands and the rules that
+// enable them are SessionCommands', shared with the wizard and the pre-processing dialog.
 class CMainFrame : public QMainWindow
 {
     Q_OBJECT
@@ -51,21 +52,12 @@ private:
     QAction *addCommand(int commandId, const QString &caption, const QString &prompt,
                         const QString &tip, const QString &iconName = QString());
 
-    void openDataFile();
-    void openRuleFile();
-    void closeDataFile();
-    void closeRuleFile();
     void showFile(const QString &path, bool editable);
     void showDialogNotYetAvailable();
     void showSettings();
     void showAbout();
     void showHelp();
     void enterWhatsThisMode();
-    void startLearning();
-    void startTesting();
-    void showKovaInformation();
-    void showPeltrixInformation();
-    void showPeltrixHelp();
 
     std::map<int, QAction *> actions;
     COndrelView *outputView = nullptr;

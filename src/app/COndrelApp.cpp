@@ -1,14 +1,15 @@
-#include "COndrelApp.h"
+#include "app/COndrelApp.h"
 
-#include "CAboutDlg.h"
-#include "CMainFrame.h"
-#include "COndrelDoc.h"
-#include "CSettingsDlg.h"
-#include "CSplashDlg.h"
-#include "EngineLink.h"
-#include "PreprocessorLink.h"
-#include "SessionSettings.h"
-#include "Ui.h"
+#include "app/CMainFrame.h"
+#include "app/COndrelDoc.h"
+#include "dialogs/CAboutDlg.h"
+#include "dialogs/CSettingsDlg.h"
+#include "dialogs/CSplashDlg.h"
+#include "platform/Messages.h"
+#include "platform/Ui.h"
+#include "session/SessionSettings.h"
+#include "toollink/EngineLink.h"
+#include "toollink/PreprocessorLink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,7 +34,7 @@ bool COndrelApp::initInstance(const QStringList &arguments)
     QCoreApplication::setApplicationName(QStringLiteral("Ondrel"));
     if (!socketsUsable()) {
         Ui::instance().message(nullptr, QStringLiteral("Windows sockets initialization failed."),
-                               QStringLiteral("Ondrel"), Ui::Icon::Exclamation);
+                               Caption::program, Ui::Icon::Exclamation);
         return false;
     }
     sessionSettings.startDirectory = QDir::currentPath();
@@ -56,29 +57,29 @@ bool COndrelApp::initInstance(const QStringList &arguments)
 
 void COndrelApp::ensureKovaConfigured()
 {
-    if (!sessionSettings.kovaPath.isEmpty() && sessionSettings.kovaPort >= 1)
+    if (sessionSettings.kovaConfigured())
         return;
     Ui::instance().message(
         nullptr,
         QStringLiteral("The configuration file contains wrong data about one or more of these "
                        "informations:\n\n\t- KOVA pathname\n\t- Port Number\n\nPlease, complete "
                        "these information before start."),
-        QStringLiteral("ERROR IN CONFIG FILE:"), Ui::Icon::None);
+        Caption::configError, Ui::Icon::None);
     CSettingsDlg settings(nullptr);
     Ui::instance().runModal(&settings);
 }
 
 void COndrelApp::queryVersions()
 {
-    if (sessionSettings.kovaPath.isEmpty() || sessionSettings.kovaPort < 1) {
+    if (!sessionSettings.kovaConfigured()) {
         Ui::instance().message(nullptr,
                                QStringLiteral("Fundamental data are not been specified yet.\nAll "
                                               "program functions will be disabled."),
-                               QStringLiteral("WARNING:"), Ui::Icon::None);
+                               Caption::warning, Ui::Icon::None);
         return;
     }
     engineLink.queryVersion();
-    if (!sessionSettings.peltrixPath.isEmpty() && sessionSettings.peltrixPort >= 1)
+    if (sessionSettings.peltrixConfigured())
         preprocessorLink.queryVersion();
 }
 

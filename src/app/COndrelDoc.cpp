@@ -1,9 +1,8 @@
-#include "COndrelDoc.h"
+#include "app/COndrelDoc.h"
 
-#include "COndrelView.h"
-#include "FileIo.h"
-#include "OutputFeed.h"
-#include "TextCodec.h"
+#include "app/COndrelView.h"
+#include "platform/FileIo.h"
+#include "platform/TextCodec.h"
 
 COndrelDoc::COndrelDoc(COndrelView *outputView)
     : view(outputView)
@@ -11,8 +10,7 @@ COndrelDoc::COndrelDoc(COndrelView *outputView)
 
 void COndrelDoc::newDocument()
 {
-    OutputFeed::of(view)->clear();
-    view->clear();
+    view->clearOutput();
 }
 
 bool COndrelDoc::openDocument(const QString &path)
@@ -20,7 +18,6 @@ bool COndrelDoc::openDocument(const QString &path)
     const FileIo::ReadResult file = FileIo::readWholeFile(path);
     if (file.status != FileIo::ReadStatus::Ok)
         return false;
-    OutputFeed::of(view)->clear();
-    view->setPlainText(TextCodec::decode(file.data));
+    view->showText(TextCodec::decode(file.data));
     return true;
 }

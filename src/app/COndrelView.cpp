@@ -1,9 +1,11 @@
-#include "COndrelView.h"
+#include "app/COndrelView.h"
 
-#include "TaskMonitor.h"
+#include "app/OutputFeed.h"
+#include "toollink/TaskMonitor.h"
 
 COndrelView::COndrelView(QWidget *parent)
     : QPlainTextEdit(parent)
+    , feed(new OutputFeed(this))
 {
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -15,11 +17,32 @@ COndrelView::COndrelView(QWidget *parent)
     // Files dropped on the view go to the main window, which opens them.
     setAcceptDrops(false);
     viewport()->setAcceptDrops(false);
-    taskMonitor.view = this;
+    taskMonitor.attachOutput(this);
 }
 
 COndrelView::~COndrelView()
 {
-    if (taskMonitor.view == this)
-        taskMonitor.view = nullptr;
+    taskMonitor.detachOutput(this);
+}
+
+void COndrelView::appendOutput(const QByteArray &bytes)
+{
+    feed->append(bytes);
+}
+
+void COndrelView::finishOutput()
+{
+    feed->finish();
+}
+
+void COndrelView::clearOutput()
+{
+    feed->clear();
+    clear();
+}
+
+void COndrelView::showText(const QString &text)
+{
+    feed->clear();
+    setPlainText(text);
 }

@@ -1,15 +1,28 @@
 #pragma once
 
+#include "toollink/TaskDisplay.h"
+
 #include <QPlainTextEdit>
+
+class OutputFeed;
 
 // The main window's output view: tool text appears here. The user can scroll, select and
 // copy it; typing, cut, paste and undo change nothing. Long lines wrap at the view's width.
-// The view registers itself with the task monitor for its lifetime.
-class COndrelView : public QPlainTextEdit
+// The view attaches itself to the task monitor for its lifetime.
+class COndrelView : public QPlainTextEdit, public TaskOutput
 {
     Q_OBJECT
 
 public:
     explicit COndrelView(QWidget *parent = nullptr);
     ~COndrelView() override;
+
+    void appendOutput(const QByteArray &bytes) override;
+    void finishOutput() override;
+    void clearOutput() override;
+    // Replaces the whole text, forgetting any tool text not shown yet.
+    void showText(const QString &text);
+
+private:
+    OutputFeed *feed;
 };

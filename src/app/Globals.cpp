@@ -1,10 +1,10 @@
 // The program's five global objects, constructed in this order before start-up and
 // destroyed in reverse order at exit.
-#include "COndrelApp.h"
-#include "EngineLink.h"
-#include "PreprocessorLink.h"
-#include "SessionSettings.h"
-#include "TaskMonitor.h"
+#include "app/COndrelApp.h"
+#include "session/SessionSettings.h"
+#include "toollink/EngineLink.h"
+#include "toollink/PreprocessorLink.h"
+#include "toollink/TaskMonitor.h"
 
 SessionSettings sessionSettings;
 TaskMonitor taskMonitor;

@@ -1,6 +1,6 @@
-#include "HelpWindow.h"
+#include "app/HelpWindow.h"
 
-#include "HelpTexts.h"
+#include "resources/HelpTexts.h"
 
 #include <QAction>
 #include <QTextBrowser>

@@ -1,6 +1,6 @@
-#include "BundledIcons.h"
-#include "COndrelApp.h"
-#include "QtUi.h"
+#include "app/COndrelApp.h"
+#include "platform/QtUi.h"
+#include "resources/BundledIcons.h"
 
 #include <QApplication>
 

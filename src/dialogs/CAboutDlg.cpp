@@ -1,17 +1,16 @@
-#include "CAboutDlg.h"
+#include "dialogs/CAboutDlg.h"
 
-#include "CSplashDlg.h"
-#include "DataExchange.h"
-#include "Ui.h"
+#include "dialogs/CSplashDlg.h"
+#include "platform/Controls.h"
+#include "platform/Ui.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 
 CAboutDlg::CAboutDlg(QWidget *owner)
-    : QDialog(owner)
+    : ExchangeDialog(owner)
 {
     createControls();
 }
@@ -20,17 +19,14 @@ void CAboutDlg::createControls()
 {
     setWindowTitle(QStringLiteral("About Ondrel"));
 
-    auto *picture = new QLabel(this);
-    setControlId(picture, Picture);
+    auto *picture = makeControl<QLabel>(Picture, this);
     picture->setPixmap(programPicture());
     picture->setMinimumSize(320, 240);
     picture->setAlignment(Qt::AlignCenter);
 
-    auto *titleLine = new QLabel(QStringLiteral("Ondrel Version 2.1"), this);
-    setControlId(titleLine, TitleLine);
+    auto *titleLine = makeControl<QLabel>(TitleLine, this, QStringLiteral("Ondrel Version 2.1"));
 
-    auto *okButton = new QPushButton(QStringLiteral("OK"), this);
-    setControlId(okButton, OkButton);
+    QPushButton *okButton = makeButton(OkButton, QStringLiteral("OK"), this);
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &CAboutDlg::accept);
 
@@ -46,10 +42,8 @@ void CAboutDlg::createControls()
                   {PeltrixVersion, "Using PELTRIX version:  "}};
     int row = 1;
     for (const auto &field : fields) {
-        auto *label = new QLabel(QString::fromLatin1(field.label), this);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto *edit = new QLineEdit(this);
-        setControlId(edit, field.id);
+        QLabel *label = makeRightAlignedLabel(QString::fromLatin1(field.label), this);
+        QLineEdit *edit = makeEdit(field.id, this);
         edit->setReadOnly(true);
         edit->setAlignment(Qt::AlignCenter);
         label->setBuddy(edit);
@@ -64,14 +58,10 @@ void CAboutDlg::createControls()
     resize(sizeHint().expandedTo(QSize(677, 335)));
 }
 
-void CAboutDlg::showEvent(QShowEvent *event)
+void CAboutDlg::exchange(DataExchange &dx)
 {
-    if (!event->spontaneous()) {
-        DataExchange dx(this, DataExchange::Direction::ToControls);
-        dx.text(KovaVersion, kovaVersion);
-        dx.text(PeltrixVersion, peltrixVersion);
-    }
-    QDialog::showEvent(event);
+    dx.text(KovaVersion, kovaVersion);
+    dx.text(PeltrixVersion, peltrixVersion);
 }
 
 int CAboutDlg::showAbout(const QString &kovaVersion, const QString &peltrixVersion, QWidget *owner)

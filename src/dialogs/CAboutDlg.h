@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QDialog>
+#include "platform/ExchangeDialog.h"
+
 #include <QString>
 
 // The About box: the program's name, version and picture, and the version texts of the two
 // tools.
-class CAboutDlg : public QDialog
+class CAboutDlg : public ExchangeDialog
 {
     Q_OBJECT
 
@@ -28,7 +29,7 @@ public:
     static int showAbout(const QString &kovaVersion, const QString &peltrixVersion, QWidget *owner);
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void exchange(DataExchange &dx) override;
 
 private:
     void createControls();

@@ -1,10 +1,11 @@
-#include "CSettingsDlg.h"
+#include "dialogs/CSettingsDlg.h"
 
-#include "DataExchange.h"
-#include "EngineLink.h"
-#include "PreprocessorLink.h"
-#include "SessionSettings.h"
-#include "Ui.h"
+#include "platform/Controls.h"
+#include "platform/Messages.h"
+#include "platform/Ui.h"
+#include "session/SessionSettings.h"
+#include "toollink/EngineLink.h"
+#include "toollink/PreprocessorLink.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,38 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString testCaption = QStringLiteral("Test notification message");
-
-QLabel *rightAlignedLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
-QLineEdit *edit(int id, QWidget *parent)
-{
-    auto *control = new QLineEdit(parent);
-    setControlId(control, id);
-    return control;
-}
-
-QPushButton *button(int id, const QString &text, QWidget *parent)
-{
-    auto *control = new QPushButton(text, parent);
-    setControlId(control, id);
-    return control;
-}
-
-} // namespace
-
 CSettingsDlg::CSettingsDlg(QWidget *owner)
-    : QDialog(owner)
+    : ExchangeDialog(owner)
 {
     setWindowTitle(QStringLiteral("Settings"));
     buildControls();
@@ -86,25 +59,25 @@ QGroupBox *CSettingsDlg::buildToolGroup(const ToolControls &t, QList<QWidget *> 
     auto *grid = new QGridLayout(group);
     grid->setColumnStretch(1, 1);
 
-    QLineEdit *path = edit(t.pathId, group);
-    QPushButton *browser = button(t.browseId, QStringLiteral("..."), group);
+    QLineEdit *path = makeEdit(t.pathId, group);
+    QPushButton *browser = makeButton(t.browseId, QStringLiteral("..."), group);
     browser->setFixedWidth(browser->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
-    QLabel *pathLabel = rightAlignedLabel(QString::fromLatin1(t.pathLabel), group);
+    QLabel *pathLabel = makeRightAlignedLabel(QString::fromLatin1(t.pathLabel), group);
     grid->addWidget(pathLabel, 0, 0);
     grid->addWidget(path, 0, 1);
     grid->addWidget(browser, 0, 2);
 
-    QLineEdit *port = edit(t.portId, group);
+    QLineEdit *port = makeEdit(t.portId, group);
     makeDigitsOnly(port);
     port->setFixedWidth(port->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
-    QPushButton *setDefault = button(t.defaultId, QStringLiteral("Set default"), group);
-    QPushButton *test = button(t.testId, QStringLiteral("Test"), group);
+    QPushButton *setDefault = makeButton(t.defaultId, QStringLiteral("Set default"), group);
+    QPushButton *test = makeButton(t.testId, QStringLiteral("Test"), group);
     auto *portRow = new QHBoxLayout;
     portRow->addWidget(port);
     portRow->addWidget(setDefault);
     portRow->addWidget(test);
     portRow->addStretch(1);
-    QLabel *portLabel = rightAlignedLabel(QStringLiteral("Port number: "), group);
+    QLabel *portLabel = makeRightAlignedLabel(QStringLiteral("Port number: "), group);
     grid->addWidget(portLabel, 1, 0);
     grid->addLayout(portRow, 1, 1, 1, 2);
 
@@ -123,10 +96,10 @@ QGroupBox *CSettingsDlg::buildToolGroup(const ToolControls &t, QList<QWidget *> 
 // Cancel, Save and OK from left to right; OK is the default button.
 QHBoxLayout *CSettingsDlg::buildButtonRow(QList<QWidget *> &tabOrder)
 {
-    QPushButton *cancel = button(CancelButton, QStringLiteral("Cancel"), this);
-    saveButton = button(SaveButton, QStringLiteral("Save"), this);
+    QPushButton *cancel = makeButton(CancelButton, QStringLiteral("Cancel"), this);
+    saveButton = makeButton(SaveButton, QStringLiteral("Save"), this);
     saveButton->setEnabled(false);
-    QPushButton *ok = button(OkButton, QStringLiteral("OK"), this);
+    QPushButton *ok = makeButton(OkButton, QStringLiteral("OK"), this);
     ok->setDefault(true);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
@@ -141,15 +114,7 @@ QHBoxLayout *CSettingsDlg::buildButtonRow(QList<QWidget *> &tabOrder)
     return row;
 }
 
-void CSettingsDlg::showEvent(QShowEvent *event)
-{
-    // Each showing starts from the session's values, as a freshly opened window does.
-    if (!event->spontaneous())
-        initialise();
-    QDialog::showEvent(event);
-}
-
-void CSettingsDlg::initialise()
+void CSettingsDlg::initDialog()
 {
     kovaPath = sessionSettings.kovaPath;
     kovaPort = sessionSettings.kovaPort;
@@ -168,14 +133,6 @@ void CSettingsDlg::exchange(DataExchange &dx)
     dx.text(KovaPathEdit, kovaPath);
     dx.integer(PeltrixPortEdit, peltrixPort, minPort, maxPort);
     dx.text(PeltrixPathEdit, peltrixPath);
-}
-
-bool CSettingsDlg::updateData(bool fromControls)
-{
-    DataExchange dx(this, fromControls ? DataExchange::Direction::FromControls
-                                       : DataExchange::Direction::ToControls);
-    exchange(dx);
-    return dx.ok();
 }
 
 void CSettingsDlg::markModified()
@@ -224,7 +181,7 @@ void CSettingsDlg::testKova()
         Ui::instance().message(this,
                                QStringLiteral("The performed test has failed.\nPlease, change the "
                                               "KOVA port number and/or path."),
-                               testCaption, Ui::Icon::Error);
+                               Caption::settingsTest, Ui::Icon::Error);
         return;
     }
     tested = true;
@@ -232,7 +189,7 @@ void CSettingsDlg::testKova()
     Ui::instance().message(this,
                            QStringLiteral("The performed test has succeeded.\nThe current KOVA "
                                           "port number and path are correct."),
-                           testCaption, Ui::Icon::Information);
+                           Caption::settingsTest, Ui::Icon::Information);
 }
 
 void CSettingsDlg::testPeltrix()
@@ -245,7 +202,7 @@ void CSettingsDlg::testPeltrix()
         Ui::instance().message(this,
                                QStringLiteral("The performed test has failed.\nPlease, change the "
                                               "PELTRIX port number and/or path."),
-                               testCaption, Ui::Icon::Error);
+                               Caption::settingsTest, Ui::Icon::Error);
         return;
     }
     peltrixTestPassed = true;
@@ -253,7 +210,7 @@ void CSettingsDlg::testPeltrix()
     Ui::instance().message(this,
                            QStringLiteral("The performed test has succeeded.\nThe current PELTRIX "
                                           "port number and path are correct."),
-                           testCaption, Ui::Icon::Information);
+                           Caption::settingsTest, Ui::Icon::Information);
 }
 
 void CSettingsDlg::onSave()
@@ -270,11 +227,9 @@ void CSettingsDlg::decideSave(Trigger trigger)
 {
     if (!updateData(true))
         return;
-    if (kovaPath.isEmpty() || kovaPort <= 0) {
-        Ui::instance().message(this,
-                               QStringLiteral("It is not possible to save settings because not "
-                                              "all data have been specified."),
-                               QStringLiteral("ERROR MESSAGE:"), Ui::Icon::Error);
+    if (!SessionSettings::isToolConfigured(kovaPath, kovaPort)) {
+        showError(this, QStringLiteral("It is not possible to save settings because not all "
+                                       "data have been specified."));
         return;
     }
     if (trigger == Trigger::Ok && !modified) {
@@ -287,7 +242,7 @@ void CSettingsDlg::decideSave(Trigger trigger)
             this,
             QStringLiteral("You are going to save the new settings without testing them "
                            "first.\nDo you want to test these settings?"),
-            QStringLiteral("WARNING MESSAGE:"), Ui::Icon::Question, Ui::Buttons::YesNoCancel)) {
+            Caption::warningQuestion, Ui::Icon::Question, Ui::Buttons::YesNoCancel)) {
         case Ui::Button::No:
             tested = true;
             break;

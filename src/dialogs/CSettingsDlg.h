@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "platform/ExchangeDialog.h"
 
-class DataExchange;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
@@ -16,7 +15,7 @@ class QPushButton;
 //     Ui::instance().runModal(&dlg);
 //
 // The values are taken from the session each time the dialog is shown.
-class CSettingsDlg : public QDialog
+class CSettingsDlg : public ExchangeDialog
 {
     Q_OBJECT
 
@@ -52,7 +51,9 @@ public:
     void accept() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void exchange(DataExchange &dx) override;
+    // Each showing starts from the session's values, as a freshly opened window does.
+    void initDialog() override;
 
 private:
     enum class Tool { Kova, Peltrix };
@@ -73,9 +74,6 @@ private:
     QGroupBox *buildToolGroup(const ToolControls &t, QList<QWidget *> &tabOrder,
                               QList<QLabel *> &labels);
     QHBoxLayout *buildButtonRow(QList<QWidget *> &tabOrder);
-    void initialise();
-    void exchange(DataExchange &dx);
-    bool updateData(bool fromControls);
     void markModified();
 
     void onEditChanged();

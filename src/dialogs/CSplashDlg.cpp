@@ -1,4 +1,4 @@
-#include "CSplashDlg.h"
+#include "dialogs/CSplashDlg.h"
 
 #include <QLabel>
 #include <QMouseEvent>

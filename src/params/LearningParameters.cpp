@@ -1,4 +1,4 @@
-#include "LearningParameters.h"
+#include "params/LearningParameters.h"
 
 const QList<QByteArray> &criterionNames()
 {

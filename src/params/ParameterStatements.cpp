@@ -1,6 +1,6 @@
-#include "ParameterStatements.h"
+#include "params/ParameterStatements.h"
 
-#include "StartingAssertions.h"
+#include "params/StartingAssertions.h"
 
 #include <QByteArrayMatcher>
 #include <QByteArrayView>

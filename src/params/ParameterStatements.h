@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DataFileParts.h"
-#include "LearningParameters.h"
+#include "params/DataFileParts.h"
+#include "params/LearningParameters.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "StartingAssertions.h"
+#include "params/StartingAssertions.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "DataExchange.h"
+#include "platform/DataExchange.h"
 
-#include "Ui.h"
+#include "platform/Ui.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <cfloat>
@@ -140,6 +141,24 @@ void DataExchange::writeText(QWidget *control, const QString &text)
         combo->setEditText(text);
     else
         qWarning("DataExchange: control %d holds no text", controlId(control));
+}
+
+void DataExchange::rawText(int id, QString &value)
+{
+    if (!active())
+        return;
+    auto *edit = qobject_cast<QPlainTextEdit *>(control(id));
+    if (!edit) {
+        qWarning("DataExchange: control %d is no plain text edit", id);
+        return;
+    }
+    if (!fromControls()) {
+        writeText(edit, value);
+        return;
+    }
+    // Paragraphs are separated by U+2029 in the raw text.
+    value = edit->document()->toRawText();
+    value.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
 // Pushes text, or reads it into text; false when there is nothing to go on with.

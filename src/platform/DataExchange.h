@@ -52,6 +52,9 @@ public:
     // maxChars >= 0 limits the text: an edit is limited to it when pushed, and a longer text
     // fails when read.
     void text(int id, QString &value, int maxChars = -1);
+    // A plain text edit's text as it holds it, with '\n' between its lines; text() would read
+    // no-break spaces as blanks. For a window that writes the text back to a file.
+    void rawText(int id, QString &value);
     void integer(int id, qint32 &value);
     void integer(int id, qint32 &value, qint32 min, qint32 max);
     // Doubles show up to 15 significant digits, floats up to 6 (0.7 shows as 0.7).

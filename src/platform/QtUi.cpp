@@ -1,4 +1,4 @@
-#include "QtUi.h"
+#include "platform/QtUi.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -52,10 +52,10 @@ Ui::Button fromQt(int button)
 
 } // namespace
 
-Ui::Button QtUi::message(QWidget *owner, const QString &text, const QString &caption, Icon icon,
+Ui::Button QtUi::message(QObject *owner, const QString &text, const QString &caption, Icon icon,
                          Buttons buttons)
 {
-    QMessageBox box(toQt(icon), caption, text, toQt(buttons), owner);
+    QMessageBox box(toQt(icon), caption, text, toQt(buttons), qobject_cast<QWidget *>(owner));
     if (buttons == Buttons::YesNoCancel)
         box.setEscapeButton(QMessageBox::Cancel);
     else if (buttons == Buttons::YesNo)
@@ -63,9 +63,10 @@ Ui::Button QtUi::message(QWidget *owner, const QString &text, const QString &cap
     return fromQt(box.exec());
 }
 
-QString QtUi::openFile(QWidget *owner, const QString &filter)
+QString QtUi::openFile(QObject *owner, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(owner, QString(), QString(), toQtFileFilter(filter));
+    return QFileDialog::getOpenFileName(qobject_cast<QWidget *>(owner), QString(), QString(),
+                                        toQtFileFilter(filter));
 }
 
 int QtUi::runModal(QDialog *dialog)

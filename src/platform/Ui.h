@@ -3,7 +3,7 @@
 #include <QString>
 
 class QDialog;
-class QWidget;
+class QObject;
 
 // Every message box, file-open dialog and modal run of the program goes through the one
 // installed Ui, so that tests can script the user's answers.
@@ -16,12 +16,13 @@ public:
 
     virtual ~Ui();
 
-    // owner may be null: the box then has no owner window.
-    virtual Button message(QWidget *owner, const QString &text, const QString &caption, Icon icon,
+    // owner, the window the box belongs to, may be null: the box then has no owner window.
+    // Any other object counts as no owner, so that code below the windows can pass its own.
+    virtual Button message(QObject *owner, const QString &text, const QString &caption, Icon icon,
                            Buttons buttons = Buttons::Ok) = 0;
 
     // filter in the "Name (*.ext)|*.ext||" form; returns the full path, or empty when cancelled.
-    virtual QString openFile(QWidget *owner, const QString &filter) = 0;
+    virtual QString openFile(QObject *owner, const QString &filter) = 0;
 
     // Shows the dialog modally and returns its result code.
     virtual int runModal(QDialog *dialog) = 0;

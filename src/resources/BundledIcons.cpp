@@ -1,4 +1,4 @@
-#include "BundledIcons.h"
+#include "resources/BundledIcons.h"
 
 #include <QFile>
 

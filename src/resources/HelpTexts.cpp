@@ -1,4 +1,6 @@
-#include "HelpTexts.h"
+#include "resources/HelpTexts.h"
+
+#include "resources/CommandIds.h"
 
 #include <QCoreApplication>
 
@@ -16,10 +18,10 @@ struct CommandHelp
     const char *page;
 };
 
-// Ids as the main window's commands use them; the help pages carry an anchor of the same name
+// The help pages carry an anchor of the same name
 // as `page`'s fragment.
 constexpr std::array commandHelp{
-    CommandHelp{32776, QT_TRANSLATE_NOOP("HelpTexts", "Open data file"), "Ctrl+O",
+    CommandHelp{CommandId::OpenDataFile, QT_TRANSLATE_NOOP("HelpTexts", "Open data file"), "Ctrl+O",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Lets you choose a training or testing data file (.dat), which "
                                   "becomes the current data file. The reports of the previous "
@@ -27,44 +29,45 @@ constexpr std::array commandHelp{
                                   "are counted and the elapsed time starts again from 0:00:00."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Available when KOVA is set up in the Settings."),
                 "commands.html#open-data-file"},
-    CommandHelp{32775, QT_TRANSLATE_NOOP("HelpTexts", "Open rule file"), "Ctrl+F",
+    CommandHelp{CommandId::OpenRuleFile, QT_TRANSLATE_NOOP("HelpTexts", "Open rule file"), "Ctrl+F",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Lets you choose a rule file (.rul) for a testing task, which "
                                   "becomes the current rule file. The rule file of the last "
                                   "learning task is no longer offered in the View menu."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Available when KOVA is set up in the Settings."),
                 "commands.html#open-rule-file"},
-    CommandHelp{32777, QT_TRANSLATE_NOOP("HelpTexts", "Close data file"), "Ctrl+Alt+C",
-                QT_TRANSLATE_NOOP("HelpTexts",
-                                  "Forgets the current data file and the reports and rules of "
-                                  "the last task. The file itself is not changed."),
-                QT_TRANSLATE_NOOP("HelpTexts", "Available while a data file is open."),
-                "commands.html#close-data-file"},
-    CommandHelp{32778, QT_TRANSLATE_NOOP("HelpTexts", "Close rule file"), "Ctrl+U",
-                QT_TRANSLATE_NOOP("HelpTexts",
-                                  "Forgets the current rule file and the testing report. The "
-                                  "file itself is not changed."),
-                QT_TRANSLATE_NOOP("HelpTexts", "Available while a rule file is open."),
-                "commands.html#close-rule-file"},
-    CommandHelp{32794, QT_TRANSLATE_NOOP("HelpTexts", "Start Wizard"), "Ctrl+W",
+    CommandHelp{
+        CommandId::CloseDataFile, QT_TRANSLATE_NOOP("HelpTexts", "Close data file"), "Ctrl+Alt+C",
+        QT_TRANSLATE_NOOP("HelpTexts", "Forgets the current data file and the reports and rules of "
+                                       "the last task. The file itself is not changed."),
+        QT_TRANSLATE_NOOP("HelpTexts", "Available while a data file is open."),
+        "commands.html#close-data-file"},
+    CommandHelp{
+        CommandId::CloseRuleFile, QT_TRANSLATE_NOOP("HelpTexts", "Close rule file"), "Ctrl+U",
+        QT_TRANSLATE_NOOP("HelpTexts", "Forgets the current rule file and the testing report. The "
+                                       "file itself is not changed."),
+        QT_TRANSLATE_NOOP("HelpTexts", "Available while a rule file is open."),
+        "commands.html#close-rule-file"},
+    CommandHelp{CommandId::StartWizard, QT_TRANSLATE_NOOP("HelpTexts", "Start Wizard"), "Ctrl+W",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Leads you through a learning or testing task in five steps: "
                                   "the task, the files, a look at the files, the learning "
                                   "parameters and the run."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Available when KOVA is set up in the Settings."),
                 "commands.html#start-wizard"},
-    CommandHelp{57665, QT_TRANSLATE_NOOP("HelpTexts", "Exit"), "Ctrl+Alt+X",
+    CommandHelp{CommandId::Exit, QT_TRANSLATE_NOOP("HelpTexts", "Exit"), "Ctrl+Alt+X",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Closes Ondrel. Nothing needs saving: the Settings and the file "
                                   "windows save their own changes."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Always available."), "commands.html#exit"},
-    CommandHelp{32784, QT_TRANSLATE_NOOP("HelpTexts", "Show/Edit data file"), "",
+    CommandHelp{CommandId::ShowDataFile, QT_TRANSLATE_NOOP("HelpTexts", "Show/Edit data file"), "",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Opens the current data file in a window where you can read, "
                                   "change and save it."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Available while a data file is open."),
                 "commands.html#show-data-file"},
-    CommandHelp{32786, QT_TRANSLATE_NOOP("HelpTexts", "Set learning parameters"), "",
+    CommandHelp{CommandId::LearningParameters,
+                QT_TRANSLATE_NOOP("HelpTexts", "Set learning parameters"), "",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Opens the Learning parameters window on the current data "
                                   "file: Max Star, Consistent, Max Ps, recursion, verbosity, the "
@@ -72,17 +75,19 @@ constexpr std::array commandHelp{
                                   "concept. Saving writes them into the data file."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Available while a data file is open."),
                 "commands.html#learning-parameters"},
-    CommandHelp{32788, QT_TRANSLATE_NOOP("HelpTexts", "Show rule file"), "",
+    CommandHelp{CommandId::ShowRuleFile, QT_TRANSLATE_NOOP("HelpTexts", "Show rule file"), "",
                 QT_TRANSLATE_NOOP("HelpTexts", "Shows the current rule file, read only."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Available while a rule file is open."),
                 "commands.html#show-rule-file"},
-    CommandHelp{32790, QT_TRANSLATE_NOOP("HelpTexts", "Show training report file"), "",
+    CommandHelp{CommandId::ShowTrainingReport,
+                QT_TRANSLATE_NOOP("HelpTexts", "Show training report file"), "",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Shows KOVA's report of the last learning task (the .out file "
                                   "beside the data file), read only."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Available while that report exists on disk."),
                 "commands.html#training-report"},
-    CommandHelp{32801, QT_TRANSLATE_NOOP("HelpTexts", "Show training output rule file"), "",
+    CommandHelp{CommandId::ShowTrainingRules,
+                QT_TRANSLATE_NOOP("HelpTexts", "Show training output rule file"), "",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Shows the rules learned by the last Start Learning (the .rul "
                                   "file beside the data file), read only."),
@@ -91,50 +96,53 @@ constexpr std::array commandHelp{
                                   "or rule file is opened, the data file is closed or Start "
                                   "Testing is run."),
                 "commands.html#training-rules"},
-    CommandHelp{32792, QT_TRANSLATE_NOOP("HelpTexts", "Show testing report file"), "",
+    CommandHelp{CommandId::ShowTestingReport,
+                QT_TRANSLATE_NOOP("HelpTexts", "Show testing report file"), "",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Shows KOVA's recognition report of the last testing task (the "
                                   ".rec file beside the data file), read only."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Available while that report exists on disk."),
                 "commands.html#testing-report"},
-    CommandHelp{59392, QT_TRANSLATE_NOOP("HelpTexts", "Toolbar"), "",
+    CommandHelp{CommandId::ViewToolbar, QT_TRANSLATE_NOOP("HelpTexts", "Toolbar"), "",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Shows or hides the toolbar; a check mark shows that it is "
                                   "visible. The toolbar can be dragged to any edge of the window "
                                   "or out of it."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Always available."),
                 "commands.html#toolbar-command"},
-    CommandHelp{59393, QT_TRANSLATE_NOOP("HelpTexts", "Status Bar"), "",
+    CommandHelp{CommandId::ViewStatusBar, QT_TRANSLATE_NOOP("HelpTexts", "Status Bar"), "",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Shows or hides the status bar with the task's messages, the "
                                   "learned concepts, the progress and the elapsed time; a check "
                                   "mark shows that it is visible."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Always available."),
                 "commands.html#status-bar-command"},
-    CommandHelp{32779, QT_TRANSLATE_NOOP("HelpTexts", "Settings"), "Ctrl+S",
+    CommandHelp{CommandId::Settings, QT_TRANSLATE_NOOP("HelpTexts", "Settings"), "Ctrl+S",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Opens the Settings window, where you set the program path and "
                                   "port of KOVA and PELTRIX, test them and save them."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Always available."), "commands.html#settings"},
-    CommandHelp{32802, QT_TRANSLATE_NOOP("HelpTexts", "Pre-process data"), "",
+    CommandHelp{CommandId::PreprocessData, QT_TRANSLATE_NOOP("HelpTexts", "Pre-process data"), "",
                 QT_TRANSLATE_NOOP(
                     "HelpTexts", "Opens the Data Pre-Processing window, where PELTRIX describes "
                                  "a data file or splits it into training and testing sets (K-Fold, "
                                  "Leave One Out or Split)."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Available when PELTRIX is set up in the Settings."),
                 "commands.html#preprocess"},
-    CommandHelp{32803, QT_TRANSLATE_NOOP("HelpTexts", "Show PELTRIX information"), "",
+    CommandHelp{CommandId::ShowPeltrixInformation,
+                QT_TRANSLATE_NOOP("HelpTexts", "Show PELTRIX information"), "",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Starts PELTRIX and shows the information it gives about itself "
                                   "in the main window."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Available when PELTRIX is set up in the Settings."),
                 "commands.html#peltrix-information"},
-    CommandHelp{32804, QT_TRANSLATE_NOOP("HelpTexts", "Show PELTRIX help"), "",
+    CommandHelp{CommandId::ShowPeltrixHelp, QT_TRANSLATE_NOOP("HelpTexts", "Show PELTRIX help"), "",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Starts PELTRIX and shows its brief guide in the main window."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Available when PELTRIX is set up in the Settings."),
                 "commands.html#peltrix-help"},
-    CommandHelp{32781, QT_TRANSLATE_NOOP("HelpTexts", "Start Learning"), "Ctrl+L",
+    CommandHelp{CommandId::StartLearning, QT_TRANSLATE_NOOP("HelpTexts", "Start Learning"),
+                "Ctrl+L",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Has KOVA learn rules from the current data file. KOVA's text "
                                   "appears in the main window and the status bar shows the "
@@ -143,7 +151,7 @@ constexpr std::array commandHelp{
                                   "file."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Available while a data file is open."),
                 "commands.html#start-learning"},
-    CommandHelp{32782, QT_TRANSLATE_NOOP("HelpTexts", "Start Testing"), "Ctrl+T",
+    CommandHelp{CommandId::StartTesting, QT_TRANSLATE_NOOP("HelpTexts", "Start Testing"), "Ctrl+T",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Has KOVA test the current rule file against the current data "
                                   "file. KOVA's text appears in the main window, and KOVA writes "
@@ -151,29 +159,30 @@ constexpr std::array commandHelp{
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Available while both a data file and a rule file are open."),
                 "commands.html#start-testing"},
-    CommandHelp{32796, QT_TRANSLATE_NOOP("HelpTexts", "Show KOVA information"), "",
+    CommandHelp{CommandId::ShowKovaInformation,
+                QT_TRANSLATE_NOOP("HelpTexts", "Show KOVA information"), "",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Starts KOVA and shows the information it gives about itself "
                                   "in the main window."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Available when KOVA is set up in the Settings."),
                 "commands.html#kova-information"},
-    CommandHelp{57667, QT_TRANSLATE_NOOP("HelpTexts", "Help Topics"), "F1",
+    CommandHelp{CommandId::HelpTopics, QT_TRANSLATE_NOOP("HelpTexts", "Help Topics"), "F1",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Opens Ondrel's help: how to work with Ondrel, every command and "
                                   "every window."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Always available."), "index.html"},
-    CommandHelp{57670, QT_TRANSLATE_NOOP("HelpTexts", "Help"), "F1",
+    CommandHelp{CommandId::Help, QT_TRANSLATE_NOOP("HelpTexts", "Help"), "F1",
                 QT_TRANSLATE_NOOP("HelpTexts", "Opens Ondrel's help."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Always available."), "index.html"},
-    CommandHelp{57671, QT_TRANSLATE_NOOP("HelpTexts", "Help"), "",
+    CommandHelp{CommandId::DefaultHelp, QT_TRANSLATE_NOOP("HelpTexts", "Help"), "",
                 QT_TRANSLATE_NOOP("HelpTexts", "Opens Ondrel's help."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Always available."), "index.html"},
-    CommandHelp{57664, QT_TRANSLATE_NOOP("HelpTexts", "About Ondrel"), "",
+    CommandHelp{CommandId::About, QT_TRANSLATE_NOOP("HelpTexts", "About Ondrel"), "",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Shows Ondrel's version and the versions that KOVA and PELTRIX "
                                   "reported."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Always available."), "commands.html#about"},
-    CommandHelp{57669, QT_TRANSLATE_NOOP("HelpTexts", "What's This?"), "Shift+F1",
+    CommandHelp{CommandId::ContextHelp, QT_TRANSLATE_NOOP("HelpTexts", "What's This?"), "Shift+F1",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Changes the pointer to an arrow with a question mark: click a "
                                   "menu command or a toolbar button to see what it does instead "

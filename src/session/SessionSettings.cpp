@@ -1,7 +1,7 @@
-#include "SessionSettings.h"
+#include "session/SessionSettings.h"
 
-#include "FileIo.h"
-#include "Ui.h"
+#include "platform/FileIo.h"
+#include "platform/Messages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,12 +9,6 @@
 namespace {
 
 constexpr qsizetype configBlockSize = 500;
-
-void reportFileError(const char *text)
-{
-    Ui::instance().message(nullptr, QString::fromLatin1(text), QStringLiteral("ERROR MESSAGE:"),
-                           Ui::Icon::Error);
-}
 
 // atoi: leading white space, an optional sign, then digits up to the first non-digit.
 qint32 atoiValue(const QByteArray &line)
@@ -53,16 +47,16 @@ void SessionSettings::readConfig()
     const QString name = configFileName();
     if (!QFileInfo::exists(name)) {
         if (!FileIo::createEmptyFile(name))
-            reportFileError("An error has occurred while creating the file!");
+            showError(nullptr, FileError::createFailed);
         return;
     }
     const FileIo::ReadResult read = FileIo::readWholeFile(name, configBlockSize);
     if (read.status == FileIo::ReadStatus::OpenFailed) {
-        reportFileError("An error has occurred while opening the file!");
+        showError(nullptr, FileError::openFailed);
         return;
     }
     if (read.status == FileIo::ReadStatus::ReadFailed)
-        reportFileError("An error has occurred while reading file!");
+        showError(nullptr, FileError::readFailed);
     parseConfig(read.data);
 }
 
@@ -103,10 +97,10 @@ void SessionSettings::writeConfig() const
 {
     switch (FileIo::saveExistingFile(configFileName(), configText(), configBlockSize)) {
     case FileIo::WriteStatus::OpenFailed:
-        reportFileError("An error has occurred while opening the file!");
+        showError(nullptr, FileError::openFailed);
         break;
     case FileIo::WriteStatus::WriteFailed:
-        reportFileError("An error has occurred while writing file!");
+        showError(nullptr, FileError::writeFailed);
         break;
     case FileIo::WriteStatus::Ok:
         break;
@@ -123,6 +117,11 @@ QString SessionSettings::fileStem(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
+}
+
+bool SessionSettings::isToolConfigured(const QString &path, qint32 port)
+{
+    return !path.isEmpty() && port >= 1;
 }
 
 void SessionSettings::makeTrainingReportName()

@@ -28,6 +28,11 @@ public:
     // The name cut at its last ".", or the whole name when it has none.
     static QString fileStem(const QString &name);
 
+    // A tool counts as configured when its path is set and its port is at least 1.
+    static bool isToolConfigured(const QString &path, qint32 port);
+    bool kovaConfigured() const { return isToolConfigured(kovaPath, kovaPort); }
+    bool peltrixConfigured() const { return isToolConfigured(peltrixPath, peltrixPort); }
+
     void makeTrainingReportName();
     void makeTrainingRuleName();
     void makeTestingReportName();

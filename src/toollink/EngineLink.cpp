@@ -1,62 +1,33 @@
-#include "EngineLink.h"
+#include "toollink/EngineLink.h"
 
-#include "LearningConsumer.h"
-#include "OutputConsumer.h"
-#include "SessionSettings.h"
-#include "TaskMonitor.h"
-#include "TestingConsumer.h"
-#include "TextCollector.h"
-#include "Ui.h"
+#include "platform/Messages.h"
+#include "session/SessionSettings.h"
+#include "toollink/LearningConsumer.h"
+#include "toollink/TestingConsumer.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-void showReportError(const QString &text, const QString &reportName)
-{
-    Ui::instance().message(nullptr, text + reportName, QStringLiteral("ERROR MESSAGE:"),
-                           Ui::Icon::Error);
-}
-
-} // namespace
-
-ToolRun::Parameters EngineLink::parameters(qint32 port, const QString &path,
-                                           const QStringList &commandPart,
-                                           ToolRun::Reporting reporting)
-{
-    static const ToolRun::Tool tool{QStringLiteral("kova.exe"), QStringLiteral("kova"),
-                                    QStringLiteral("KOVA")};
-    return ToolRun::parametersFor(tool, port, path, commandPart, reporting);
-}
+EngineLink::EngineLink()
+    : ToolLink({QStringLiteral("kova.exe"), QStringLiteral("kova"), QStringLiteral("KOVA")},
+               &SessionSettings::kovaPort, &SessionSettings::kovaPath)
+{}
 
 void EngineLink::queryVersion()
 {
-    sessionSettings.kovaVersion =
-        TextCollector::collect(parameters(sessionSettings.kovaPort, sessionSettings.kovaPath,
-                                          {QStringLiteral("version")}, ToolRun::Reporting::None));
+    sessionSettings.kovaVersion = configuredVersion();
 }
 
-QString EngineLink::testSettings(qint32 port, const QString &path)
+void EngineLink::showInformation(QObject *owner)
 {
-    return TextCollector::collect(
-        parameters(port, path, {QStringLiteral("version")}, ToolRun::Reporting::Errors));
-}
-
-void EngineLink::showInformation(QWidget *owner)
-{
-    OutputConsumer::run(parameters(sessionSettings.kovaPort, sessionSettings.kovaPath,
-                                   {QStringLiteral("info")}, ToolRun::Reporting::Full),
-                        owner);
+    showOutput(QStringLiteral("info"), owner);
 }
 
 void EngineLink::runLearning()
 {
     LearningConsumer consumer;
-    ToolRun(parameters(sessionSettings.kovaPort, sessionSettings.kovaPath,
-                       {QStringLiteral("learn"),
-                        SessionSettings::toolFileArgument(sessionSettings.dataFile)},
-                       ToolRun::Reporting::Full),
+    ToolRun(invocation({QStringLiteral("learn"),
+                        SessionSettings::toolFileArgument(sessionSettings.dataFile)}),
             consumer)
         .run();
 }
@@ -64,11 +35,9 @@ void EngineLink::runLearning()
 void EngineLink::runTesting()
 {
     TestingConsumer consumer;
-    ToolRun(parameters(sessionSettings.kovaPort, sessionSettings.kovaPath,
-                       {QStringLiteral("recognum"),
+    ToolRun(invocation({QStringLiteral("recognum"),
                         SessionSettings::toolFileArgument(sessionSettings.dataFile),
-                        SessionSettings::toolFileArgument(sessionSettings.ruleFile)},
-                       ToolRun::Reporting::Full),
+                        SessionSettings::toolFileArgument(sessionSettings.ruleFile)}),
             consumer)
         .run();
 }
@@ -89,14 +58,13 @@ bool EngineLink::reportShowsSuccess(const QString &reportName, const QByteArray 
         return false;
     QFile report(reportName);
     if (!report.open(QIODevice::ReadOnly)) {
-        showReportError(QStringLiteral("An error has occurred while opening the file:\n"),
-                        reportName);
+        showError(nullptr, FileError::openFailedNamed + reportName);
         return false;
     }
     const qint64 size = qMin(report.size(), reportTailSize);
     char tail[reportTailSize + 1] = {};
     if (!report.seek(report.size() - size) || report.read(tail, size) < 0)
-        showReportError(QStringLiteral("An error has occurred while reading file:\n"), reportName);
+        showError(nullptr, FileError::readFailedNamed + reportName);
     report.close();
     return QByteArray(tail).contains(marker);
 }

@@ -1,24 +1,22 @@
 #pragma once
 
-#include "ToolRun.h"
+#include "toollink/ToolLink.h"
 
 #include <QByteArray>
 #include <QString>
 
-class QWidget;
+class QObject;
 
 // The runs of the KOVA learner engine.
-class EngineLink
+class EngineLink : public ToolLink
 {
 public:
-    virtual ~EngineLink() = default;
+    EngineLink();
 
     // Stores the text KOVA sends in the session's KOVA version text; reports nothing.
     void queryVersion();
-    // Asks the KOVA under test for its version; the empty text when nothing arrived.
-    QString testSettings(qint32 port, const QString &path);
     // Shows KOVA's information text in the output view; messages are owned by owner.
-    void showInformation(QWidget *owner);
+    void showInformation(QObject *owner);
     // KOVA learns from the current data file; the panes follow its text.
     void runLearning();
     // KOVA applies the current rule file to the current data file.
@@ -31,10 +29,6 @@ public:
     // one that cannot be opened or read is reported.
     static bool reportShowsSuccess(const QString &reportName, const QByteArray &marker);
     static constexpr qint64 reportTailSize = 1000;
-
-    static ToolRun::Parameters parameters(qint32 port, const QString &path,
-                                          const QStringList &commandPart,
-                                          ToolRun::Reporting reporting);
 };
 
 extern EngineLink engineLink;

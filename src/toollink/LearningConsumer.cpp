@@ -1,6 +1,6 @@
-#include "LearningConsumer.h"
+#include "toollink/LearningConsumer.h"
 
-#include "TaskMonitor.h"
+#include "toollink/TaskMonitor.h"
 
 void LearningConsumer::onStarted()
 {

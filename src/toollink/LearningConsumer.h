@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ToolRunConsumer.h"
+#include "toollink/ToolRunConsumer.h"
 
 // The learning run: the clock starts with the tool, and each piece updates the elapsed time,
 // the learned count and the progress before it is shown.

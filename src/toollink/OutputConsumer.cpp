@@ -1,6 +1,6 @@
-#include "OutputConsumer.h"
+#include "toollink/OutputConsumer.h"
 
-#include "TaskMonitor.h"
+#include "toollink/TaskMonitor.h"
 
 void OutputConsumer::beforeReceive()
 {
@@ -15,13 +15,4 @@ void OutputConsumer::onPiece(const QByteArray &piece)
 void OutputConsumer::onEnd()
 {
     taskMonitor.setMessage(QString());
-}
-
-void OutputConsumer::run(ToolRun::Parameters parameters, QWidget *owner)
-{
-    taskMonitor.clearOutput();
-    parameters.messageOwner = owner;
-    parameters.announcePort = true;
-    OutputConsumer consumer;
-    ToolRun(parameters, consumer).run();
 }

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "ToolRun.h"
-#include "ToolRunConsumer.h"
-
-class QWidget;
+#include "toollink/ToolRunConsumer.h"
 
 // The information and help runs: the tool's text goes to the output view, and the message
 // pane is emptied at the end.
@@ -13,8 +10,4 @@ public:
     void beforeReceive() override;
     void onPiece(const QByteArray &piece) override;
     void onEnd() override;
-
-    // Empties the output view and makes the run, announcing a port other than the default;
-    // its messages are owned by owner.
-    static void run(ToolRun::Parameters parameters, QWidget *owner);
 };

@@ -1,44 +1,24 @@
-#include "PreprocessorLink.h"
+#include "toollink/PreprocessorLink.h"
 
-#include "OutputConsumer.h"
-#include "SessionSettings.h"
-#include "TextCollector.h"
+#include "session/SessionSettings.h"
 
-ToolRun::Parameters PreprocessorLink::parameters(qint32 port, const QString &path,
-                                                 const QStringList &commandPart,
-                                                 ToolRun::Reporting reporting)
-{
-    static const ToolRun::Tool tool{QStringLiteral("peltrix.exe"), QStringLiteral("peltrix"),
-                                    QStringLiteral("PELTRIX")};
-    return ToolRun::parametersFor(tool, port, path, commandPart, reporting);
-}
+PreprocessorLink::PreprocessorLink()
+    : ToolLink(
+          {QStringLiteral("peltrix.exe"), QStringLiteral("peltrix"), QStringLiteral("PELTRIX")},
+          &SessionSettings::peltrixPort, &SessionSettings::peltrixPath)
+{}
 
 void PreprocessorLink::queryVersion()
 {
-    sessionSettings.peltrixVersion =
-        TextCollector::collect(parameters(sessionSettings.peltrixPort, sessionSettings.peltrixPath,
-                                          {QStringLiteral("version")}, ToolRun::Reporting::None));
+    sessionSettings.peltrixVersion = configuredVersion();
 }
 
-QString PreprocessorLink::testSettings(qint32 port, const QString &path)
+void PreprocessorLink::showInformation(QObject *owner)
 {
-    return TextCollector::collect(
-        parameters(port, path, {QStringLiteral("version")}, ToolRun::Reporting::Errors));
+    showOutput(QStringLiteral("info"), owner);
 }
 
-void PreprocessorLink::showInformation(QWidget *owner)
+void PreprocessorLink::showHelp(QObject *owner)
 {
-    showOutputRun(QStringLiteral("info"), owner);
-}
-
-void PreprocessorLink::showHelp(QWidget *owner)
-{
-    showOutputRun(QStringLiteral("help"), owner);
-}
-
-void PreprocessorLink::showOutputRun(const QString &commandWord, QWidget *owner)
-{
-    OutputConsumer::run(parameters(sessionSettings.peltrixPort, sessionSettings.peltrixPath,
-                                   {commandWord}, ToolRun::Reporting::Full),
-                        owner);
+    showOutput(QStringLiteral("help"), owner);
 }

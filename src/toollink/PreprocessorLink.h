@@ -1,32 +1,21 @@
 #pragma once
 
-#include "ToolRun.h"
+#include "toollink/ToolLink.h"
 
-#include <QString>
-
-class QWidget;
+class QObject;
 
 // The runs of the PELTRIX pre-processor.
-class PreprocessorLink
+class PreprocessorLink : public ToolLink
 {
 public:
-    virtual ~PreprocessorLink() = default;
+    PreprocessorLink();
 
     // Stores the text PELTRIX sends in the session's PELTRIX version text, also when empty.
     void queryVersion();
-    // Asks the PELTRIX under test for its version; the empty text when nothing arrived.
-    QString testSettings(qint32 port, const QString &path);
     // Show PELTRIX's information text or its short guide in the output view; messages are
     // owned by owner.
-    void showInformation(QWidget *owner);
-    void showHelp(QWidget *owner);
-
-    static ToolRun::Parameters parameters(qint32 port, const QString &path,
-                                          const QStringList &commandPart,
-                                          ToolRun::Reporting reporting);
-
-private:
-    void showOutputRun(const QString &commandWord, QWidget *owner);
+    void showInformation(QObject *owner);
+    void showHelp(QObject *owner);
 };
 
 extern PreprocessorLink preprocessorLink;

@@ -1,13 +1,10 @@
-#include "TaskMonitor.h"
+#include "toollink/TaskMonitor.h"
 
-#include "FileIo.h"
-#include "OutputFeed.h"
-#include "SessionSettings.h"
-#include "TaskStatusBar.h"
-#include "Ui.h"
+#include "platform/FileIo.h"
+#include "platform/Messages.h"
+#include "session/SessionSettings.h"
 
 #include <QDateTime>
-#include <QPlainTextEdit>
 
 namespace {
 
@@ -33,11 +30,6 @@ qsizetype readNumberBackwards(const QByteArray &text, qsizetype end, qint64 &num
     for (qsizetype i = qMax(begin, end - maxNumberDigits); i < end; ++i)
         number = number * 10 + (text[i] - '0');
     return begin;
-}
-
-void showFileError(const QString &text)
-{
-    Ui::instance().message(nullptr, text, QStringLiteral("ERROR MESSAGE:"), Ui::Icon::Error);
 }
 
 } // namespace
@@ -126,18 +118,17 @@ TaskMonitor::ProgressReport TaskMonitor::progressInPiece(const QByteArray &piece
 
 void TaskMonitor::appendOutput(const QByteArray &piece)
 {
-    if (!view)
+    if (!outputView)
         return;
-    OutputFeed *feed = OutputFeed::of(view);
     if (piece.isEmpty())
-        feed->finish();
+        outputView->finishOutput();
     else
-        feed->append(normaliseLineEnds(piece));
+        outputView->appendOutput(normaliseLineEnds(piece));
 }
 
 void TaskMonitor::setMessage(const QString &text)
 {
-    setPane(TaskStatusBar::MessagePane, text);
+    setPane(TaskPanes::MessagePane, text);
 }
 
 void TaskMonitor::startClock()
@@ -150,7 +141,7 @@ void TaskMonitor::showElapsed()
     const qint64 seconds = QDateTime::currentSecsSinceEpoch() - startTime;
     if (elapsedShown.text.isNull() || elapsedShown.first != seconds)
         elapsedShown = {seconds, 0, elapsedText(seconds)};
-    setPane(TaskStatusBar::ElapsedPane, elapsedShown.text);
+    setPane(TaskPanes::ElapsedPane, elapsedShown.text);
 }
 
 void TaskMonitor::countConcepts()
@@ -159,10 +150,10 @@ void TaskMonitor::countConcepts()
     learnedCount = 0;
     const FileIo::ReadResult file = FileIo::readWholeFile(sessionSettings.dataFile);
     if (file.status == FileIo::ReadStatus::OpenFailed) {
-        showFileError(QStringLiteral("An error has occurred while opening the file!"));
+        showError(nullptr, FileError::openFailed);
     } else {
         if (file.status == FileIo::ReadStatus::ReadFailed)
-            showFileError(QStringLiteral("An error has occurred while reading file!"));
+            showError(nullptr, FileError::readFailed);
         conceptCount = conceptsInText(file.data);
     }
     showLearned();
@@ -179,13 +170,13 @@ void TaskMonitor::showProgress(const QByteArray &piece)
     const ProgressReport report = progressInPiece(piece);
     if (!report.found) {
         if (learnedCount == conceptCount)
-            setPane(TaskStatusBar::ProgressPane, progressText(100));
+            setPane(TaskPanes::ProgressPane, progressText(100));
         return;
     }
     // A report without a total says nothing about the progress; the pane keeps its text.
     if (report.total == 0)
         return;
-    setPane(TaskStatusBar::ProgressPane, progressText(report.covered * 100 / report.total));
+    setPane(TaskPanes::ProgressPane, progressText(report.covered * 100 / report.total));
 }
 
 void TaskMonitor::resetLearned()
@@ -195,31 +186,41 @@ void TaskMonitor::resetLearned()
 
 void TaskMonitor::clearOutput()
 {
-    if (!view)
-        return;
-    OutputFeed::of(view)->clear();
-    view->clear();
+    if (outputView)
+        outputView->clearOutput();
 }
 
 void TaskMonitor::clearLearnedPane()
 {
-    setPane(TaskStatusBar::LearnedPane, QString());
+    setPane(TaskPanes::LearnedPane, QString());
 }
 
 void TaskMonitor::clearProgressPane()
 {
-    setPane(TaskStatusBar::ProgressPane, QString());
+    setPane(TaskPanes::ProgressPane, QString());
 }
 
 void TaskMonitor::resetElapsed()
 {
-    setPane(TaskStatusBar::ElapsedPane, QStringLiteral(" Elapsed time: 0:00:00 "));
+    setPane(TaskPanes::ElapsedPane, QStringLiteral(" Elapsed time: 0:00:00 "));
+}
+
+void TaskMonitor::detachPanes(const TaskPanes *panes)
+{
+    if (statusPanes == panes)
+        statusPanes = nullptr;
+}
+
+void TaskMonitor::detachOutput(const TaskOutput *output)
+{
+    if (outputView == output)
+        outputView = nullptr;
 }
 
 void TaskMonitor::setPane(int pane, const QString &text)
 {
-    if (statusBar)
-        statusBar->setPaneText(pane, text);
+    if (statusPanes)
+        statusPanes->setPaneText(pane, text);
 }
 
 void TaskMonitor::showLearned()
@@ -227,5 +228,5 @@ void TaskMonitor::showLearned()
     if (learnedShown.text.isNull() || learnedShown.first != learnedCount ||
         learnedShown.second != conceptCount)
         learnedShown = {learnedCount, conceptCount, learnedText(learnedCount, conceptCount)};
-    setPane(TaskStatusBar::LearnedPane, learnedShown.text);
+    setPane(TaskPanes::LearnedPane, learnedShown.text);
 }

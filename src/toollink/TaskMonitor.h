@@ -1,13 +1,14 @@
 #pragma once
 
+#include "toollink/TaskDisplay.h"
+
 #include <QByteArray>
 #include <QString>
 
-class QPlainTextEdit;
-class TaskStatusBar;
-
 // Writes the task panes of the status bar and appends tool text to the output view while a
-// run lasts; keeps the start time, the learned count and the concept count.
+// run lasts; keeps the start time, the learned count and the concept count. The panes and the
+// view are reached through the interfaces the window side implements; with none attached,
+// what would go there is dropped.
 class TaskMonitor
 {
 public:
@@ -31,6 +32,15 @@ public:
     void clearProgressPane();
     void resetElapsed();
 
+    // The window side, not owned. The main window hands over its status bar; the output view
+    // attaches itself for its lifetime. Detaching something not attached changes nothing.
+    void attachPanes(TaskPanes *panes) { statusPanes = panes; }
+    void detachPanes(const TaskPanes *panes);
+    void attachOutput(TaskOutput *output) { outputView = output; }
+    void detachOutput(const TaskOutput *output);
+    TaskPanes *panes() const { return statusPanes; }
+    TaskOutput *output() const { return outputView; }
+
     // What a piece that reports progress says: covered / total "positive ex".
     struct ProgressReport
     {
@@ -49,9 +59,7 @@ public:
     static qint32 learnedInPiece(const QByteArray &piece);
     static ProgressReport progressInPiece(const QByteArray &piece);
 
-    QPlainTextEdit *view = nullptr;     // not owned; set when the output view is created
-    TaskStatusBar *statusBar = nullptr; // not owned; set when the main frame is created
-    qint64 startTime;                   // seconds since the epoch
+    qint64 startTime; // seconds since the epoch
     qint32 learnedCount = 0;
     qint32 conceptCount = 0;
 
@@ -68,6 +76,8 @@ private:
     void setPane(int pane, const QString &text);
     void showLearned();
 
+    TaskPanes *statusPanes = nullptr;
+    TaskOutput *outputView = nullptr;
     ShownNumbers elapsedShown;
     ShownNumbers learnedShown;
 };

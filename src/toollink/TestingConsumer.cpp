@@ -1,6 +1,6 @@
-#include "TestingConsumer.h"
+#include "toollink/TestingConsumer.h"
 
-#include "TaskMonitor.h"
+#include "toollink/TaskMonitor.h"
 
 void TestingConsumer::onStarted()
 {

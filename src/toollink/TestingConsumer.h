@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ToolRunConsumer.h"
+#include "toollink/ToolRunConsumer.h"
 
 // The testing run: the clock starts with the tool, the learned-concepts and progress panes
 // are emptied, and each piece updates the elapsed time before it is shown.

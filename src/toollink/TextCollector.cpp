@@ -1,15 +1,15 @@
-#include "TextCollector.h"
+#include "toollink/TextCollector.h"
 
-#include "TextCodec.h"
+#include "platform/TextCodec.h"
 
 QString TextCollector::text() const
 {
     return TextCodec::decode(bytes);
 }
 
-QString TextCollector::collect(const ToolRun::Parameters &parameters)
+QString TextCollector::collect(const ToolRun::Invocation &invocation)
 {
     TextCollector collector;
-    ToolRun(parameters, collector).run();
+    ToolRun(invocation, collector).run();
     return collector.text();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ToolRun.h"
-#include "ToolRunConsumer.h"
+#include "toollink/ToolRun.h"
+#include "toollink/ToolRunConsumer.h"
 
 #include <QString>
 
@@ -15,7 +15,7 @@ public:
     QString text() const;
 
     // Makes the run and returns all the text it received.
-    static QString collect(const ToolRun::Parameters &parameters);
+    static QString collect(const ToolRun::Invocation &invocation);
 
 private:
     QByteArray bytes;

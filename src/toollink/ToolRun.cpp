@@ -1,9 +1,10 @@
-#include "ToolRun.h"
+#include "toollink/ToolRun.h"
 
-#include "ProcessStart.h"
-#include "TaskMonitor.h"
-#include "ToolRunConsumer.h"
-#include "Ui.h"
+#include "platform/Messages.h"
+#include "platform/ProcessStart.h"
+#include "platform/Ui.h"
+#include "toollink/TaskMonitor.h"
+#include "toollink/ToolRunConsumer.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
@@ -28,8 +29,8 @@ struct ActiveRun
 
 } // namespace
 
-ToolRun::ToolRun(const Parameters &runParameters, ToolRunConsumer &runConsumer)
-    : parameters(runParameters)
+ToolRun::ToolRun(const Invocation &runInvocation, ToolRunConsumer &runConsumer)
+    : invocation(runInvocation)
     , consumer(runConsumer)
 {}
 
@@ -39,26 +40,12 @@ ToolRun::~ToolRun()
     delete server;
 }
 
-ToolRun::Parameters ToolRun::parametersFor(const Tool &tool, qint32 port, const QString &path,
-                                           const QStringList &commandPart, Reporting reporting)
+QStringList ToolRun::argumentVector(const Invocation &invocation)
 {
-    Parameters p;
-    p.port = port;
-    p.programPath = path;
-    p.programFileName = tool.programFileName;
-    p.shortName = tool.shortName;
-    p.commandPart = commandPart;
-    p.reporting = reporting;
-    p.toolName = tool.name;
-    return p;
-}
-
-QStringList ToolRun::argumentVector(const Parameters &parameters)
-{
-    QStringList vector{parameters.shortName, QStringLiteral("server")};
-    if (parameters.port != portNotPassed)
-        vector << QString::number(parameters.port);
-    vector << parameters.commandPart;
+    QStringList vector{invocation.tool.shortName, QStringLiteral("server")};
+    if (invocation.port != portNotPassed)
+        vector << QString::number(invocation.port);
+    vector << invocation.commandPart;
     return vector;
 }
 
@@ -107,8 +94,8 @@ void ToolRun::listen()
 {
     server = new QTcpServer;
     // Only the tool started on this machine may feed the run.
-    const bool created = parameters.port >= 0 && parameters.port <= 65535 &&
-                         server->listen(QHostAddress::LocalHost, quint16(parameters.port));
+    const bool created = invocation.port >= 0 && invocation.port <= 65535 &&
+                         server->listen(QHostAddress::LocalHost, quint16(invocation.port));
     // Qt creates and sets the socket listening in one call, and a socket that was not
     // created cannot listen either.
     if (!created) {
@@ -120,11 +107,12 @@ void ToolRun::listen()
 
 bool ToolRun::start()
 {
-    const QString directory = toolDirectory(parameters.programPath, parameters.programFileName);
-    if (parameters.announcePort && parameters.port != portNotPassed)
-        Ui::instance().message(parameters.messageOwner, QString::number(parameters.port),
-                               QStringLiteral("Port Number"), Ui::Icon::None);
-    if (!ProcessStart::startDetached(parameters.programPath, argumentVector(parameters), directory))
+    const QString directory =
+        toolDirectory(invocation.programPath, invocation.tool.programFileName);
+    if (invocation.announcePort && invocation.port != portNotPassed)
+        Ui::instance().message(invocation.messageOwner, QString::number(invocation.port),
+                               Caption::portNumber, Ui::Icon::None);
+    if (!ProcessStart::startDetached(invocation.programPath, argumentVector(invocation), directory))
         return false;
     consumer.onStarted();
     return true;
@@ -148,18 +136,18 @@ bool ToolRun::accept()
 {
     Accept outcome = tryAccept();
     for (int retry = 0; outcome == Accept::WouldBlock && retry < acceptRetries; ++retry) {
-        if (parameters.reporting == Reporting::Full)
+        if (invocation.reporting == Reporting::Full)
             taskMonitor.setMessage(QStringLiteral("Waiting for incoming data..."));
         pause();
         outcome = tryAccept();
     }
     if (outcome != Accept::WouldBlock)
         return true;
-    if (parameters.reporting == Reporting::Full) {
+    if (invocation.reporting == Reporting::Full) {
         taskMonitor.setMessage(QStringLiteral("Execution aborted"));
         showError(QStringLiteral("Data not received.\nPlease, verify that %1 port number and "
                                  "path are correct.")
-                      .arg(parameters.toolName));
+                      .arg(invocation.tool.name));
     }
     return false;
 }
@@ -215,8 +203,7 @@ void ToolRun::pause()
 
 void ToolRun::showError(const QString &text)
 {
-    if (parameters.reporting == Reporting::None)
+    if (invocation.reporting == Reporting::None)
         return;
-    Ui::instance().message(parameters.messageOwner, text, QStringLiteral("Error message"),
-                           Ui::Icon::Error);
+    ::showError(invocation.messageOwner, text, Caption::toolError);
 }

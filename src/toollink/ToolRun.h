@@ -5,7 +5,7 @@
 
 class QTcpServer;
 class QTcpSocket;
-class QWidget;
+class QObject;
 class ToolRunConsumer;
 
 // The one sequence by which every tool run listens on the tool's port, starts the tool,
@@ -15,19 +15,6 @@ class ToolRun
 public:
     enum class Reporting { None, Errors, Full };
 
-    struct Parameters
-    {
-        qint32 port = 0;
-        QString programPath;
-        QString programFileName; // "kova.exe": where the tool's directory ends in the path
-        QString shortName;       // "kova": the first element of the argument vector
-        QStringList commandPart; // the command word and its file arguments
-        Reporting reporting = Reporting::None;
-        QWidget *messageOwner = nullptr;
-        QString toolName;          // "KOVA": named by the time-out message
-        bool announcePort = false; // the "Port Number" box of the information runs
-    };
-
     // The names that tell one tool from the other.
     struct Tool
     {
@@ -36,13 +23,23 @@ public:
         QString name;            // "KOVA": named by the time-out message
     };
 
-    static Parameters parametersFor(const Tool &tool, qint32 port, const QString &path,
-                                    const QStringList &commandPart, Reporting reporting);
+    // One run to make: the tool, where its program is, its port, what it is told and how the
+    // run's failures are reported.
+    struct Invocation
+    {
+        Tool tool;
+        qint32 port = 0;
+        QString programPath;
+        QStringList commandPart; // the command word and its file arguments
+        Reporting reporting = Reporting::None;
+        QObject *messageOwner = nullptr; // owns the run's boxes; null for none
+        bool announcePort = false;       // the "Port Number" box of the information runs
+    };
 
     static constexpr int acceptRetries = 11;
     static constexpr int maxPieceSize = 999;
 
-    ToolRun(const Parameters &parameters, ToolRunConsumer &consumer);
+    ToolRun(const Invocation &invocation, ToolRunConsumer &consumer);
     ~ToolRun();
     ToolRun(const ToolRun &) = delete;
     ToolRun &operator=(const ToolRun &) = delete;
@@ -50,7 +47,7 @@ public:
     // Returns whether the run reached the receiving of text.
     bool run();
 
-    static QStringList argumentVector(const Parameters &parameters);
+    static QStringList argumentVector(const Invocation &invocation);
     static QString toolDirectory(const QString &programPath, const QString &programFileName);
 
     // The pause between two accept attempts, 1000 ms unless a test shortens it.
@@ -73,7 +70,7 @@ private:
     void pause();
     void showError(const QString &text);
 
-    Parameters parameters;
+    Invocation invocation;
     ToolRunConsumer &consumer;
     QTcpServer *server = nullptr;
     QTcpSocket *connection = nullptr;

@@ -1,10 +1,10 @@
-#include "CMainFrame.h"
-#include "COndrelView.h"
-#include "CommandIds.h"
-#include "ScriptedUi.h"
-#include "SessionSettings.h"
-#include "TaskMonitor.h"
-#include "TaskStatusBar.h"
+#include "app/CMainFrame.h"
+#include "app/COndrelView.h"
+#include "app/TaskStatusBar.h"
+#include "resources/CommandIds.h"
+#include "session/SessionSettings.h"
+#include "support/ScriptedUi.h"
+#include "toollink/TaskMonitor.h"
 
 #include <QApplication>
 #include <QClipboard>

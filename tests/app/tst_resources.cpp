@@ -1,5 +1,5 @@
-#include "BundledIcons.h"
-#include "HelpTexts.h"
+#include "resources/BundledIcons.h"
+#include "resources/HelpTexts.h"
 
 #include <QFile>
 #include <QImage>

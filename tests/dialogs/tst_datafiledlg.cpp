@@ -1,7 +1,8 @@
-#include "CDataFileDlg.h"
-#include "DataExchange.h"
-#include "ScriptedUi.h"
-#include "TestFiles.h"
+#include "dialogs/CDataFileDlg.h"
+#include "platform/DataExchange.h"
+#include "platform/FileText.h"
+#include "support/ScriptedUi.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "CSettingsDlg.h"
-#include "DataExchange.h"
-#include "FakeTool.h"
-#include "ScriptedUi.h"
-#include "SessionSettings.h"
-#include "ToolRun.h"
+#include "dialogs/CSettingsDlg.h"
+#include "platform/DataExchange.h"
+#include "session/SessionSettings.h"
+#include "support/FakeTool.h"
+#include "support/ScriptedUi.h"
+#include "toollink/ToolRun.h"
 
 #include <QDateTime>
 #include <QFile>

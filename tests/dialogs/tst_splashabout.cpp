@@ -1,7 +1,7 @@
-#include "CAboutDlg.h"
-#include "CSplashDlg.h"
-#include "DataExchange.h"
-#include "ScriptedUi.h"
+#include "dialogs/CAboutDlg.h"
+#include "dialogs/CSplashDlg.h"
+#include "platform/DataExchange.h"
+#include "support/ScriptedUi.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataFileParts.h"
+#include "params/DataFileParts.h"
 
 // splitDataFile done the slow, literal way: take out the first "bk(" line piece, then search
 // again from the start of the shortened text. The real one works in a single pass; tests and

@@ -1,6 +1,6 @@
-#include "ParameterStatements.h"
-#include "ReferenceSplit.h"
-#include "StartingAssertions.h"
+#include "params/ParameterStatements.h"
+#include "params/ReferenceSplit.h"
+#include "params/StartingAssertions.h"
 
 #include <QDir>
 #include <QFile>

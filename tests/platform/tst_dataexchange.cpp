@@ -1,5 +1,5 @@
-#include "DataExchange.h"
-#include "ScriptedUi.h"
+#include "platform/DataExchange.h"
+#include "support/ScriptedUi.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,8 +1,8 @@
-#include "FileIo.h"
-#include "ProcessStart.h"
-#include "TestFiles.h"
-#include "TextCodec.h"
-#include "Ui.h"
+#include "platform/FileIo.h"
+#include "platform/ProcessStart.h"
+#include "platform/TextCodec.h"
+#include "platform/Ui.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

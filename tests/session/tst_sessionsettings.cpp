@@ -1,6 +1,6 @@
-#include "ScriptedUi.h"
-#include "SessionSettings.h"
-#include "TestFiles.h"
+#include "session/SessionSettings.h"
+#include "support/ScriptedUi.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "FakeTool.h"
+#include "support/FakeTool.h"
 
 #include <QFile>
 #include <QHostAddress>

@@ -1,6 +1,7 @@
-#include "ScriptedUi.h"
+#include "support/ScriptedUi.h"
 
 #include <QDialog>
+#include <QWidget>
 
 ScriptedUi::ScriptedUi()
     : previous(Ui::install(this))
@@ -11,10 +12,10 @@ ScriptedUi::~ScriptedUi()
     Ui::install(previous);
 }
 
-Ui::Button ScriptedUi::message(QWidget *owner, const QString &text, const QString &caption,
+Ui::Button ScriptedUi::message(QObject *owner, const QString &text, const QString &caption,
                                Icon icon, Buttons buttons)
 {
-    const Message shown{owner, text, caption, icon, buttons};
+    const Message shown{qobject_cast<QWidget *>(owner), text, caption, icon, buttons};
     messages << shown;
     if (onMessage)
         onMessage(shown);
@@ -27,7 +28,7 @@ Ui::Button ScriptedUi::message(QWidget *owner, const QString &text, const QStrin
     return answers.dequeue();
 }
 
-QString ScriptedUi::openFile(QWidget *, const QString &filter)
+QString ScriptedUi::openFile(QObject *, const QString &filter)
 {
     fileFilters << filter;
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "Ui.h"
+#include "platform/Ui.h"
 
 #include <QList>
 #include <QQueue>
 #include <functional>
+
+class QWidget;
 
 // A Ui for tests: records every message and answers from queues instead of asking anyone.
 // Installed for its lifetime.
@@ -25,9 +27,9 @@ public:
     ScriptedUi(const ScriptedUi &) = delete;
     ScriptedUi &operator=(const ScriptedUi &) = delete;
 
-    Button message(QWidget *owner, const QString &text, const QString &caption, Icon icon,
+    Button message(QObject *owner, const QString &text, const QString &caption, Icon icon,
                    Buttons buttons) override;
-    QString openFile(QWidget *owner, const QString &filter) override;
+    QString openFile(QObject *owner, const QString &filter) override;
     int runModal(QDialog *dialog) override;
 
     QList<Message> messages;

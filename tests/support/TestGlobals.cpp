@@ -1,8 +1,8 @@
 // The program's global objects, for test programs that do not link the application.
-#include "EngineLink.h"
-#include "PreprocessorLink.h"
-#include "SessionSettings.h"
-#include "TaskMonitor.h"
+#include "session/SessionSettings.h"
+#include "toollink/EngineLink.h"
+#include "toollink/PreprocessorLink.h"
+#include "toollink/TaskMonitor.h"
 
 SessionSettings sessionSettings;
 TaskMonitor taskMonitor;

@@ -1,10 +1,11 @@
-#include "EngineLink.h"
-#include "LearningConsumer.h"
-#include "ScriptedUi.h"
-#include "SessionSettings.h"
-#include "TaskMonitor.h"
-#include "TaskStatusBar.h"
-#include "TestingConsumer.h"
+#include "app/COndrelView.h"
+#include "app/TaskStatusBar.h"
+#include "session/SessionSettings.h"
+#include "support/ScriptedUi.h"
+#include "toollink/EngineLink.h"
+#include "toollink/LearningConsumer.h"
+#include "toollink/TaskMonitor.h"
+#include "toollink/TestingConsumer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -56,7 +57,7 @@ void TestTaskMonitor::init()
     bar = new TaskStatusBar;
     sessionSettings = SessionSettings();
     taskMonitor = TaskMonitor();
-    taskMonitor.statusBar = bar;
+    taskMonitor.attachPanes(bar);
 }
 
 void TestTaskMonitor::cleanup()
@@ -287,8 +288,7 @@ void TestTaskMonitor::consumerSteps()
     TestingConsumer testingConsumer;
     ToolRunConsumer &consumer =
         learning ? static_cast<ToolRunConsumer &>(learningConsumer) : testingConsumer;
-    QPlainTextEdit view;
-    taskMonitor.view = &view;
+    COndrelView view;
     taskMonitor.conceptCount = 3;
     bar->setPaneText(TaskStatusBar::LearnedPane, QStringLiteral("learned before"));
     bar->setPaneText(TaskStatusBar::ProgressPane, QStringLiteral("progress before"));
@@ -310,7 +310,7 @@ void TestTaskMonitor::consumerSteps()
     QCOMPARE(bar->paneText(TaskStatusBar::LearnedPane),
              learning ? " Learned concepts: 1 / 3 " : "");
     QCOMPARE(bar->paneText(TaskStatusBar::ProgressPane), learning ? " Progress: 25 % " : "");
-    taskMonitor.view = nullptr;
+    taskMonitor.detachOutput(&view);
 }
 
 void TestTaskMonitor::resultCheck_data()

@@ -1,12 +1,12 @@
-#include "EngineLink.h"
-#include "FakeTool.h"
-#include "PreprocessorLink.h"
-#include "ScriptedUi.h"
-#include "SessionSettings.h"
-#include "TaskMonitor.h"
-#include "TaskStatusBar.h"
-#include "ToolRun.h"
-#include "ToolRunConsumer.h"
+#include "app/TaskStatusBar.h"
+#include "session/SessionSettings.h"
+#include "support/FakeTool.h"
+#include "support/ScriptedUi.h"
+#include "toollink/EngineLink.h"
+#include "toollink/PreprocessorLink.h"
+#include "toollink/TaskMonitor.h"
+#include "toollink/ToolRun.h"
+#include "toollink/ToolRunConsumer.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,10 +67,10 @@ private:
     QTimer timer;
 };
 
-ToolRun::Parameters kovaRun(qint32 port, const QString &path, const QStringList &commandPart,
+ToolRun::Invocation kovaRun(qint32 port, const QString &path, const QStringList &commandPart,
                             ToolRun::Reporting reporting = ToolRun::Reporting::Full)
 {
-    return EngineLink::parameters(port, path, commandPart, reporting);
+    return engineLink.invocation(port, path, commandPart, reporting);
 }
 
 // Reads /proc/net/tcp for the local address of the socket listening on port.
@@ -133,7 +133,7 @@ void TestToolRun::init()
     bar = new TaskStatusBar;
     sessionSettings = SessionSettings();
     taskMonitor = TaskMonitor();
-    taskMonitor.statusBar = bar;
+    taskMonitor.attachPanes(bar);
     ToolRun::setAcceptPause(1000);
 }
 
@@ -276,11 +276,11 @@ void TestToolRun::neverConnects()
     QFETCH(QString, toolName);
     const FakeTool tool(dir->path(), shortName + QStringLiteral(".exe"), "exit 0\n");
     ToolRun::setAcceptPause(20);
-    ToolRun::Parameters parameters =
+    ToolRun::Invocation parameters =
         shortName == QLatin1String("kova")
             ? kovaRun(freeLoopbackPort(), tool.path(), {"learn", "x"})
-            : PreprocessorLink::parameters(freeLoopbackPort(), tool.path(), {"help"},
-                                           ToolRun::Reporting::Full);
+            : preprocessorLink.invocation(freeLoopbackPort(), tool.path(), {"help"},
+                                          ToolRun::Reporting::Full);
     RecordingConsumer consumer;
     PaneSampler sampler(*bar);
 
@@ -421,7 +421,7 @@ void TestToolRun::informationRunAnnouncesOtherPort()
     ui->clear();
     RecordingConsumer consumer;
     ui->onMessage = [&](const ScriptedUi::Message &) { consumer.steps << QStringLiteral("box"); };
-    ToolRun::Parameters parameters =
+    ToolRun::Invocation parameters =
         kovaRun(sessionSettings.kovaPort, tool.path(), {QStringLiteral("info")});
     parameters.announcePort = true;
     ToolRun(parameters, consumer).run();

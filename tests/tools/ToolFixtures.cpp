@@ -1,4 +1,4 @@
-#include "ToolFixtures.h"
+#include "tools/ToolFixtures.h"
 
 #include <QDir>
 #include <QFile>

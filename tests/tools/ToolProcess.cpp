@@ -1,4 +1,4 @@
-#include "ToolProcess.h"
+#include "tools/ToolProcess.h"
 
 #include <QProcess>
 #include <QTcpServer>

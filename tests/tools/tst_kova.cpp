@@ -1,6 +1,6 @@
 // KOVA against a real listening socket on 127.0.0.1, with real files in temporary directories.
-#include "ToolFixtures.h"
-#include "ToolProcess.h"
+#include "tools/ToolFixtures.h"
+#include "tools/ToolProcess.h"
 
 #include <QFile>
 #include <QProcess>

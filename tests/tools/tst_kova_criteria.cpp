@@ -1,5 +1,5 @@
 // Lexicographic ranking of candidates with tolerances, as best_lef and ps_lef apply it.
-#include "Criteria.h"
+#include "kova/Criteria.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // Without a port argument both tools connect to 2702; holds the port2702 resource lock.
-#include "ToolFixtures.h"
-#include "ToolProcess.h"
+#include "tools/ToolFixtures.h"
+#include "tools/ToolProcess.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // Runs the real arff2dat program on small ARFF files in a temporary directory.
 
-#include "OfferedLiteral.h"
-#include "TaskMonitor.h"
+#include "toollink/TaskMonitor.h"
+#include "tools/arff2dat/OfferedLiteral.h"
 
 #include <QDir>
 #include <QFile>

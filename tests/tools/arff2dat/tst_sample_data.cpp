@@ -1,7 +1,7 @@
 // The sample data files and the converter's output, read by the front end's parameter module.
 
-#include "OfferedLiteral.h"
-#include "ParameterStatements.h"
+#include "params/ParameterStatements.h"
+#include "tools/arff2dat/OfferedLiteral.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "COndrelView.h"
-#include "FakeTool.h"
-#include "ScriptedUi.h"
-#include "SessionSettings.h"
-#include "TaskCommands.h"
-#include "TaskMonitor.h"
-#include "TaskStatusBar.h"
-#include "ToolRun.h"
+#include "app/COndrelView.h"
+#include "app/TaskStatusBar.h"
+#include "commands/SessionCommands.h"
+#include "session/SessionSettings.h"
+#include "support/FakeTool.h"
+#include "support/ScriptedUi.h"
+#include "toollink/TaskMonitor.h"
+#include "toollink/ToolRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +79,7 @@ void TestLearningRun::init()
     mainWindow = new QWidget;
     view = new COndrelView(mainWindow);
     bar = new TaskStatusBar(mainWindow);
-    taskMonitor.statusBar = bar;
+    taskMonitor.attachPanes(bar);
     tool = new FakeTool(dir->path(), QStringLiteral("kova.exe"));
     sessionSettings.kovaPath = tool->path();
     sessionSettings.kovaPort = freeLoopbackPort();
@@ -138,9 +138,11 @@ void TestLearningRun::learningRun()
                     "\\n\nwrite {arg3}.rul rule(a).\nclose\n");
 
     if (wizard)
-        TaskCommands::wizardLearning(mainWindow);
+        SessionCommands::runTask(SessionCommands::Task::Learning,
+                                 SessionCommands::TaskOrigin::Wizard, mainWindow);
     else
-        TaskCommands::startLearning(mainWindow);
+        SessionCommands::runTask(SessionCommands::Task::Learning,
+                                 SessionCommands::TaskOrigin::Command, mainWindow);
 
     QCOMPARE(tool->arguments(), (QStringList{"server", QString::number(sessionSettings.kovaPort),
                                              "learn", dataStem()}));
@@ -173,7 +175,8 @@ void TestLearningRun::learningWithoutMarkerFails()
     tool->setScript("connect\nsend Learned concept: a\\n\nwrite {arg3}.out crashed halfway\n"
                     "exit 1\n");
 
-    TaskCommands::startLearning(mainWindow);
+    SessionCommands::runTask(SessionCommands::Task::Learning, SessionCommands::TaskOrigin::Command,
+                             mainWindow);
 
     QCOMPARE(view->toPlainText(), "Learned concept: a\n");
     QCOMPARE(bar->paneText(TaskStatusBar::MessagePane), "Work abnormal termination");
@@ -193,7 +196,8 @@ void TestLearningRun::oldReportCountsWhenToolCannotStart()
     taskMonitor.appendOutput("earlier output");
     taskMonitor.appendOutput(QByteArray());
 
-    TaskCommands::startLearning(mainWindow);
+    SessionCommands::runTask(SessionCommands::Task::Learning, SessionCommands::TaskOrigin::Command,
+                             mainWindow);
 
     QVERIFY(view->toPlainText().isEmpty());
     QCOMPARE(ui->texts(), (QStringList{"An error was occurred when launching the program execution",
@@ -228,9 +232,11 @@ void TestLearningRun::testingRun()
     tool->setScript(script + "close\n");
 
     if (wizard)
-        TaskCommands::wizardTesting(mainWindow);
+        SessionCommands::runTask(SessionCommands::Task::Testing,
+                                 SessionCommands::TaskOrigin::Wizard, mainWindow);
     else
-        TaskCommands::startTesting(mainWindow);
+        SessionCommands::runTask(SessionCommands::Task::Testing,
+                                 SessionCommands::TaskOrigin::Command, mainWindow);
 
     QCOMPARE(tool->arguments(),
              (QStringList{"server", QString::number(sessionSettings.kovaPort), "recognum",

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OutputDecoder.h"
+#include "app/OutputDecoder.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -22,8 +22,8 @@ public:
     // The longest time text waits before it is shown and the window is painted.
     static constexpr int repaintInterval = 50;
 
-    // The view's feed, made on first use; it lives as long as the view.
-    static OutputFeed *of(QPlainTextEdit *view);
+    // A child of the view: it lives as long as the view.
+    explicit OutputFeed(QPlainTextEdit *view);
 
     void append(const QByteArray &bytes);
     // Shows everything held; the text has ended.
@@ -34,8 +34,6 @@ public:
     void clear();
 
 private:
-    explicit OutputFeed(QPlainTextEdit *view);
-
     void show(const QString &text);
     void adaptBatchLimit(qsizetype size, qint64 nanoseconds);
     void repaintNow();

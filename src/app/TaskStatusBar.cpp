@@ -1,4 +1,4 @@
-#include "TaskStatusBar.h"
+#include "app/TaskStatusBar.h"
 
 #include <QEvent>
 #include <QLabel>

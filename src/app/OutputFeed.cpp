@@ -1,4 +1,4 @@
-#include "OutputFeed.h"
+#include "app/OutputFeed.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -11,13 +11,6 @@ OutputFeed::OutputFeed(QPlainTextEdit *outputView)
     flushTimer.setSingleShot(true);
     flushTimer.setInterval(repaintInterval);
     connect(&flushTimer, &QTimer::timeout, this, &OutputFeed::flush);
-}
-
-OutputFeed *OutputFeed::of(QPlainTextEdit *view)
-{
-    if (auto *feed = view->findChild<OutputFeed *>(QString(), Qt::FindDirectChildrenOnly))
-        return feed;
-    return new OutputFeed(view);
 }
 
 void OutputFeed::append(const QByteArray &bytes)

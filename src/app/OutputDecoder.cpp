@@ -1,4 +1,4 @@
-#include "OutputDecoder.h"
+#include "app/OutputDecoder.h"
 
 #include <QStringDecoder>
 

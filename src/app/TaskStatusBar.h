@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toollink/TaskDisplay.h"
+
 #include <QStatusBar>
 
 class QLabel;
@@ -8,25 +10,14 @@ class QLabel;
 // learned-concepts, progress and elapsed-time panes and the three lock-key indicators.
 // Panes 1 to 6 keep the width of their initial texts, trailing blanks included. The lock
 // keys' states cannot be read portably, so their indicators always show greyed.
-class TaskStatusBar : public QStatusBar
+class TaskStatusBar : public QStatusBar, public TaskPanes
 {
     Q_OBJECT
 
 public:
-    enum Pane {
-        MessagePane,
-        LearnedPane,
-        ProgressPane,
-        ElapsedPane,
-        CapsPane,
-        NumPane,
-        ScrollPane
-    };
-    static constexpr int paneCount = 7;
-
     explicit TaskStatusBar(QWidget *parent = nullptr);
 
-    void setPaneText(int pane, const QString &text);
+    void setPaneText(int pane, const QString &text) override;
     QString paneText(int pane) const;
     QLabel *pane(int index) const;
 

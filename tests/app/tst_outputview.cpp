@@ -1,7 +1,7 @@
-#include "COndrelDoc.h"
-#include "COndrelView.h"
-#include "OutputDecoder.h"
-#include "TaskMonitor.h"
+#include "app/COndrelDoc.h"
+#include "app/COndrelView.h"
+#include "app/OutputDecoder.h"
+#include "toollink/TaskMonitor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -242,11 +242,11 @@ void TestOutputView::appendKeepsTheEndInView()
 
 void TestOutputView::viewRegistersWithTheMonitor()
 {
-    QCOMPARE(taskMonitor.view, view);
+    QCOMPARE(taskMonitor.output(), static_cast<TaskOutput *>(view));
     auto *other = new COndrelView;
-    QCOMPARE(taskMonitor.view, other);
+    QCOMPARE(taskMonitor.output(), static_cast<TaskOutput *>(other));
     delete other;
-    QVERIFY(taskMonitor.view == nullptr);
+    QVERIFY(taskMonitor.output() == nullptr);
     taskMonitor.appendOutput("nowhere to go"); // no view: nothing happens
     taskMonitor.clearOutput();
 }

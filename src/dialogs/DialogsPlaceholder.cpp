@@ -1,1 +1,0 @@
-// Keeps the dialogs library non-empty until its first dialog arrives.

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/DataExchange.h"
+
+#include <QString>
+#include <utility>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// Makes a control that carries the control id by which its dialog exchanges its value, e.g.
+// makeControl<QCheckBox>(1020, parent, QStringLiteral("Extended")); the arguments are those
+// of the control's constructor before its parent.
+template <class Control, class... Arguments>
+Control *makeControl(int id, QWidget *parent, Arguments &&...arguments)
+{
+    auto *control = new Control(std::forward<Arguments>(arguments)..., parent);
+    setControlId(control, id);
+    return control;
+}
+
+QLineEdit *makeEdit(int id, QWidget *parent);
+QPushButton *makeButton(int id, const QString &text, QWidget *parent);
+// A label that stands right-aligned before the control it names.
+QLabel *makeRightAlignedLabel(const QString &text, QWidget *parent);
