@@ -1,6 +1,6 @@
-#include "CriterionEntry.h"
+#include "params/CriterionEntry.h"
 
-#include "NumberText.h"
+#include "params/NumberText.h"
 
 #include <cfloat>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "NumberText.h"
+#include "params/NumberText.h"
 
 #include <charconv>
 #include <limits>

@@ -108,12 +108,9 @@ QByteArray assertionItem(const QByteArray &modedLiteral, const QByteArray &asser
     return modedLiteral + assertionOperator + value;
 }
 
-QByteArray withItemAdded(const QByteArray &statement, StartingForm form,
-                         const QByteArray &conceptText, const QByteArray &item)
+QByteArray withItemAppended(const QByteArray &statement, const QByteArray &item)
 {
-    if (statement.isEmpty())
-        return listHead(form) + conceptText + ",[" + item + listEnd.toByteArray();
-    return statement.chopped(qMin<qsizetype>(listEnd.size(), statement.size())) + ',' + item +
+    return statement.chopped(qMin(listEnd.size(), statement.size())) + ',' + item +
            listEnd.toByteArray();
 }
 

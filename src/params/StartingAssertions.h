@@ -58,11 +58,9 @@ QByteArray modedLiteral(const LiteralArguments &split, const QList<QByteArray> &
 QByteArray assertionItem(const QByteArray &modedLiteral, const QByteArray &assertionOperator,
                          const QByteArray &value);
 
-// The statement with one more item in its list. An empty statement starts as the head of
-// `form` (starting_literal or starting_clause), the concept and ",["; a later item replaces
-// the closing "])." by "," and the item, and closes the list again.
-QByteArray withItemAdded(const QByteArray &statement, StartingForm form,
-                         const QByteArray &conceptText, const QByteArray &item);
+// A starting literal or clause with one more item: the closing "])." of the statement is
+// replaced by ",", the item and a new "]).".
+QByteArray withItemAppended(const QByteArray &statement, const QByteArray &item);
 
 // The statement under the list head of `form`: a starting_clause becomes a starting_literal
 // or the other way round, everything before its first "(" replaced. Any other statement is

@@ -1,5 +1,5 @@
-#include "CriterionEntry.h"
-#include "NumberText.h"
+#include "params/CriterionEntry.h"
+#include "params/NumberText.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "StartingAssertions.h"
+#include "params/StartingAssertions.h"
 
 #include <QTest>
 
@@ -107,14 +107,11 @@ void TestStartingAssertions::buildsStatementItemByItem()
 {
     const QByteArray first = assertionItem("color(old)", "=.", "red");
     QCOMPARE(first, "color(old)=.red");
-    QByteArray statement = withItemAdded({}, StartingForm::Clause, "class(X)=.pos", first);
+    QByteArray statement = startingClauseAssertion("class(X)=.pos", {first});
     QCOMPARE(statement, "starting_clause(class(X)=.pos,[color(old)=.red]).");
-    statement = withItemAdded(statement, StartingForm::Clause, "class(X)=.pos",
-                              assertionItem("size(new)", " in ", "[1..3]"));
+    statement = withItemAppended(statement, assertionItem("size(new)", " in ", "[1..3]"));
     QCOMPARE(statement, "starting_clause(class(X)=.pos,[color(old)=.red,size(new) in [1..3]]).");
-    QCOMPARE(withItemAdded({}, StartingForm::Literal, "c", "x"), "starting_literal(c,[x]).");
-    // The list head of a later item is the statement's own, whatever form is asked for.
-    QCOMPARE(withItemAdded("starting_literal(c,[x]).", StartingForm::Clause, "c", "y"),
+    QCOMPARE(withItemAppended(startingLiteralAssertion("c", {"x"}), "y"),
              "starting_literal(c,[x,y]).");
 }
 
