@@ -319,7 +319,7 @@ void CStartAssertionDlg::accept()
         return;
     }
     if (choice == StartingClause) {
-        const qint32 current = leadingDigits(encoded(currentNumberField));
+        const qint32 current = leadingInteger(encoded(currentNumberField));
         if (literalCount < current) {
             Ui::instance().message(
                 this,

@@ -105,13 +105,33 @@ double leadingNumber(QByteArrayView text)
     return negative ? -value : value;
 }
 
-qint32 leadingDigits(QByteArrayView text)
+namespace {
+
+// The digits from `at` on, as a magnitude that stops growing past `limit`.
+qint64 digitsValue(QByteArrayView text, qsizetype at, qint64 limit)
 {
     qint64 value = 0;
-    for (const char c : text) {
-        if (!isDigit(c))
-            break;
-        value = qMin<qint64>(value * 10 + (c - '0'), std::numeric_limits<qint32>::max());
-    }
-    return qint32(value);
+    for (; at < text.size() && isDigit(text[at]); ++at)
+        value = qMin<qint64>(value * 10 + (text[at] - '0'), limit);
+    return value;
+}
+
+} // namespace
+
+qint32 leadingDigits(QByteArrayView text)
+{
+    return qint32(digitsValue(text, 0, std::numeric_limits<qint32>::max()));
+}
+
+qint32 leadingInteger(QByteArrayView text)
+{
+    qsizetype at = 0;
+    while (at < text.size() && isCSpace(text[at]))
+        ++at;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        ++at;
+    if (negative)
+        return qint32(-digitsValue(text, at, -qint64(std::numeric_limits<qint32>::min())));
+    return qint32(digitsValue(text, at, std::numeric_limits<qint32>::max()));
 }

@@ -15,3 +15,7 @@ double leadingNumber(QByteArrayView text);
 // The value of the leading run of decimal digits, 0 without one; no blanks or sign are
 // skipped. A value beyond the range of qint32 stays at its largest value.
 qint32 leadingDigits(QByteArrayView text);
+
+// The leading integer as C's atoi reads it: white space, an optional sign, digits; 0 without
+// digits. A value beyond the range of qint32 stays at the nearest end of it.
+qint32 leadingInteger(QByteArrayView text);

@@ -13,8 +13,8 @@ class TestCriterionEntry : public QObject
 private slots:
     void leadingNumberReadsLikeAtof_data();
     void leadingNumberReadsLikeAtof();
-    void leadingDigits_data();
-    void leadingDigits();
+    void leadingIntegers_data();
+    void leadingIntegers();
     void formatsThreeSignificantDigitsKeepingThePoint_data();
     void formatsThreeSignificantDigitsKeepingThePoint();
     void steps_data();
@@ -64,23 +64,30 @@ void TestCriterionEntry::leadingNumberReadsLikeAtof()
     QCOMPARE(leadingNumber(text), value);
 }
 
-void TestCriterionEntry::leadingDigits_data()
+void TestCriterionEntry::leadingIntegers_data()
 {
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<qint32>("value");
-    QTest::newRow("digits") << QByteArray("12") << 12;
-    QTest::newRow("empty") << QByteArray() << 0;
-    QTest::newRow("trailing text") << QByteArray("3x4") << 3;
-    QTest::newRow("no digits") << QByteArray("x") << 0;
-    QTest::newRow("blank first") << QByteArray(" 7") << 0;
-    QTest::newRow("beyond 32 bits") << QByteArray("99999999999") << 2147483647;
+    QTest::addColumn<qint32>("digits");
+    QTest::addColumn<qint32>("integer");
+    QTest::newRow("digits") << QByteArray("12") << 12 << 12;
+    QTest::newRow("empty") << QByteArray() << 0 << 0;
+    QTest::newRow("trailing text") << QByteArray("3x4") << 3 << 3;
+    QTest::newRow("no digits") << QByteArray("x") << 0 << 0;
+    QTest::newRow("blank first") << QByteArray(" 7") << 0 << 7;
+    QTest::newRow("sign") << QByteArray("-7") << 0 << -7;
+    QTest::newRow("plus sign") << QByteArray("+7") << 0 << 7;
+    QTest::newRow("sign alone") << QByteArray("- 7") << 0 << 0;
+    QTest::newRow("beyond 32 bits") << QByteArray("99999999999") << 2147483647 << 2147483647;
+    QTest::newRow("below 32 bits") << QByteArray("-99999999999") << 0 << qint32(-2147483648LL);
 }
 
-void TestCriterionEntry::leadingDigits()
+void TestCriterionEntry::leadingIntegers()
 {
     QFETCH(QByteArray, text);
-    QFETCH(qint32, value);
-    QCOMPARE(::leadingDigits(text), value);
+    QFETCH(qint32, digits);
+    QFETCH(qint32, integer);
+    QCOMPARE(leadingDigits(text), digits);
+    QCOMPARE(leadingInteger(text), integer);
 }
 
 void TestCriterionEntry::formatsThreeSignificantDigitsKeepingThePoint_data()

@@ -220,33 +220,27 @@ void TestStartAssertionDlg::numberOfLiteralsAtOk_data()
 {
     QTest::addColumn<QString>("typed"); // null: the initial number stays
     QTest::addColumn<QString>("steps");
-    QTest::addColumn<QByteArray>("statement");
-    QTest::newRow("initial") << QString() << ""
-                             << QByteArray("starting_number_of_literals(class(X)=.pos,0).");
-    QTest::newRow("down at 0") << QString() << "<<"
-                               << QByteArray("starting_number_of_literals(class(X)=.pos,0).");
-    QTest::newRow("up and down") << QString() << ">>><"
-                                 << QByteArray("starting_number_of_literals(class(X)=.pos,2).");
+    QTest::addColumn<QByteArray>("number");
+    QTest::newRow("initial") << QString() << "" << QByteArray("0");
+    QTest::newRow("down at 0") << QString() << "<<" << QByteArray("0");
+    QTest::newRow("up and down") << QString() << ">>><" << QByteArray("2");
     QTest::newRow("typed") << "12"
-                           << ">" << QByteArray("starting_number_of_literals(class(X)=.pos,13).");
+                           << ">" << QByteArray("13");
     QTest::newRow("typed as is") << "007"
-                                 << ""
-                                 << QByteArray("starting_number_of_literals(class(X)=.pos,007).");
+                                 << "" << QByteArray("007");
     QTest::newRow("emptied") << ""
-                             << "" << QByteArray("starting_number_of_literals(class(X)=.pos,).");
-    QTest::newRow("emptied then up")
-        << ""
-        << ">" << QByteArray("starting_number_of_literals(class(X)=.pos,1).");
-    QTest::newRow("no wrap round")
-        << "2147483647"
-        << ">" << QByteArray("starting_number_of_literals(class(X)=.pos,2147483647).");
+                             << "" << QByteArray();
+    QTest::newRow("emptied then up") << ""
+                                     << ">" << QByteArray("1");
+    QTest::newRow("no wrap round") << "2147483647"
+                                   << ">" << QByteArray("2147483647");
 }
 
 void TestStartAssertionDlg::numberOfLiteralsAtOk()
 {
     QFETCH(QString, typed);
     QFETCH(QString, steps);
-    QFETCH(QByteArray, statement);
+    QFETCH(QByteArray, number);
     ScriptedUi ui;
     Dlg dlg(conceptText, parameterPart, QByteArray());
     dlg.show();
@@ -256,32 +250,36 @@ void TestStartAssertionDlg::numberOfLiteralsAtOk()
         click(dlg, step == u'<' ? Dlg::DecreaseButton : Dlg::IncreaseButton);
     click(dlg, Dlg::OkButton);
     QVERIFY(!dlg.isVisible());
-    QCOMPARE(dlg.statement(), statement);
+    QCOMPARE(dlg.statement(), "starting_number_of_literals(class(X)=.pos," + number + ").");
     QVERIFY(ui.messages.isEmpty());
 }
 
 void TestStartAssertionDlg::startingClauseMustMatchTheCurrentNumber_data()
 {
+    QTest::addColumn<QByteArray>("currentNumber");
     QTest::addColumn<int>("literals");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("statementAfter");
     QTest::addColumn<bool>("closed");
     const QString one = "starting_clause(class(X)=.pos,[size(old)=.1]).";
     const QString two = "starting_clause(class(X)=.pos,[size(old)=.1,size(old)=.2]).";
-    QTest::newRow("one of two") << 1 << lessMessage << one << false;
-    QTest::newRow("two of two") << 2 << QString() << two << true;
-    QTest::newRow("three of two") << 3 << moreMessage << QString() << false;
+    QTest::newRow("one of two") << QByteArray("2") << 1 << lessMessage << one << false;
+    QTest::newRow("two of two") << QByteArray("2") << 2 << QString() << two << true;
+    QTest::newRow("three of two") << QByteArray("2") << 3 << moreMessage << QString() << false;
+    // A number as a hand-written file may give it.
+    QTest::newRow("two of blank two") << QByteArray(" 2") << 2 << QString() << two << true;
 }
 
 void TestStartAssertionDlg::startingClauseMustMatchTheCurrentNumber()
 {
+    QFETCH(QByteArray, currentNumber);
     QFETCH(int, literals);
     QFETCH(QString, message);
     QFETCH(QString, statementAfter);
     QFETCH(bool, closed);
     ScriptedUi ui;
     ModeAnswers modes(ui);
-    Dlg dlg(conceptText, parameterPart, "2");
+    Dlg dlg(conceptText, parameterPart, currentNumber);
     dlg.show();
     click(dlg, Dlg::ClauseChoice);
     for (int i = 1; i <= literals; ++i)
