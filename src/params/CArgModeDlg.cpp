@@ -1,5 +1,6 @@
 #include "params/CArgModeDlg.h"
 
+#include "params/DialogParts.h"
 #include "platform/Controls.h"
 #include "platform/TextCodec.h"
 
@@ -9,18 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QLineEdit *centredReadOnlyEdit(int id, QWidget *parent)
-{
-    QLineEdit *edit = makeEdit(id, parent);
-    edit->setAlignment(Qt::AlignCenter);
-    edit->setReadOnly(true);
-    return edit;
-}
-
-} // namespace
 
 CArgModeDlg::CArgModeDlg(const QByteArray &position, const QByteArray &type, QWidget *owner)
     : ExchangeDialog(owner)
@@ -40,8 +29,8 @@ void CArgModeDlg::buildControls()
         QStringLiteral("You must specify the mode (new or old) of all found arguments."), this));
 
     auto *fields = new QGridLayout;
-    QLineEdit *position = centredReadOnlyEdit(PositionEdit, this);
-    QLineEdit *type = centredReadOnlyEdit(TypeEdit, this);
+    QLineEdit *position = makeCentredEdit(PositionEdit, this, true);
+    QLineEdit *type = makeCentredEdit(TypeEdit, this, true);
     fields->addWidget(makeRightAlignedLabel(QStringLiteral("Current argument: "), this), 0, 0);
     fields->addWidget(position, 0, 1);
     fields->addWidget(makeRightAlignedLabel(QStringLiteral("Type: "), this), 1, 0);
@@ -67,9 +56,7 @@ void CArgModeDlg::buildControls()
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
-    setTabOrder(position, type);
-    setTabOrder(type, newButton);
-    setTabOrder(newButton, oldButton);
+    chainTabOrder({position, type, newButton, oldButton});
     connect(newButton, &QPushButton::clicked, this, [this] { answer("new"); });
     connect(oldButton, &QPushButton::clicked, this, [this] { answer("old"); });
     // 304 x 102 dialog units at the usual base units.

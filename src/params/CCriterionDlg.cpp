@@ -1,6 +1,7 @@
 #include "params/CCriterionDlg.h"
 
 #include "params/CriterionEntry.h"
+#include "params/DialogParts.h"
 #include "platform/Controls.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
@@ -28,9 +29,7 @@ void CCriterionDlg::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
     auto *fields = new QGridLayout;
-    QLineEdit *name = makeEdit(NameEdit, this);
-    name->setAlignment(Qt::AlignCenter);
-    name->setReadOnly(true);
+    QLineEdit *name = makeCentredEdit(NameEdit, this, true);
     auto *goals = makeControl<QComboBox>(GoalCombo, this);
     goals->addItems({QStringLiteral("Minimize"), QStringLiteral("Maximize")});
     fields->addWidget(makeRightAlignedLabel(QStringLiteral("Criterion to add: "), this), 0, 0);
@@ -41,31 +40,21 @@ void CCriterionDlg::buildControls()
 
     auto *group = new QGroupBox(QStringLiteral("Tolerance value"), this);
     auto *stepRow = new QHBoxLayout(group);
-    QPushButton *down = makeButton(DecreaseButton, QStringLiteral("<"), group);
-    QLineEdit *toleranceEdit = makeEdit(ToleranceEdit, group);
-    toleranceEdit->setAlignment(Qt::AlignCenter);
-    QPushButton *up = makeButton(IncreaseButton, QStringLiteral(">"), group);
-    for (QPushButton *step : {down, up})
-        step->setFixedWidth(step->fontMetrics().horizontalAdvance(QStringLiteral("<<")) + 24);
+    QPushButton *down = makeStepButton(DecreaseButton, QStringLiteral("<"), group);
+    QLineEdit *toleranceEdit = makeCentredEdit(ToleranceEdit, group);
+    QPushButton *up = makeStepButton(IncreaseButton, QStringLiteral(">"), group);
     stepRow->addWidget(down);
     stepRow->addWidget(toleranceEdit, 1);
     stepRow->addWidget(up);
     layout->addWidget(group);
     layout->addStretch(1);
 
-    QPushButton *cancel = makeButton(CancelButton, QStringLiteral("Cancel"), this);
-    QPushButton *ok = makeButton(OkButton, QStringLiteral("OK"), this);
-    ok->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
+    QPushButton *cancel = nullptr;
+    QPushButton *ok = nullptr;
+    layout->addLayout(makeCancelOkRow(this, cancel, ok));
 
     // The order of the window's template.
-    const QList<QWidget *> order{name, goals, down, toleranceEdit, up, cancel, ok};
-    for (qsizetype i = 0; i + 1 < order.size(); ++i)
-        setTabOrder(order.at(i), order.at(i + 1));
+    chainTabOrder({name, goals, down, toleranceEdit, up, cancel, ok});
 
     connect(down, &QPushButton::clicked, this, &CCriterionDlg::decrease);
     connect(up, &QPushButton::clicked, this, &CCriterionDlg::increase);

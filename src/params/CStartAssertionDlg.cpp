@@ -1,6 +1,7 @@
 #include "params/CStartAssertionDlg.h"
 
 #include "params/CArgModeDlg.h"
+#include "params/DialogParts.h"
 #include "params/NumberText.h"
 #include "params/ParameterStatements.h"
 #include "params/StartingAssertions.h"
@@ -25,21 +26,6 @@
 namespace {
 
 const char *const operators[] = {"=.", " in "};
-
-QLineEdit *centredEdit(int id, QWidget *parent, bool readOnly)
-{
-    QLineEdit *edit = makeEdit(id, parent);
-    edit->setAlignment(Qt::AlignCenter);
-    edit->setReadOnly(readOnly);
-    return edit;
-}
-
-QPushButton *stepButton(int id, const QString &text, QWidget *parent)
-{
-    QPushButton *button = makeButton(id, text, parent);
-    button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("<<")) + 24);
-    return button;
-}
 
 } // namespace
 
@@ -79,8 +65,8 @@ void CStartAssertionDlg::buildControls()
     auto *layout = new QVBoxLayout(this);
 
     auto *known = new QHBoxLayout;
-    QLineEdit *conceptEdit = centredEdit(ConceptEdit, this, true);
-    QLineEdit *currentEdit = centredEdit(CurrentNumberEdit, this, true);
+    QLineEdit *conceptEdit = makeCentredEdit(ConceptEdit, this, true);
+    QLineEdit *currentEdit = makeCentredEdit(CurrentNumberEdit, this, true);
     currentEdit->setFixedWidth(
         currentEdit->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
     known->addWidget(new QLabel(QStringLiteral("Concept: "), this));
@@ -103,10 +89,10 @@ void CStartAssertionDlg::buildControls()
     layout->addLayout(choices);
 
     auto *fields = new QGridLayout;
-    QPushButton *down = stepButton(DecreaseButton, QStringLiteral("<"), this);
-    QLineEdit *number = centredEdit(NumberEdit, this, false);
+    QPushButton *down = makeStepButton(DecreaseButton, QStringLiteral("<"), this);
+    QLineEdit *number = makeCentredEdit(NumberEdit, this);
     makeDigitsOnly(number);
-    QPushButton *up = stepButton(IncreaseButton, QStringLiteral(">"), this);
+    QPushButton *up = makeStepButton(IncreaseButton, QStringLiteral(">"), this);
     auto *numberRow = new QHBoxLayout;
     numberRow->addWidget(down);
     numberRow->addWidget(number);
@@ -140,21 +126,14 @@ void CStartAssertionDlg::buildControls()
     layout->addWidget(group);
     layout->addStretch(1);
 
-    QPushButton *cancel = makeButton(CancelButton, QStringLiteral("Cancel"), this);
-    QPushButton *ok = makeButton(OkButton, QStringLiteral("OK"), this);
-    ok->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
+    QPushButton *cancel = nullptr;
+    QPushButton *ok = nullptr;
+    layout->addLayout(makeCancelOkRow(this, cancel, ok));
 
     // The order of the window's template.
-    const QList<QWidget *> order{
-        conceptEdit, currentEdit,  numberChoice, literalChoice, clauseChoice,  down,   number, up,
-        literalList, operatorList, valueEdit,    add,           statementEdit, cancel, ok};
-    for (qsizetype i = 0; i + 1 < order.size(); ++i)
-        setTabOrder(order.at(i), order.at(i + 1));
+    chainTabOrder({conceptEdit, currentEdit, numberChoice, literalChoice, clauseChoice, down,
+                   number, up, literalList, operatorList, valueEdit, add, statementEdit, cancel,
+                   ok});
     // Until a choice is made, nothing that depends on it can be used.
     for (QWidget *control :
          {static_cast<QWidget *>(down), static_cast<QWidget *>(number), static_cast<QWidget *>(up),

@@ -92,6 +92,23 @@ struct ModeAnswers
     QStringList asked;
 };
 
+// The dialog shown for the concept with `currentNumber`, the choice `choiceId` clicked when
+// given, its argument modes answered from `modes`.
+struct Opened
+{
+    explicit Opened(const QByteArray &currentNumber, int choiceId = 0)
+        : dlg(conceptText, parameterPart, currentNumber)
+    {
+        dlg.show();
+        if (choiceId != 0)
+            click(dlg, choiceId);
+    }
+
+    ScriptedUi ui;
+    ModeAnswers modes{ui};
+    Dlg dlg;
+};
+
 // Chooses the literal, operator and value as a user does, then presses "Add".
 void add(const Dlg &dlg, const QString &literal, const QString &value,
          const QString &op = QStringLiteral("=."))
@@ -277,11 +294,8 @@ void TestStartAssertionDlg::startingClauseMustMatchTheCurrentNumber()
     QFETCH(QString, message);
     QFETCH(QString, statementAfter);
     QFETCH(bool, closed);
-    ScriptedUi ui;
-    ModeAnswers modes(ui);
-    Dlg dlg(conceptText, parameterPart, currentNumber);
-    dlg.show();
-    click(dlg, Dlg::ClauseChoice);
+    Opened opened(currentNumber, Dlg::ClauseChoice);
+    auto &[ui, modes, dlg] = opened;
     for (int i = 1; i <= literals; ++i)
         add(dlg, QStringLiteral("size(X)"), QString::number(i));
     click(dlg, Dlg::OkButton);
@@ -321,11 +335,8 @@ void TestStartAssertionDlg::startingLiteralClosesWithAnyCount()
 {
     QFETCH(int, literals);
     QFETCH(QByteArray, statement);
-    ScriptedUi ui;
-    ModeAnswers modes(ui);
-    Dlg dlg(conceptText, parameterPart, "2");
-    dlg.show();
-    click(dlg, Dlg::LiteralChoice);
+    Opened opened(QByteArray("2"), Dlg::LiteralChoice);
+    auto &[ui, modes, dlg] = opened;
     for (int i = 1; i <= literals; ++i)
         add(dlg, QStringLiteral("color(X)"), QStringLiteral("v%1").arg(i));
     click(dlg, Dlg::OkButton);
@@ -336,11 +347,8 @@ void TestStartAssertionDlg::startingLiteralClosesWithAnyCount()
 
 void TestStartAssertionDlg::addNeedsLiteralAndValue()
 {
-    ScriptedUi ui;
-    ModeAnswers modes(ui);
-    Dlg dlg(conceptText, parameterPart, "1");
-    dlg.show();
-    click(dlg, Dlg::ClauseChoice);
+    Opened opened(QByteArray("1"), Dlg::ClauseChoice);
+    auto &[ui, modes, dlg] = opened;
     type(control<QLineEdit>(dlg, Dlg::ValueEdit), QStringLiteral("red"));
     click(dlg, Dlg::AddButton);
     QCOMPARE(ui.texts(), QStringList{noLiteralMessage});
@@ -366,11 +374,8 @@ void TestStartAssertionDlg::addNeedsLiteralAndValue()
 
 void TestStartAssertionDlg::changingTheChoiceRewritesTheHead()
 {
-    ScriptedUi ui;
-    ModeAnswers modes(ui);
-    Dlg dlg(conceptText, parameterPart, "3");
-    dlg.show();
-    click(dlg, Dlg::ClauseChoice);
+    Opened opened(QByteArray("3"), Dlg::ClauseChoice);
+    auto &[ui, modes, dlg] = opened;
     add(dlg, QStringLiteral("color(X)"), QStringLiteral("red"));
     add(dlg, QStringLiteral("size(X)"), QStringLiteral("[1..3]"), QStringLiteral(" in "));
     QCOMPARE(statementShown(dlg),
@@ -433,11 +438,8 @@ void TestStartAssertionDlg::cancellingEmptiesTheStatement_data()
 void TestStartAssertionDlg::cancellingEmptiesTheStatement()
 {
     QFETCH(int, way);
-    ScriptedUi ui;
-    ModeAnswers modes(ui);
-    Dlg dlg(conceptText, parameterPart, "1");
-    dlg.show();
-    click(dlg, Dlg::ClauseChoice);
+    Opened opened(QByteArray("1"), Dlg::ClauseChoice);
+    auto &[ui, modes, dlg] = opened;
     add(dlg, QStringLiteral("color(X)"), QStringLiteral("red"));
     QVERIFY(!statementShown(dlg).isEmpty());
     if (way == 0)
