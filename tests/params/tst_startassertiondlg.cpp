@@ -58,7 +58,14 @@ void type(QLineEdit *edit, const QString &text)
 {
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
+    // Key clicks carry ASCII only; other text comes in as an input method would put it.
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        QTest::keyClicks(edit, text);
+    else
+        edit->insert(text);
 }
 
 QString statementShown(const Dlg &dlg)
@@ -165,6 +172,8 @@ private slots:
     void changingTheChoiceRewritesTheHead();
     void asksTheModeOfEachArgument_data();
     void asksTheModeOfEachArgument();
+    void keepsTheFileEncoding_data();
+    void keepsTheFileEncoding();
     void cancellingEmptiesTheStatement_data();
     void cancellingEmptiesTheStatement();
     void argumentModeDialog_data();
@@ -425,6 +434,40 @@ void TestStartAssertionDlg::asksTheModeOfEachArgument()
     QCOMPARE(modes.asked, asked);
     click(dlg, Dlg::OkButton);
     QCOMPARE(dlg.statement(), statement);
+}
+
+void TestStartAssertionDlg::keepsTheFileEncoding_data()
+{
+    QTest::addColumn<QByteArray>("encoded"); // "größe" and "é" in the file's encoding
+    QTest::addColumn<QByteArray>("typed");
+    QTest::newRow("UTF-8") << QByteArray("gr\xc3\xb6\xc3\x9f"
+                                         "e")
+                           << QByteArray("\xc3\xa9");
+    QTest::newRow("Latin-1") << QByteArray("gr\xf6\xdf"
+                                           "e")
+                             << QByteArray("\xe9");
+}
+
+// The literal's bytes reach the statement as the file holds them, and what the user types is
+// written in the file's own encoding.
+void TestStartAssertionDlg::keepsTheFileEncoding()
+{
+    QFETCH(QByteArray, encoded);
+    QFETCH(QByteArray, typed);
+    ScriptedUi ui;
+    ModeAnswers modes(ui);
+    Dlg dlg("c(X)=.p", "descriptor(" + encoded + "(X),object,linear).\r\n", "1");
+    dlg.show();
+    click(dlg, Dlg::LiteralChoice);
+    QCOMPARE(control<QComboBox>(dlg, Dlg::LiteralCombo)->itemText(0),
+             QString::fromUtf8("gr\xc3\xb6\xc3\x9f"
+                               "e(X)"));
+    add(dlg,
+        QString::fromUtf8("gr\xc3\xb6\xc3\x9f"
+                          "e(X)"),
+        QString::fromUtf8("\xc3\xa9"));
+    click(dlg, Dlg::OkButton);
+    QCOMPARE(dlg.statement(), "starting_literal(c(X)=.p,[" + encoded + "(old)=." + typed + "]).");
 }
 
 void TestStartAssertionDlg::cancellingEmptiesTheStatement_data()
