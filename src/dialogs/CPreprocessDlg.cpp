@@ -91,8 +91,8 @@ void CPreprocessDlg::buildControls()
     auto *grid = new QGridLayout(group);
     grid->setColumnStretch(1, 1);
     grid->addWidget(kFold, 0, 0);
-    grid->addWidget(makeDisabledLabel(FoldsLabel, QStringLiteral("Number of folds:   "), group),
-                    0, 1);
+    grid->addWidget(makeDisabledLabel(FoldsLabel, QStringLiteral("Number of folds:   "), group), 0,
+                    1);
     grid->addLayout(foldsRow, 0, 2);
     grid->addWidget(leaveOneOut, 1, 0);
     grid->addWidget(split, 2, 0);
@@ -117,8 +117,8 @@ void CPreprocessDlg::buildControls()
     layout->addLayout(buttonRow);
 
     // The order of the window's template.
-    const QList<QWidget *> tabOrder{source, browser, information, kFold, leaveOneOut, split,
-                                    fewer,  foldsEdit, more,      rate,  ok,          cancel};
+    const QList<QWidget *> tabOrder{source, browser,   information, kFold, leaveOneOut, split,
+                                    fewer,  foldsEdit, more,        rate,  ok,          cancel};
     for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i), tabOrder.at(i + 1));
     // 306 x 171 dialog units at the usual base units.
@@ -151,8 +151,8 @@ void CPreprocessDlg::initDialog()
     folds = 10;
     trainingRate = 0.7f;
     enableControls({InformationButton, KFoldRadio, LeaveOneOutRadio, SplitRadio, FewerFoldsButton,
-                 MoreFoldsButton, FoldsEdit, FoldsLabel, TrainingRateLabel, TrainingRateEdit},
-                false);
+                    MoreFoldsButton, FoldsEdit, FoldsLabel, TrainingRateLabel, TrainingRateEdit},
+                   false);
     updateData(false);
 }
 

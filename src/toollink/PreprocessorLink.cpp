@@ -99,7 +99,8 @@ bool PreprocessorLink::runTask(const QStringList &commandPart, const QString &re
 void PreprocessorLink::offerReport(const QString &path)
 {
     const Ui::Button answer = Ui::instance().message(
-        nullptr, QStringLiteral("Task performed successfully.\nDo You want to see the report file?"),
+        nullptr,
+        QStringLiteral("Task performed successfully.\nDo You want to see the report file?"),
         Caption::confirmation, Ui::Icon::Question, Ui::Buttons::YesNo);
     if (answer == Ui::Button::Yes && reportViewer)
         reportViewer->showReport(path);

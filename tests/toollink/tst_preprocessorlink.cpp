@@ -148,9 +148,9 @@ void TestPreprocessorLink::commandLines_data()
         QTest::addRow("kfold, %s", port)
             << Task::KFold << defaultPort << "/data/cars.dat" << 10 << 0.f
             << QStringList{"/data/cars", "kfold", "10"} << "/data/cars.txt";
-        QTest::addRow("loo, %s", port) << Task::LeaveOneOut << defaultPort << "/data/cars.dat"
-                                       << 0 << 0.f << QStringList{"/data/cars", "loo"}
-                                       << "/data/cars.txt";
+        QTest::addRow("loo, %s", port)
+            << Task::LeaveOneOut << defaultPort << "/data/cars.dat" << 0 << 0.f
+            << QStringList{"/data/cars", "loo"} << "/data/cars.txt";
         QTest::addRow("split, %s", port)
             << Task::Split << defaultPort << "/data/cars.dat" << 0 << 0.7f
             << QStringList{"/data/cars", "split", "0.700"} << "/data/cars.txt";
@@ -162,9 +162,8 @@ void TestPreprocessorLink::commandLines_data()
     QTest::newRow("kfold, blank in the name")
         << Task::KFold << false << "/my data/cars.dat" << 3 << 0.f
         << QStringList{"/my data/cars", "kfold", "3"} << "/my data/cars.txt";
-    QTest::newRow("only the last extension goes")
-        << Task::LeaveOneOut << false << "a.b.dat" << 0 << 0.f << QStringList{"a.b", "loo"}
-        << "a.b.txt";
+    QTest::newRow("only the last extension goes") << Task::LeaveOneOut << false << "a.b.dat" << 0
+                                                  << 0.f << QStringList{"a.b", "loo"} << "a.b.txt";
     QTest::newRow("0 folds are passed on") << Task::KFold << false << "/d/x.dat" << 0 << 0.f
                                            << QStringList{"/d/x", "kfold", "0"} << "/d/x.txt";
     QTest::newRow("split 0.05") << Task::Split << false << "/d/x.dat" << 0 << 0.05f
