@@ -7,6 +7,7 @@
 #include "app/TaskStatusBar.h"
 #include "commands/SessionCommands.h"
 #include "dialogs/CDataFileDlg.h"
+#include "dialogs/CPreprocessDlg.h"
 #include "dialogs/CSettingsDlg.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
@@ -56,11 +57,13 @@ CMainFrame::CMainFrame(QWidget *parent)
     auto *heartbeat = new QTimer(this);
     connect(heartbeat, &QTimer::timeout, this, &CMainFrame::refreshCommandStates);
     heartbeat->start(500);
+    preprocessorLink.attachReportViewer(&reportViewer);
     refreshCommandStates();
 }
 
 CMainFrame::~CMainFrame()
 {
+    preprocessorLink.detachReportViewer(&reportViewer);
     taskMonitor.detachPanes(statusPanes);
     delete outputDocument;
     delete helpWindow;
@@ -382,8 +385,10 @@ void CMainFrame::runCommand(int commandId)
         break;
     case StartWizard:
     case LearningParameters:
-    case PreprocessData:
         showDialogNotYetAvailable();
+        break;
+    case PreprocessData:
+        showPreprocessing();
         break;
     case Settings:
         showSettings();
@@ -441,6 +446,12 @@ void CMainFrame::showSettings()
 {
     CSettingsDlg settings(this);
     Ui::instance().runModal(&settings);
+}
+
+void CMainFrame::showPreprocessing()
+{
+    CPreprocessDlg preprocessing(this);
+    Ui::instance().runModal(&preprocessing);
 }
 
 void CMainFrame::showAbout()

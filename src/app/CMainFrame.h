@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/ReportFileViewer.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <map>
@@ -55,6 +57,7 @@ private:
     void showFile(const QString &path, bool editable);
     void showDialogNotYetAvailable();
     void showSettings();
+    void showPreprocessing();
     void showAbout();
     void showHelp();
     void enterWhatsThisMode();
@@ -65,4 +68,6 @@ private:
     TaskStatusBar *statusPanes = nullptr;
     QToolBar *toolBar = nullptr;
     QPointer<HelpWindow> helpWindow;
+    // PELTRIX's reports, offered after its task runs, open in the text file viewer.
+    ReportFileViewer reportViewer;
 };
