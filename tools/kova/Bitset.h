@@ -71,6 +71,7 @@ public:
         return false;
     }
     bool operator==(const Bitset &other) const = default;
+    const std::vector<std::uint64_t> &words() const { return m_words; }
 
 private:
     void trim()
