@@ -28,6 +28,8 @@ constexpr double significance = 3.84;
 // The share of the examples a rule's search with consistent(0) keeps aside, in thirds.
 constexpr int heldOutThirds = 1;
 constexpr std::uint64_t splitSeed = 0x6b6f7661u;
+// Splits in a row that show no rule worth learning before a concept's learning ends.
+constexpr int splitsTried = 1;
 
 std::uint64_t mixed(std::uint64_t x)
 {
@@ -720,7 +722,7 @@ std::string RuleLearner::candidateLine(const Candidate &c) const
            " negative)";
 }
 
-bool RuleLearner::findRule(const Search &search, Candidate &best)
+bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
 {
     const auto &verbosity = m_data.settings.verbosity;
     const bool consistent = m_data.settings.consistent;
@@ -837,9 +839,8 @@ bool RuleLearner::findRule(const Search &search, Candidate &best)
         m_out.report("  star:");
         for (const Candidate &c : star)
             m_out.report("    " + candidateLine(c));
-        m_out.both("  selected by best_lef: " + candidateLine(star.front()));
     }
-    best = std::move(star.front());
+    found = std::move(star);
     return true;
 }
 
@@ -986,43 +987,59 @@ RuleLearner::Candidate RuleLearner::prefixOf(const Candidate &rule, std::size_t 
     return prefix;
 }
 
-// Drops the rule's last conditions while that makes it better on the held-out examples, by
-// (p - n) / (p + n); the rule is kept only if it then covers more held-out positives than
-// negatives.
-bool RuleLearner::pruneAndJudge(Candidate &rule, const Bitset &uncovered, const Split &split,
-                                int minLiterals)
+// Drops the rule's last conditions as long as that gains at least as many held-out positives
+// as negatives (the share of held-out examples the rule gets right does not fall); the rule
+// is kept only if it then covers more held-out positives than negatives.
+int RuleLearner::pruned(Candidate &rule, const Bitset &positives, const Bitset &negatives,
+                        int minLiterals, int &p, int &n) const
+{
+    const std::size_t least = std::size_t(std::max(1, minLiterals));
+    const std::size_t length = rule.rule.conditions.size();
+    int bestWorth = std::numeric_limits<int>::min();
+    Candidate best;
+    for (std::size_t k = length; k >= least && k > 0; --k) {
+        Candidate prefix = k == length ? rule : prefixOf(rule, k);
+        const int covered = prefix.cover.countAnd(positives);
+        const int wrong = prefix.cover.countAnd(negatives);
+        if (covered - wrong >= bestWorth) {
+            bestWorth = covered - wrong;
+            best = std::move(prefix);
+            p = covered;
+            n = wrong;
+        }
+    }
+    rule = std::move(best);
+    return bestWorth;
+}
+
+bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &uncovered,
+                                const Split &split, int minLiterals, Candidate &chosen)
 {
     const Bitset positives = uncovered.without(split.grow);
     const Bitset negatives = m_negative.without(split.grow);
-    const std::size_t least = std::size_t(std::max(1, minLiterals));
-    const std::size_t length = rule.rule.conditions.size();
-    double bestWorth = -2;
-    Candidate best = rule;
+    int bestWorth = std::numeric_limits<int>::min();
     int bestP = 0;
     int bestN = 0;
-    for (std::size_t n = length; n >= least && n > 0; --n) {
-        Candidate prefix = n == length ? rule : prefixOf(rule, n);
-        const int p = prefix.cover.countAnd(positives);
-        const int q = prefix.cover.countAnd(negatives);
-        const double worth = p + q > 0 ? double(p - q) / double(p + q) : -1;
-        if (worth >= bestWorth) {
+    for (Candidate &rule : star) {
+        int p = 0;
+        int n = 0;
+        const int worth = pruned(rule, positives, negatives, minLiterals, p, n);
+        if (worth > bestWorth) {
             bestWorth = worth;
-            best = std::move(prefix);
             bestP = p;
-            bestN = q;
+            bestN = n;
+            chosen = std::move(rule);
         }
     }
-    const bool pruned = best.rule.conditions.size() < length;
-    rule = std::move(best);
-    if (pruned && m_data.settings.verbosity[2]) {
-        countOnAll(rule, uncovered);
-        m_out.report("  pruned on held-out examples to: " + candidateLine(rule));
-    }
+    countOnAll(chosen, uncovered);
+    if (m_data.settings.verbosity[2])
+        m_out.both("  selected on held-out examples (" + std::to_string(bestP) + " positive, " +
+                   std::to_string(bestN) + " negative): " + candidateLine(chosen));
     if (bestP > bestN)
         return true;
-    m_out.both("  on held-out examples the rule covers " + std::to_string(bestP) +
-               " positive and " + std::to_string(bestN) +
-               " negative examples: it does not pay for itself, and no further rule is learned");
+    m_out.report("  on held-out examples the rule covers " + std::to_string(bestP) +
+                 " positive and " + std::to_string(bestN) +
+                 " negative examples: it does not pay for itself");
     return false;
 }
 
@@ -1058,6 +1075,7 @@ ConceptResult RuleLearner::learn(const Condition &target)
     std::vector<Candidate> start = startingCandidates(target, isClause, minLiterals);
     Bitset uncovered = m_positive;
     int unreachable = 0;
+    int failedSplits = 0;
     while (uncovered.any()) {
         const Split split = splitFor(uncovered);
         if (!consistent && !split.heldOut) {
@@ -1071,29 +1089,39 @@ ConceptResult RuleLearner::learn(const Condition &target)
         search.start = std::move(start);
         search.startIsClause = isClause;
         start.clear();
-        Candidate best;
-        bool found = findRule(search, best);
+        std::vector<Candidate> star;
+        bool found = findRule(search, star);
         if (!found && !search.start.empty()) {
             m_out.report("  the starting assertion leads to no acceptable rule; searching from "
                          "every condition");
             search.start.clear();
-            found = findRule(search, best);
+            found = findRule(search, star);
         }
-        if (!found && !consistent) {
-            m_out.both("  no acceptable rule covers the " + std::to_string(uncovered.count()) +
-                       " positive examples left: no further rule is learned");
-            break;
-        }
-        if (!found) {
-            // Search once more around one uncovered positive; if even that fails, no rule of
-            // the accepted kind covers it and it stays uncovered.
-            for (std::size_t e = 0; e < m_examples.size(); ++e) {
-                if (uncovered.test(e)) {
-                    search.seed = int(e);
-                    break;
-                }
+        Candidate best;
+        if (!consistent) {
+            if (!(found && pruneAndJudge(star, uncovered, split, minLiterals, best))) {
+                // Another split may show a rule that this one hid; a few in a row that show
+                // none end the concept.
+                if (++failedSplits < splitsTried)
+                    continue;
+                m_out.both("  no rule that pays for itself on held-out examples covers the " +
+                           std::to_string(uncovered.count()) +
+                           " positive examples left: no further rule is learned");
+                break;
             }
-            found = findRule(search, best);
+            failedSplits = 0;
+        } else {
+            if (!found) {
+                // Search once more around one uncovered positive; if even that fails, no rule
+                // of the accepted kind covers it and it stays uncovered.
+                for (std::size_t e = 0; e < m_examples.size(); ++e) {
+                    if (uncovered.test(e)) {
+                        search.seed = int(e);
+                        break;
+                    }
+                }
+                found = findRule(search, star);
+            }
             if (!found) {
                 uncovered.reset(std::size_t(search.seed));
                 ++unreachable;
@@ -1102,9 +1130,10 @@ ConceptResult RuleLearner::learn(const Condition &target)
                            "; it stays uncovered");
                 continue;
             }
+            best = std::move(star.front());
+            if (verbosity[2])
+                m_out.both("  selected by best_lef: " + candidateLine(best));
         }
-        if (!consistent && !pruneAndJudge(best, uncovered, split, minLiterals))
-            break;
         countOnAll(best, uncovered);
         uncovered = uncovered.without(best.cover);
         result.rules.push_back({best.rule, best.posiniz, best.negcov});

@@ -142,11 +142,13 @@ private:
     bool improvable(int conditions, int poscov, int negcov, const Search &search) const;
     std::string newVarName(const Candidate &parent, int relation) const;
     std::string candidateLine(const Candidate &candidate) const;
-    bool findRule(const Search &search, Candidate &best);
+    bool findRule(const Search &search, std::vector<Candidate> &star);
     Split splitFor(const Bitset &uncovered);
     Search searchOn(const Bitset &uncovered, const Bitset &within) const;
-    bool pruneAndJudge(Candidate &rule, const Bitset &uncovered, const Split &split,
-                       int minLiterals);
+    int pruned(Candidate &rule, const Bitset &positives, const Bitset &negatives, int minLiterals,
+               int &p, int &n) const;
+    bool pruneAndJudge(std::vector<Candidate> &star, const Bitset &uncovered, const Split &split,
+                       int minLiterals, Candidate &chosen);
     Candidate prefixOf(const Candidate &rule, std::size_t length) const;
     void countOnAll(Candidate &candidate, const Bitset &uncovered) const;
     std::vector<Candidate> startingCandidates(const tools::Condition &target, bool &isClause,
