@@ -35,6 +35,41 @@ private:
         return lines.join('\n');
     }
 
+    // Objects whose class follows a known rule, with every flipEvery-th label flipped
+    // (0: none): yes exactly when a1 is v0 and a2 is v1 (nominal), or when x <= 50 (numeric).
+    static QByteArray generatedData(bool numeric, int flipEvery, const QByteArray &consistent)
+    {
+        QByteArray text = "concept_list([class(X)=.yes,class(X)=.no]).\r\n\r\n";
+        for (int a = 1; a <= 6; ++a)
+            text += "descriptor(a" + QByteArray::number(a) + "(X), object, nominal).\r\n";
+        text += "descriptor(x(X), object, numeric).\r\n\r\n";
+        text += "best_lef([[perneg,min,0.05],[poscov,max,0.0],[numlet,min,0.0]]).\r\n"
+                "ps_lef([[poscov,max,0.5],[perneg,min,0.0]]).\r\n\r\n";
+        text += "maxstar(5).\r\nconsistent(" + consistent + ").\r\nmax_ps(20).\r\n\r\n";
+        text += "verbosity(off,off,on,off,off).\r\n\r\n";
+        quint32 state = 12345;
+        for (int i = 1; i <= 600; ++i) {
+            const QByteArray id = "g" + QByteArray::number(i);
+            QByteArray facts;
+            int values[6];
+            for (int a = 0; a < 6; ++a) {
+                state = state * 1103515245u + 12345u;
+                values[a] = int((state >> 16) % 3);
+                facts += "a" + QByteArray::number(a + 1) + "(" + id + ")=.v" +
+                         QByteArray::number(values[a]) + ",";
+            }
+            state = state * 1103515245u + 12345u;
+            const int x = int((state >> 16) % 100);
+            facts += "x(" + id + ")=." + QByteArray::number(x) + ",";
+            bool yes = numeric ? x <= 50 : values[0] == 0 && values[1] == 1;
+            if (flipEvery > 0 && i % flipEvery == 0)
+                yes = !yes;
+            text += "object(" + id + ",[" + facts + "class(" + id + ")=." + (yes ? "yes" : "no") +
+                    "]).\r\n";
+        }
+        return text;
+    }
+
 private slots:
     void versionAndInfo_data();
     void versionAndInfo();
@@ -45,6 +80,8 @@ private slots:
     void learningStreamsProgressAndWritesReports();
     void consistentRulesCoverNoNegative_data();
     void consistentRulesCoverNoNegative();
+    void noisyLabelsDoNotBecomeRules_data();
+    void noisyLabelsDoNotBecomeRules();
     void relationDescriptorBringsInAPart();
     void startingAssertionsSeedTheSearch();
     void verbosityChoosesWhatIsShown_data();
@@ -218,6 +255,48 @@ void TestKova::consistentRulesCoverNoNegative()
     QVERIFY(rec.contains("Accuracy for " + descriptor.toLatin1() + "(X): 100.00 %"));
     QVERIFY(rec.right(1000).contains("End of recognition process"));
     QVERIFY(!rec.contains("false positives 1"));
+}
+
+void TestKova::noisyLabelsDoNotBecomeRules_data()
+{
+    QTest::addColumn<bool>("numeric");
+    QTest::newRow("nominal") << false;
+    QTest::newRow("numeric") << true;
+}
+
+void TestKova::noisyLabelsDoNotBecomeRules()
+{
+    QFETCH(bool, numeric);
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("noisy"));
+    QVERIFY(writeFile(base + ".dat", generatedData(numeric, 10, "0")));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("clean.dat")), generatedData(numeric, 0, "0")));
+    QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
+    const QByteArray ruleText = readFile(base + ".rul");
+    const QList<Rule> rules = readRules(ruleText);
+    QVERIFY2(!rules.isEmpty() && rules.size() <= 4, ruleText.constData());
+    const ToolOutcome recognition =
+        kova({QStringLiteral("recognum"), dir.filePath(QStringLiteral("clean")), base}, dir.path());
+    QCOMPARE(recognition.exitCode, 0);
+    const QByteArray rec = readFile(dir.filePath(QStringLiteral("clean.rec")));
+    const QRegularExpressionMatch accuracy =
+        QRegularExpression(QStringLiteral("Accuracy for class\\(X\\): ([0-9.]+) %"))
+            .match(QString::fromLatin1(rec));
+    QVERIFY(accuracy.hasMatch());
+    QVERIFY2(accuracy.captured(1).toDouble() >= 97, ruleText.constData());
+
+    // The split of the examples is drawn the same way on every run.
+    QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
+    QCOMPARE(readFile(base + ".rul"), ruleText);
+
+    // consistent(1) still accepts no rule that covers a negative, noise or not.
+    QVERIFY(writeFile(base + ".dat", generatedData(numeric, 10, "1")));
+    QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
+    const QByteArray exact = readFile(base + ".rul");
+    QVERIFY(exact.contains("% covers "));
+    QVERIFY2(!QString::fromLatin1(exact).contains(
+                 QRegularExpression(QStringLiteral("positive and [1-9][0-9]* negative"))),
+             exact.constData());
 }
 
 void TestKova::relationDescriptorBringsInAPart()

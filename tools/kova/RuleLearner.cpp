@@ -990,19 +990,20 @@ RuleLearner::Candidate RuleLearner::prefixOf(const Candidate &rule, std::size_t 
 // Drops the rule's last conditions as long as that gains at least as many held-out positives
 // as negatives (the share of held-out examples the rule gets right does not fall); the rule
 // is kept only if it then covers more held-out positives than negatives.
-int RuleLearner::pruned(Candidate &rule, const Bitset &positives, const Bitset &negatives,
-                        int minLiterals, int &p, int &n) const
+double RuleLearner::pruned(Candidate &rule, const Bitset &positives, const Bitset &negatives,
+                           double base, int minLiterals, int &p, int &n) const
 {
     const std::size_t least = std::size_t(std::max(1, minLiterals));
     const std::size_t length = rule.rule.conditions.size();
-    int bestWorth = std::numeric_limits<int>::min();
+    double bestWorth = -infinity;
     Candidate best;
     for (std::size_t k = length; k >= least && k > 0; --k) {
         Candidate prefix = k == length ? rule : prefixOf(rule, k);
         const int covered = prefix.cover.countAnd(positives);
         const int wrong = prefix.cover.countAnd(negatives);
-        if (covered - wrong >= bestWorth) {
-            bestWorth = covered - wrong;
+        const double worth = covered - base * (covered + wrong);
+        if (worth >= bestWorth) {
+            bestWorth = worth;
             best = std::move(prefix);
             p = covered;
             n = wrong;
@@ -1017,13 +1018,17 @@ bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &unco
 {
     const Bitset positives = uncovered.without(split.grow);
     const Bitset negatives = m_negative.without(split.grow);
-    int bestWorth = std::numeric_limits<int>::min();
+    // A rule pays for itself when it is right on more of the held-out examples it covers
+    // than a guess would be: than half of them, and than the share of positives among them.
+    const double heldOut = positives.count() + negatives.count();
+    const double base = std::max(0.5, heldOut > 0 ? positives.count() / heldOut : 0);
+    double bestWorth = -infinity;
     int bestP = 0;
     int bestN = 0;
     for (Candidate &rule : star) {
         int p = 0;
         int n = 0;
-        const int worth = pruned(rule, positives, negatives, minLiterals, p, n);
+        const double worth = pruned(rule, positives, negatives, base, minLiterals, p, n);
         if (worth > bestWorth) {
             bestWorth = worth;
             bestP = p;
@@ -1035,7 +1040,13 @@ bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &unco
     if (m_data.settings.verbosity[2])
         m_out.both("  selected on held-out examples (" + std::to_string(bestP) + " positive, " +
                    std::to_string(bestN) + " negative): " + candidateLine(chosen));
-    if (bestP > bestN)
+    // On all the examples, too, the rule must stand out from chance.
+    const double all = uncovered.count();
+    const double others = m_negative.count();
+    const double p = chosen.poscov;
+    const double n = chosen.negcov;
+    if (bestWorth > 0 && p / (p + n) > all / (all + others) &&
+        likelihoodRatio(p, n, all, others) >= significance)
         return true;
     m_out.report("  on held-out examples the rule covers " + std::to_string(bestP) +
                  " positive and " + std::to_string(bestN) +

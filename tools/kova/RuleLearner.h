@@ -145,8 +145,8 @@ private:
     bool findRule(const Search &search, std::vector<Candidate> &star);
     Split splitFor(const Bitset &uncovered);
     Search searchOn(const Bitset &uncovered, const Bitset &within) const;
-    int pruned(Candidate &rule, const Bitset &positives, const Bitset &negatives, int minLiterals,
-               int &p, int &n) const;
+    double pruned(Candidate &rule, const Bitset &positives, const Bitset &negatives, double base,
+                  int minLiterals, int &p, int &n) const;
     bool pruneAndJudge(std::vector<Candidate> &star, const Bitset &uncovered, const Split &split,
                        int minLiterals, Candidate &chosen);
     Candidate prefixOf(const Candidate &rule, std::size_t length) const;
