@@ -28,8 +28,6 @@ constexpr double significance = 3.84;
 // The share of the examples a rule's search with consistent(0) keeps aside, in thirds.
 constexpr int heldOutThirds = 1;
 constexpr std::uint64_t splitSeed = 0x6b6f7661u;
-// Splits in a row that show no rule worth learning before a concept's learning ends.
-constexpr int splitsTried = 1;
 
 std::uint64_t mixed(std::uint64_t x)
 {
@@ -971,46 +969,68 @@ RuleLearner::Search RuleLearner::searchOn(const Bitset &uncovered, const Bitset 
     return search;
 }
 
-RuleLearner::Candidate RuleLearner::prefixOf(const Candidate &rule, std::size_t length) const
+RuleLearner::Candidate RuleLearner::withoutCondition(const Candidate &rule, std::size_t index) const
 {
-    Candidate prefix = rule;
-    prefix.rule.conditions.resize(length);
+    Candidate shorter = rule;
+    shorter.rule.conditions.erase(shorter.rule.conditions.begin() + std::ptrdiff_t(index));
     int lastVar = 0;
-    for (const CompiledCondition &c : prefix.rule.conditions)
+    for (const CompiledCondition &c : shorter.rule.conditions)
         lastVar = std::max({lastVar, c.var, c.var2});
     const std::size_t vars = std::size_t(lastVar + 1);
-    prefix.rule.varNames.resize(vars);
-    prefix.varTypes.resize(vars);
-    prefix.varDepth.resize(vars);
-    prefix.key = ruleKey(prefix.rule);
-    prefix.cover = coverOf(prefix.rule);
-    return prefix;
+    shorter.rule.varNames.resize(vars);
+    shorter.varTypes.resize(vars);
+    shorter.varDepth.resize(vars);
+    shorter.key = ruleKey(shorter.rule);
+    shorter.cover = coverOf(shorter.rule);
+    return shorter;
 }
 
 // Drops the rule's last conditions as long as that gains at least as many held-out positives
 // as negatives (the share of held-out examples the rule gets right does not fall); the rule
 // is kept only if it then covers more held-out positives than negatives.
+// Drops conditions one at a time, each time the one whose loss makes the rule best on the
+// held-out examples, as long as the rule gets no worse there. Any condition on the head's own
+// variable may go; a condition through a related part only from the end, so that every
+// variable is still brought in before it is used.
 double RuleLearner::pruned(Candidate &rule, const Bitset &positives, const Bitset &negatives,
                            double base, int minLiterals, int &p, int &n) const
 {
     const std::size_t least = std::size_t(std::max(1, minLiterals));
-    const std::size_t length = rule.rule.conditions.size();
-    double bestWorth = -infinity;
-    Candidate best;
-    for (std::size_t k = length; k >= least && k > 0; --k) {
-        Candidate prefix = k == length ? rule : prefixOf(rule, k);
-        const int covered = prefix.cover.countAnd(positives);
-        const int wrong = prefix.cover.countAnd(negatives);
-        const double worth = covered - base * (covered + wrong);
-        if (worth >= bestWorth) {
-            bestWorth = worth;
-            best = std::move(prefix);
-            p = covered;
-            n = wrong;
+    auto worthOf = [&](const Candidate &c, int &covered, int &wrong) {
+        covered = c.cover.countAnd(positives);
+        wrong = c.cover.countAnd(negatives);
+        return covered - base * (covered + wrong);
+    };
+    double worth = worthOf(rule, p, n);
+    const auto &conditions = rule.rule.conditions;
+    const bool onHead = std::all_of(conditions.begin(), conditions.end(),
+                                    [](const auto &c) { return c.var == 0 && c.var2 < 0; });
+    while (rule.rule.conditions.size() > least) {
+        const std::size_t length = rule.rule.conditions.size();
+        double bestWorth = -infinity;
+        Candidate best;
+        int bestP = 0;
+        int bestN = 0;
+        for (std::size_t k = length; k-- > (onHead ? 0 : length - 1);) {
+            Candidate shorter = withoutCondition(rule, k);
+            int covered = 0;
+            int wrong = 0;
+            const double w = worthOf(shorter, covered, wrong);
+            if (w > bestWorth) {
+                bestWorth = w;
+                best = std::move(shorter);
+                bestP = covered;
+                bestN = wrong;
+            }
         }
+        if (bestWorth < worth)
+            break;
+        worth = bestWorth;
+        rule = std::move(best);
+        p = bestP;
+        n = bestN;
     }
-    rule = std::move(best);
-    return bestWorth;
+    return worth;
 }
 
 bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &uncovered,
@@ -1086,7 +1106,6 @@ ConceptResult RuleLearner::learn(const Condition &target)
     std::vector<Candidate> start = startingCandidates(target, isClause, minLiterals);
     Bitset uncovered = m_positive;
     int unreachable = 0;
-    int failedSplits = 0;
     while (uncovered.any()) {
         const Split split = splitFor(uncovered);
         if (!consistent && !split.heldOut) {
@@ -1111,16 +1130,11 @@ ConceptResult RuleLearner::learn(const Condition &target)
         Candidate best;
         if (!consistent) {
             if (!(found && pruneAndJudge(star, uncovered, split, minLiterals, best))) {
-                // Another split may show a rule that this one hid; a few in a row that show
-                // none end the concept.
-                if (++failedSplits < splitsTried)
-                    continue;
                 m_out.both("  no rule that pays for itself on held-out examples covers the " +
                            std::to_string(uncovered.count()) +
                            " positive examples left: no further rule is learned");
                 break;
             }
-            failedSplits = 0;
         } else {
             if (!found) {
                 // Search once more around one uncovered positive; if even that fails, no rule

@@ -149,7 +149,7 @@ private:
                   int minLiterals, int &p, int &n) const;
     bool pruneAndJudge(std::vector<Candidate> &star, const Bitset &uncovered, const Split &split,
                        int minLiterals, Candidate &chosen);
-    Candidate prefixOf(const Candidate &rule, std::size_t length) const;
+    Candidate withoutCondition(const Candidate &rule, std::size_t index) const;
     void countOnAll(Candidate &candidate, const Bitset &uncovered) const;
     std::vector<Candidate> startingCandidates(const tools::Condition &target, bool &isClause,
                                               int &minLiterals) const;
