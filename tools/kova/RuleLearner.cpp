@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
-#include <unordered_set>
 
 namespace kova {
 
@@ -100,6 +99,49 @@ std::uint64_t nextRandom(std::uint64_t &state)
     return mixed(state);
 }
 
+// The keys of the rules a search has met. Open addressing: a search meets many thousands of
+// rules, and most are met only once.
+class KeySet
+{
+public:
+    bool insert(std::uint64_t key)
+    {
+        if (key == 0) {
+            const bool fresh = !m_hasZero;
+            m_hasZero = true;
+            return fresh;
+        }
+        if ((m_size + 1) * 2 > m_slots.size())
+            grow();
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = (key ^ (key >> 32)) & mask;; i = (i + 1) & mask) {
+            if (m_slots[i] == key)
+                return false;
+            if (m_slots[i] == 0) {
+                m_slots[i] = key;
+                ++m_size;
+                return true;
+            }
+        }
+    }
+
+private:
+    void grow()
+    {
+        std::vector<std::uint64_t> old(std::max<std::size_t>(1024, m_slots.size() * 2), 0);
+        old.swap(m_slots);
+        m_size = 0;
+        for (std::uint64_t key : old) {
+            if (key != 0)
+                insert(key);
+        }
+    }
+
+    std::vector<std::uint64_t> m_slots;
+    std::size_t m_size = 0;
+    bool m_hasZero = false;
+};
+
 } // namespace
 
 // One search step's refinements, counted but not yet built.
@@ -107,14 +149,14 @@ struct RuleLearner::StepPool
 {
     std::vector<Proposal> proposals;
     std::vector<Candidate> built;
-    std::unordered_set<std::uint64_t> *seen = nullptr;
+    KeySet *seen = nullptr;
     std::size_t generated = 0;
 
     // Whether the rule is new to this search; counts it as generated either way.
     bool fresh(std::uint64_t key)
     {
         ++generated;
-        return seen->insert(key).second;
+        return seen->insert(key);
     }
 };
 
@@ -726,7 +768,7 @@ bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
     const bool consistent = m_data.settings.consistent;
     const std::size_t maxstar = std::size_t(m_data.settings.maxstar);
     const std::size_t maxPs = std::size_t(m_data.settings.maxPs);
-    std::unordered_set<std::uint64_t> seen;
+    KeySet seen;
     std::vector<Candidate> star;
     std::vector<Candidate> beam;
     bool literalStart = false;
