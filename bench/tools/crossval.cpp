@@ -78,9 +78,9 @@ int main(int argc, char **argv)
         else if (argument == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (argument == "--kova" && i + 1 < argc)
-            kova = argv[++i];
+            kova = fs::absolute(argv[++i]).string();
         else if (argument == "--peltrix" && i + 1 < argc)
-            peltrix = argv[++i];
+            peltrix = fs::absolute(argv[++i]).string();
         else if (argument == "--keep")
             keep = true;
         else

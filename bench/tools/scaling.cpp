@@ -94,7 +94,7 @@ int main(int argc, char **argv)
         else if (argument == "--test" && i + 1 < argc)
             testObjects = std::max(1, std::atoi(argv[++i]));
         else if (argument == "--kova" && i + 1 < argc)
-            kova = argv[++i];
+            kova = fs::absolute(argv[++i]).string();
         else if (argument == "--keep")
             keep = true;
         else
