@@ -83,6 +83,7 @@ private slots:
     void noisyLabelsDoNotBecomeRules_data();
     void noisyLabelsDoNotBecomeRules();
     void relationDescriptorBringsInAPart();
+    void startingAssertionsSeedTheSearch_data();
     void startingAssertionsSeedTheSearch();
     void verbosityChoosesWhatIsShown_data();
     void verbosityChoosesWhatIsShown();
@@ -311,27 +312,50 @@ void TestKova::relationDescriptorBringsInAPart()
     QVERIFY(readFile(base + ".rec").contains("Accuracy for direction(T): 100.00 %"));
 }
 
+void TestKova::startingAssertionsSeedTheSearch_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("leastTarget"); // its rules have at least 3 conditions
+    QTest::addColumn<QByteArray>("clauseTarget");
+    QTest::addColumn<QString>("clause");
+    QTest::newRow("consistent") << "weather.dat" << QByteArray("play(X)=.no")
+                                << QByteArray("play(X)=.yes") << "humidity(X)=.normal";
+    // Pruning on held-out examples keeps what the assertions ask for.
+    QTest::newRow("held-out pruning")
+        << "vote.dat" << QByteArray("class(X)=.republican") << QByteArray("class(X)=.democrat")
+        << "adoption_of_the_budget_resolution(X)=.y";
+}
+
 void TestKova::startingAssertionsSeedTheSearch()
 {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, leastTarget);
+    QFETCH(QByteArray, clauseTarget);
+    QFETCH(QString, clause);
     QTemporaryDir dir;
-    const QString base = copyExample(QStringLiteral("weather.dat"), dir.path());
+    const QString base = copyExample(file, dir.path());
     QByteArray data = readFile(base + ".dat");
-    data = withParameter(data, "starting_number_of_literals(play(X)=.no,3).");
-    data = withParameter(data, "starting_clause(play(X)=.yes,[humidity(old)=.normal]).");
+    data = withParameter(data, "starting_number_of_literals(" + leastTarget + ",3).");
+    QByteArray oldClause = clause.toLatin1();
+    oldClause.replace("(X)", "(old)");
+    data = withParameter(data, "starting_clause(" + clauseTarget + ",[" + oldClause + "]).");
     QVERIFY(writeFile(base + ".dat", data));
     QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
     const QList<Rule> rules = readRules(readFile(base + ".rul"));
     QVERIFY(!rules.isEmpty());
-    QCOMPARE(rules.first().value, QStringLiteral("yes"));
-    QVERIFY(rules.first().conditions.contains(QStringLiteral("humidity(X)=.normal")));
-    int noRules = 0;
+    const QString clauseValue =
+        QString::fromLatin1(clauseTarget.mid(clauseTarget.indexOf('.') + 1));
+    const QString leastValue = QString::fromLatin1(leastTarget.mid(leastTarget.indexOf('.') + 1));
+    QCOMPARE(rules.first().value, clauseValue);
+    QVERIFY(rules.first().conditions.contains(clause));
+    int leastRules = 0;
     for (const Rule &rule : rules) {
-        if (rule.value == QLatin1String("no")) {
-            ++noRules;
+        if (rule.value == leastValue) {
+            ++leastRules;
             QVERIFY(rule.conditions.size() >= 3);
         }
     }
-    QVERIFY(noRules > 0);
+    QVERIFY(leastRules > 0);
 }
 
 void TestKova::verbosityChoosesWhatIsShown_data()

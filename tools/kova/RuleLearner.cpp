@@ -1032,10 +1032,10 @@ RuleLearner::Candidate RuleLearner::withoutCondition(const Candidate &rule, std:
 // is kept only if it then covers more held-out positives than negatives.
 // Drops conditions one at a time, each time the one whose loss makes the rule best on the
 // held-out examples, as long as the rule gets no worse there. Any condition on the head's own
-// variable may go; a condition through a related part only from the end, so that every
-// variable is still brought in before it is used.
+// variable may go but the first `kept`; a condition through a related part only from the end,
+// so that every variable is still brought in before it is used.
 double RuleLearner::pruned(Candidate &rule, const Bitset &positives, const Bitset &negatives,
-                           double base, int minLiterals, int &p, int &n) const
+                           double base, int minLiterals, std::size_t kept, int &p, int &n) const
 {
     const std::size_t least = std::size_t(std::max(1, minLiterals));
     auto worthOf = [&](const Candidate &c, int &covered, int &wrong) {
@@ -1053,7 +1053,10 @@ double RuleLearner::pruned(Candidate &rule, const Bitset &positives, const Bitse
         Candidate best;
         int bestP = 0;
         int bestN = 0;
-        for (std::size_t k = length; k-- > (onHead ? 0 : length - 1);) {
+        const std::size_t first = onHead ? kept : std::max(kept, length - 1);
+        if (first >= length)
+            break;
+        for (std::size_t k = length; k-- > first;) {
             Candidate shorter = withoutCondition(rule, k);
             int covered = 0;
             int wrong = 0;
@@ -1076,7 +1079,8 @@ double RuleLearner::pruned(Candidate &rule, const Bitset &positives, const Bitse
 }
 
 bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &uncovered,
-                                const Split &split, int minLiterals, Candidate &chosen)
+                                const Split &split, int minLiterals, std::size_t kept,
+                                Candidate &chosen)
 {
     const Bitset positives = uncovered.without(split.grow);
     const Bitset negatives = m_negative.without(split.grow);
@@ -1090,7 +1094,7 @@ bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &unco
     for (Candidate &rule : star) {
         int p = 0;
         int n = 0;
-        const double worth = pruned(rule, positives, negatives, base, minLiterals, p, n);
+        const double worth = pruned(rule, positives, negatives, base, minLiterals, kept, p, n);
         if (worth > bestWorth) {
             bestWorth = worth;
             bestP = p;
@@ -1171,7 +1175,13 @@ ConceptResult RuleLearner::learn(const Condition &target)
         }
         Candidate best;
         if (!consistent) {
-            if (!(found && pruneAndJudge(star, uncovered, split, minLiterals, best))) {
+            // A seeded rule keeps its seed: the starting clause's conditions, or the starting
+            // literal it began from.
+            const std::size_t seed = search.start.empty() ? 0
+                                     : search.startIsClause
+                                         ? search.start.front().rule.conditions.size()
+                                         : 1;
+            if (!(found && pruneAndJudge(star, uncovered, split, minLiterals, seed, best))) {
                 m_out.both("  no rule that pays for itself on held-out examples covers the " +
                            std::to_string(uncovered.count()) +
                            " positive examples left: no further rule is learned");
