@@ -67,8 +67,10 @@ std::string infoText()
            "of positives among them. The pruned rule of most worth is learned if its worth is\r\n"
            "above 0 and, on all the examples, it still covers positives in a higher share than\r\n"
            "the examples left with a likelihood ratio of at least 3.84. Otherwise, or when no\r\n"
-           "rule is found or fewer than 2 positives are left, learning of the concept ends and\r\n"
-           "the positives left stay uncovered.\r\n"
+           "rule is found, learning of the concept ends and the positives left stay\r\n"
+           "uncovered; but when no rule was found, or the rule covered fewer than 4 held-out\r\n"
+           "examples, a new split is drawn first, up to 3 splits in a row. Learning of the\r\n"
+           "concept also ends when fewer than 2 positives are left.\r\n"
            "\r\n"
            "Criteria (best_lef and ps_lef):\r\n" +
            criteriaDefinitions() +

@@ -27,6 +27,10 @@ constexpr double significance = 3.84;
 // The share of the examples a rule's search with consistent(0) keeps aside, in thirds.
 constexpr int heldOutThirds = 1;
 constexpr std::uint64_t splitSeed = 0x6b6f7661u;
+// A rule that fails on fewer held-out examples than this may fail by the luck of the split:
+// a few more splits are tried before a concept's learning ends.
+constexpr int thinEvidence = 4;
+constexpr int splitsTried = 3;
 
 std::uint64_t mixed(std::uint64_t x)
 {
@@ -1080,7 +1084,7 @@ double RuleLearner::pruned(Candidate &rule, const Bitset &positives, const Bitse
 
 bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &uncovered,
                                 const Split &split, int minLiterals, std::size_t kept,
-                                Candidate &chosen)
+                                Candidate &chosen, int &evidence)
 {
     const Bitset positives = uncovered.without(split.grow);
     const Bitset negatives = m_negative.without(split.grow);
@@ -1114,6 +1118,7 @@ bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &unco
     if (bestWorth > 0 && p / (p + n) > all / (all + others) &&
         likelihoodRatio(p, n, all, others) >= significance)
         return true;
+    evidence = bestP + bestN;
     m_out.report("  on held-out examples the rule covers " + std::to_string(bestP) +
                  " positive and " + std::to_string(bestN) +
                  " negative examples: it does not pay for itself");
@@ -1152,6 +1157,7 @@ ConceptResult RuleLearner::learn(const Condition &target)
     std::vector<Candidate> start = startingCandidates(target, isClause, minLiterals);
     Bitset uncovered = m_positive;
     int unreachable = 0;
+    int thinSplits = 0; // in a row
     while (uncovered.any()) {
         const Split split = splitFor(uncovered);
         if (!consistent && !split.heldOut) {
@@ -1181,7 +1187,12 @@ ConceptResult RuleLearner::learn(const Condition &target)
                                      : search.startIsClause
                                          ? search.start.front().rule.conditions.size()
                                          : 1;
-            if (!(found && pruneAndJudge(star, uncovered, split, minLiterals, seed, best))) {
+            int evidence = 0;
+            if (!(found &&
+                  pruneAndJudge(star, uncovered, split, minLiterals, seed, best, evidence))) {
+                // Too few held-out examples to tell a rule from noise: another split may.
+                if (evidence < thinEvidence && ++thinSplits < splitsTried)
+                    continue;
                 m_out.both("  no rule that pays for itself on held-out examples covers the " +
                            std::to_string(uncovered.count()) +
                            " positive examples left: no further rule is learned");
@@ -1211,6 +1222,7 @@ ConceptResult RuleLearner::learn(const Condition &target)
             if (verbosity[2])
                 m_out.both("  selected by best_lef: " + candidateLine(best));
         }
+        thinSplits = 0;
         countOnAll(best, uncovered);
         uncovered = uncovered.without(best.cover);
         result.rules.push_back({best.rule, best.posiniz, best.negcov});

@@ -148,7 +148,7 @@ private:
     double pruned(Candidate &rule, const Bitset &positives, const Bitset &negatives, double base,
                   int minLiterals, std::size_t kept, int &p, int &n) const;
     bool pruneAndJudge(std::vector<Candidate> &star, const Bitset &uncovered, const Split &split,
-                       int minLiterals, std::size_t kept, Candidate &chosen);
+                       int minLiterals, std::size_t kept, Candidate &chosen, int &evidence);
     Candidate withoutCondition(const Candidate &rule, std::size_t index) const;
     void countOnAll(Candidate &candidate, const Bitset &uncovered) const;
     std::vector<Candidate> startingCandidates(const tools::Condition &target, bool &isClause,
