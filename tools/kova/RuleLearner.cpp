@@ -498,10 +498,9 @@ void RuleLearner::proposeNominal(const Candidate &parent, int parentIndex, int d
                                  const Search &search, StepPool &pool) const
 {
     const DescriptorDomain &domain = m_domains[descriptor];
-    const auto &cover = parent.cover.words();
-    const auto &uncovered = search.uncovered.words();
-    const auto &positives = search.positives.words();
-    const auto &negatives = search.negatives.words();
+    const std::uint64_t *const sets[3] = {search.uncovered.words().data(),
+                                          search.positives.words().data(),
+                                          search.negatives.words().data()};
     for (std::size_t s = 0; s < domain.symbols.size(); ++s) {
         Proposal proposal;
         proposal.parent = parentIndex;
@@ -514,13 +513,12 @@ void RuleLearner::proposeNominal(const Candidate &parent, int parentIndex, int d
         if (search.seed >= 0 &&
             !(parent.cover.test(std::size_t(search.seed)) && bits.test(std::size_t(search.seed))))
             continue;
-        const auto &words = bits.words();
-        for (std::size_t w = 0; w < words.size(); ++w) {
-            const std::uint64_t both = cover[w] & words[w];
-            proposal.poscov += std::popcount(both & uncovered[w]);
-            proposal.posiniz += std::popcount(both & positives[w]);
-            proposal.negcov += std::popcount(both & negatives[w]);
-        }
+        int counts[3] = {0, 0, 0};
+        popcountWithin(parent.cover.words().data(), bits.words().data(), sets, bits.words().size(),
+                       counts);
+        proposal.poscov = counts[0];
+        proposal.posiniz = counts[1];
+        proposal.negcov = counts[2];
         if (proposal.poscov == 0)
             continue;
         proposal.values = valuesOf(parent, &proposal.condition, -1, proposal.poscov,
