@@ -272,7 +272,16 @@ void TestKova::noisyLabelsDoNotBecomeRules()
     const QString base = dir.filePath(QStringLiteral("noisy"));
     QVERIFY(writeFile(base + ".dat", generatedData(numeric, 10, "0")));
     QVERIFY(writeFile(dir.filePath(QStringLiteral("clean.dat")), generatedData(numeric, 0, "0")));
-    QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
+    const ToolOutcome learning = kova({QStringLiteral("learn"), base}, dir.path());
+    QCOMPARE(learning.exitCode, 0);
+    // Where learning stops early, the stream still shows progress only in progress lines.
+    const QString stream = QString::fromLatin1(learning.text);
+    QVERIFY(stream.contains(QStringLiteral("no further rule is learned")));
+    int progressLines = 0;
+    for (auto it = QRegularExpression(QStringLiteral("\\d+/\\d+ positive ex")).globalMatch(stream);
+         it.hasNext(); it.next())
+        ++progressLines;
+    QCOMPARE(stream.count(QStringLiteral("positive ex")), progressLines);
     const QByteArray ruleText = readFile(base + ".rul");
     const QList<Rule> rules = readRules(ruleText);
     QVERIFY2(!rules.isEmpty() && rules.size() <= 4, ruleText.constData());

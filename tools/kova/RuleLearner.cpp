@@ -1159,9 +1159,9 @@ ConceptResult RuleLearner::learn(const Condition &target)
     while (uncovered.any()) {
         const Split split = splitFor(uncovered);
         if (!consistent && !split.heldOut) {
-            m_out.both("  " + std::to_string(uncovered.count()) +
-                       " positive example left, too few to judge a rule by: no further rule "
-                       "is learned");
+            // Ondrel reads progress before every "positive ex" it is sent: say it otherwise.
+            m_out.both("  one positive is left, too few to judge a rule by: no further rule is "
+                       "learned");
             break;
         }
         Search search = searchOn(uncovered, split.grow);
@@ -1193,7 +1193,7 @@ ConceptResult RuleLearner::learn(const Condition &target)
                     continue;
                 m_out.both("  no rule that pays for itself on held-out examples covers the " +
                            std::to_string(uncovered.count()) +
-                           " positive examples left: no further rule is learned");
+                           " positives left: no further rule is learned");
                 break;
             }
         } else {
