@@ -24,6 +24,9 @@ void countRules(const std::string &rules, int &ruleCount, int &literals);
 
 double secondsSince(double started);
 double now();
+// The processor time, user and system, of the tools run so far: on a busy machine it grows
+// far less than the time on the clock.
+double childProcessorSeconds();
 
 // The median and the range of a few measurements, as "1.23 (1.20-1.31)".
 std::string medianAndRange(std::vector<double> values);

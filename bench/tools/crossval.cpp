@@ -108,8 +108,8 @@ int main(int argc, char **argv)
 
     std::printf("%d-fold cross-validation, %d runs, KOVA %s, PELTRIX %s\n", folds, runs,
                 kova.c_str(), peltrix.c_str());
-    std::printf("%-18s %7s %8s %8s %6s %6s %8s  %s\n", "data set", "objects", "pooled", "mean",
-                "sd", "rules", "literals", "time s, median (range)");
+    std::printf("%-18s %7s %8s %8s %6s %6s %8s  %-20s %s\n", "data set", "objects", "pooled",
+                "mean", "sd", "rules", "literals", "time s", "processor s");
     const double allStarted = now();
     int failures = 0;
     for (const fs::path &file : files) {
@@ -117,12 +117,15 @@ int main(int argc, char **argv)
         fs::copy_file(file, work / file.filename(), fs::copy_options::overwrite_existing);
         Figures figures;
         std::vector<double> times;
+        std::vector<double> processorTimes;
         bool failed = false;
         for (int r = 0; r < runs && !failed; ++r) {
             Figures again;
             const double started = now();
+            const double processor = childProcessorSeconds();
             failed = !crossValidate(stem, folds, kova, peltrix, portText, work, again);
             times.push_back(secondsSince(started));
+            processorTimes.push_back(childProcessorSeconds() - processor);
             if (r == 0)
                 figures = again;
         }
@@ -139,13 +142,14 @@ int main(int argc, char **argv)
         for (double a : figures.accuracies)
             variance += (a - mean) * (a - mean);
         const double sd = std::sqrt(variance / double(figures.accuracies.size()));
-        std::printf("%-18s %7d %7.2f%% %7.2f%% %6.2f %6.1f %8.1f  %s\n", stem.c_str(),
+        std::printf("%-18s %7d %7.2f%% %7.2f%% %6.2f %6.1f %8.1f  %-20s %s\n", stem.c_str(),
                     figures.total, 100.0 * figures.correct / figures.total, mean, sd,
                     double(figures.rules) / folds, double(figures.literals) / folds,
-                    medianAndRange(times).c_str());
+                    medianAndRange(times).c_str(), medianAndRange(processorTimes).c_str());
         std::fflush(stdout);
     }
-    std::printf("total time %.2f s; rules and literals are means per fold\n",
+    std::printf("total time %.2f s; rules and literals are means per fold; times are the median "
+                "(range) of the runs, processor time that of the tools\n",
                 secondsSince(allStarted));
     if (keep)
         std::printf("files kept in %s\n", work.c_str());

@@ -2,7 +2,8 @@
 // rule set (20 attributes of 3 values, 3 classes), flips a share of the training labels to
 // another class, learns from 1k, 4k, 16k and 64k objects and recognises a test set whose
 // labels are clean. Prints, per size, the learning time (median and range of several runs),
-// its growth over the size before, the rules and literals learned and the test accuracy.
+// the processor time and its growth over the size before, the rules and literals learned and
+// the test accuracy.
 //
 // usage: tools_scaling [--runs N] [--noise SHARE] [--test N] [--kova PATH] [--keep]
 //                      [SIZE ...]
@@ -117,8 +118,8 @@ int main(int argc, char **argv)
     std::printf("KOVA %s; %d attributes of %d values, 3 classes, %.0f %% class noise in "
                 "training, %d clean test objects, %d runs\nknown rules: %s\n",
                 kova.c_str(), attributes, values, noise * 100, testObjects, runs, knownRules);
-    std::printf("%8s %6s %9s %8s  %-24s %s\n", "objects", "rules", "literals", "accuracy",
-                "learning s, median (range)", "growth");
+    std::printf("%8s %6s %9s %8s  %-20s %-20s %s\n", "objects", "rules", "literals", "accuracy",
+                "learning s", "processor s", "growth");
     double previous = 0;
     int failures = 0;
     for (int size : sizes) {
@@ -128,11 +129,14 @@ int main(int argc, char **argv)
             return 1;
         }
         std::vector<double> times;
+        std::vector<double> processorTimes;
         bool failed = false;
         for (int r = 0; r < runs && !failed; ++r) {
             const double started = now();
+            const double processor = childProcessorSeconds();
             failed = run({kova, "server", portText, "learn", stem}, work) != 0;
             times.push_back(secondsSince(started));
+            processorTimes.push_back(childProcessorSeconds() - processor);
         }
         int correct = 0, total = 0, rules = 0, literals = 0;
         failed = failed || run({kova, "server", portText, "recognum", "test", stem}, work) != 0 ||
@@ -143,14 +147,16 @@ int main(int argc, char **argv)
             continue;
         }
         countRules(readAll(work / (stem + ".rul")), rules, literals);
-        std::sort(times.begin(), times.end());
-        const double median = times[times.size() / 2];
+        // Growth by the processor time, which other work on the machine disturbs least.
+        std::sort(processorTimes.begin(), processorTimes.end());
+        const double median = processorTimes[processorTimes.size() / 2];
         char growth[32] = "";
         if (previous > 0)
             std::snprintf(growth, sizeof growth, "x%.1f", median / previous);
         previous = median;
-        std::printf("%8d %6d %9d %7.2f%%  %-24s %s\n", size, rules, literals,
-                    100.0 * correct / total, medianAndRange(times).c_str(), growth);
+        std::printf("%8d %6d %9d %7.2f%%  %-20s %-20s %s\n", size, rules, literals,
+                    100.0 * correct / total, medianAndRange(times).c_str(),
+                    medianAndRange(processorTimes).c_str(), growth);
         std::fflush(stdout);
     }
     if (keep)
