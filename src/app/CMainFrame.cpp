@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWhatsThis>
+#include <QWindow>
 
 namespace {
 
@@ -57,10 +58,13 @@ CMainFrame::CMainFrame(QWidget *parent)
     connect(heartbeat, &QTimer::timeout, this, &CMainFrame::refreshCommandStates);
     heartbeat->start(500);
     refreshCommandStates();
+    ToolRun::setInputDuringWait(
+        [this](QObject *receiver, QEvent *event) { return isCloseRequest(receiver, event); });
 }
 
 CMainFrame::~CMainFrame()
 {
+    ToolRun::setInputDuringWait({});
     taskMonitor.detachPanes(statusPanes);
     delete outputDocument;
     delete helpWindow;
@@ -471,11 +475,31 @@ bool CMainFrame::openDocument(const QString &path)
     return true;
 }
 
+// While a run waits for text, the window's close button and the Exit command still reach the
+// window, so that the user can stop waiting for a tool that never sends anything.
+bool CMainFrame::isCloseRequest(QObject *receiver, QEvent *event) const
+{
+    if (event->type() == QEvent::Close)
+        return receiver == this || receiver == static_cast<QObject *>(windowHandle());
+    return event->type() == QEvent::Shortcut && receiver == actions.at(CommandId::Exit);
+}
+
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
-    // A tool run holds the program until the tool has closed its connection.
+    // A tool run holds the program until the tool has closed its connection, unless the user
+    // stops waiting for a run that receives its text.
     if (ToolRun::isActive()) {
         event->ignore();
+        if (ToolRun::isReceiving() && !askingToStopWaiting) {
+            askingToStopWaiting = true;
+            const ToolRun::InputRelease answerable;
+            const Ui::Button answer = Ui::instance().message(
+                this, QStringLiteral("A tool run is in progress. Stop waiting for it?"),
+                Caption::confirmation, Ui::Icon::Question, Ui::Buttons::YesNo);
+            askingToStopWaiting = false;
+            if (answer == Ui::Button::Yes)
+                ToolRun::stopWaiting();
+        }
         return;
     }
     // The help window goes with the main window; left open, it would keep the program running.

@@ -52,6 +52,7 @@ private:
     QAction *addCommand(int commandId, const QString &caption, const QString &prompt,
                         const QString &tip, const QString &iconName = QString());
 
+    bool isCloseRequest(QObject *receiver, QEvent *event) const;
     void showFile(const QString &path, bool editable);
     void showDialogNotYetAvailable();
     void showSettings();
@@ -65,4 +66,5 @@ private:
     TaskStatusBar *statusPanes = nullptr;
     QToolBar *toolBar = nullptr;
     QPointer<HelpWindow> helpWindow;
+    bool askingToStopWaiting = false;
 };

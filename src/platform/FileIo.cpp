@@ -4,13 +4,43 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace FileIo {
+
+bool openRegularFile(QFile &file)
+{
+    if (!QFileInfo(file.fileName()).isFile())
+        return false;
+#ifdef Q_OS_UNIX
+    // The name may have been replaced since it was looked at: the file opened must be the
+    // regular file, and opening must not wait on a FIFO meanwhile.
+    const int descriptor =
+        ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return false;
+    }
+    return true;
+#else
+    return file.open(QIODevice::ReadOnly);
+#endif
+}
 
 ReadResult readWholeFile(const QString &path, qsizetype blockSize)
 {
     ReadResult result;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!openRegularFile(file)) {
         result.status = ReadStatus::OpenFailed;
         return result;
     }
