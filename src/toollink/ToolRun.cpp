@@ -71,8 +71,8 @@ public:
 
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
-        const bool held = isUserInput(event->type()) ||
-                          (event->type() == QEvent::Close && event->spontaneous());
+        const bool held =
+            isUserInput(event->type()) || (event->type() == QEvent::Close && event->spontaneous());
         if (!held || inputReleases > 0)
             return false;
         return !(inputDuringWait && inputDuringWait(receiver, event));
