@@ -187,7 +187,7 @@ void TestStartup::versionQueryThatFallsSilentGivesUp()
 {
     QFETCH(QByteArray, sent);
     const QByteArray script =
-        "connect\n" + (sent.isEmpty() ? "" : "send " + sent + "\n") + "wait 15000\nclose\n";
+        "connect\n" + (sent.isEmpty() ? "" : "send " + sent + "\n") + "hold 15000\nclose\n";
     const FakeTool kova(dir->path(), QStringLiteral("kova.exe"), script);
     const QString peltrixDir = dir->filePath(QStringLiteral("peltrix"));
     QVERIFY(QDir().mkpath(peltrixDir));
