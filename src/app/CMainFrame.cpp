@@ -272,17 +272,17 @@ void CMainFrame::createEditShortcuts()
         int id;
         QKeySequence first;
         QKeySequence second;
-        void (QPlainTextEdit::*slot)();
+        void (OutputTextView::*slot)();
     };
     const EditCommand commands[] = {
         {CommandId::EditCopy, QKeySequence(Qt::CTRL | Qt::Key_C),
-         QKeySequence(Qt::CTRL | Qt::Key_Insert), &QPlainTextEdit::copy},
+         QKeySequence(Qt::CTRL | Qt::Key_Insert), &OutputTextView::copy},
         {CommandId::EditCut, QKeySequence(Qt::CTRL | Qt::Key_X),
-         QKeySequence(Qt::SHIFT | Qt::Key_Delete), &QPlainTextEdit::cut},
+         QKeySequence(Qt::SHIFT | Qt::Key_Delete), &OutputTextView::cut},
         {CommandId::EditPaste, QKeySequence(Qt::CTRL | Qt::Key_V),
-         QKeySequence(Qt::SHIFT | Qt::Key_Insert), &QPlainTextEdit::paste},
+         QKeySequence(Qt::SHIFT | Qt::Key_Insert), &OutputTextView::paste},
         {CommandId::EditUndo, QKeySequence(Qt::CTRL | Qt::Key_Z),
-         QKeySequence(Qt::ALT | Qt::Key_Backspace), &QPlainTextEdit::undo},
+         QKeySequence(Qt::ALT | Qt::Key_Backspace), &OutputTextView::undo},
     };
     // The output view serves the edit commands; being read-only, it only ever copies.
     for (const EditCommand &command : commands) {

@@ -75,20 +75,20 @@ void OutputTextView::appendText(QStringView added)
 {
     if (added.isEmpty())
         return;
-    const qint64 at = text.size();
-    const qsizetype lastBefore = text.blockCount() - 1;
-    text.append(added);
+    const qint64 at = textStore.size();
+    const qsizetype lastBefore = textStore.blockCount() - 1;
+    textStore.append(added);
     // The block that was open grew; those after it are new.
     layouts.erase(lastBefore);
     setRows(lastBefore, estimatedRows(lastBefore));
-    for (qsizetype b = lastBefore + 1; b < text.blockCount(); ++b) {
+    for (qsizetype b = lastBefore + 1; b < textStore.blockCount(); ++b) {
         rows.append(0);
         const qint64 index = b + 1;
         rowSums.append(rowsBefore(b) - rowsBefore(index - lowestBit(index)));
         setRows(b, estimatedRows(b));
     }
     syncScrollBar();
-    notifyInserted(at, text.size() - at);
+    notifyInserted(at, textStore.size() - at);
     scheduleUpdate();
 }
 
@@ -100,7 +100,7 @@ void OutputTextView::setPlainText(const QString &newText)
 
 void OutputTextView::clear()
 {
-    text.clear();
+    textStore.clear();
     anchor = caret = 0;
     top = Row();
     followingEnd = true;
@@ -116,13 +116,13 @@ void OutputTextView::clear()
 
 QString OutputTextView::selectedText() const
 {
-    return text.text(selectionStart(), selectionEnd());
+    return textStore.text(selectionStart(), selectionEnd());
 }
 
 void OutputTextView::select(qint64 anchorPosition, qint64 position)
 {
-    anchor = std::clamp<qint64>(anchorPosition, 0, text.size());
-    caret = std::clamp<qint64>(position, 0, text.size());
+    anchor = std::clamp<qint64>(anchorPosition, 0, textStore.size());
+    caret = std::clamp<qint64>(position, 0, textStore.size());
     scheduleUpdate();
     emit selectionChanged();
 }
@@ -140,7 +140,7 @@ void OutputTextView::copy()
 
 void OutputTextView::selectAll()
 {
-    select(0, text.size());
+    select(0, textStore.size());
     publishSelection();
 }
 
@@ -164,7 +164,7 @@ int OutputTextView::visibleRows() const
 int OutputTextView::estimatedRows(qsizetype block) const
 {
     const qreal perRow = std::max<qreal>(1, textWidth() / averageCharWidth);
-    return std::max(1, int(std::ceil(text.block(block).length / perRow)));
+    return std::max(1, int(std::ceil(textStore.block(block).length / perRow)));
 }
 
 qint64 OutputTextView::rowsBefore(qsizetype block) const
@@ -213,7 +213,7 @@ void OutputTextView::rebuildRows()
     forgetLayouts();
     layoutWidth = textWidth();
     averageCharWidth = std::max<qreal>(1, QFontMetricsF(font()).averageCharWidth());
-    const qsizetype n = text.blockCount();
+    const qsizetype n = textStore.blockCount();
     rows.resize(n);
     rowSums.fill(0, n + 1);
     totalRows = 0;
@@ -240,7 +240,7 @@ QTextLayout &OutputTextView::layoutOf(qsizetype block)
     if (found != layouts.end())
         return *found->second;
     auto layout =
-        std::make_unique<QTextLayout>(text.blockText(block).toString(), font(), viewport());
+        std::make_unique<QTextLayout>(textStore.blockText(block).toString(), font(), viewport());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
@@ -281,10 +281,10 @@ void OutputTextView::trimLayouts()
 
 OutputTextView::Row OutputTextView::rowOf(qint64 position)
 {
-    const qsizetype block = text.blockAt(position);
+    const qsizetype block = textStore.blockAt(position);
     const QTextLayout &layout = layoutOf(block);
-    const int local =
-        int(std::min<qint64>(position - text.block(block).start, text.block(block).length));
+    const int local = int(
+        std::min<qint64>(position - textStore.block(block).start, textStore.block(block).length));
     const QTextLine line = layout.lineForTextPosition(local);
     return {block, line.isValid() ? line.lineNumber() : std::max(0, layout.lineCount() - 1)};
 }
@@ -297,7 +297,7 @@ OutputTextView::Row OutputTextView::moveRows(Row row, qint64 count)
             row.line += int(count);
             return row;
         }
-        if (row.block + 1 >= text.blockCount()) {
+        if (row.block + 1 >= textStore.blockCount()) {
             row.line = inBlock - 1;
             return row;
         }
@@ -327,18 +327,18 @@ void OutputTextView::resolveTop()
         rebuildRows();
     const int wanted = visibleRows();
     if (!followingEnd) {
-        top.block = std::clamp<qsizetype>(top.block, 0, text.blockCount() - 1);
+        top.block = std::clamp<qsizetype>(top.block, 0, textStore.blockCount() - 1);
         top.line = std::clamp(top.line, 0, rowsOf(top.block) - 1);
         // A view that would show empty space below the end shows the end instead.
         qint64 shown = rowsOf(top.block) - top.line;
-        for (qsizetype b = top.block + 1; shown < wanted && b < text.blockCount(); ++b)
+        for (qsizetype b = top.block + 1; shown < wanted && b < textStore.blockCount(); ++b)
             shown += rowsOf(b);
         if (shown < wanted && (top.block > 0 || top.line > 0))
             followingEnd = true;
     }
     if (followingEnd) {
         qint64 needed = wanted;
-        qsizetype b = text.blockCount() - 1;
+        qsizetype b = textStore.blockCount() - 1;
         while (true) {
             const int count = rowsOf(b);
             if (count >= needed || b == 0) {
@@ -420,7 +420,7 @@ void OutputTextView::ensureVisible(qint64 position)
 QRect OutputTextView::positionRect(qint64 position)
 {
     resolveTop();
-    position = std::clamp<qint64>(position, 0, text.size());
+    position = std::clamp<qint64>(position, 0, textStore.size());
     const Row row = rowOf(position);
     if (row.block < top.block || (row.block == top.block && row.line < top.line))
         return QRect();
@@ -430,7 +430,8 @@ QRect OutputTextView::positionRect(qint64 position)
     if (y >= viewport()->height())
         return QRect();
     const QTextLayout &layout = layoutOf(row.block);
-    const qreal x = layout.lineAt(row.line).cursorToX(int(position - text.block(row.block).start));
+    const qreal x =
+        layout.lineAt(row.line).cursorToX(int(position - textStore.block(row.block).start));
     return QRect(margin + int(x), int(y), 1, rowHeight());
 }
 
@@ -443,7 +444,7 @@ qint64 OutputTextView::positionAt(const QPoint &point)
     const QTextLayout &layout = layoutOf(row.block);
     const QTextLine line = layout.lineAt(row.line);
     const int local = line.isValid() ? line.xToCursor(point.x() - margin) : 0;
-    return text.block(row.block).start + local;
+    return textStore.block(row.block).start + local;
 }
 
 // ---- painting
@@ -464,9 +465,9 @@ void OutputTextView::paintEvent(QPaintEvent *)
     const bool showCaret = hasFocus();
     const int height = viewport()->height();
     qreal y = margin - qreal(top.line) * rowHeight();
-    for (qsizetype b = top.block; b < text.blockCount() && y < height; ++b) {
+    for (qsizetype b = top.block; b < textStore.blockCount() && y < height; ++b) {
         QTextLayout &layout = layoutOf(b);
-        const OutputTextStore::Block &block = text.block(b);
+        const OutputTextStore::Block &block = textStore.block(b);
         const QPointF origin(margin, y);
         QList<QTextLayout::FormatRange> selections;
         const qint64 from = std::max(selectionStart(), block.start);
@@ -474,7 +475,7 @@ void OutputTextView::paintEvent(QPaintEvent *)
         if (from < to)
             selections.append({int(from - block.start), int(to - from), selected});
         layout.draw(&painter, origin, selections);
-        if (showCaret && text.blockAt(caret) == b)
+        if (showCaret && textStore.blockAt(caret) == b)
             layout.drawCursor(&painter, origin, int(caret - block.start), 1);
         y += qreal(rows.at(b)) * rowHeight();
     }
@@ -565,9 +566,9 @@ qint64 OutputTextView::moveCaret(int key, Qt::KeyboardModifiers modifiers)
     if (key == Qt::Key_Home && control)
         return 0;
     if (key == Qt::Key_End && control)
-        return text.size();
-    const qsizetype b = text.blockAt(caret);
-    const OutputTextStore::Block &block = text.block(b);
+        return textStore.size();
+    const qsizetype b = textStore.blockAt(caret);
+    const OutputTextStore::Block &block = textStore.block(b);
     const int local = int(caret - block.start);
     const QTextLayout::CursorMode mode =
         control ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
@@ -577,10 +578,10 @@ qint64 OutputTextView::moveCaret(int key, Qt::KeyboardModifiers modifiers)
             return block.start + layoutOf(b).previousCursorPosition(local, mode);
         if (b == 0)
             return 0;
-        if (text.block(b - 1).endsLine)
+        if (textStore.block(b - 1).endsLine)
             return caret - 1;
-        return text.block(b - 1).start +
-               layoutOf(b - 1).previousCursorPosition(text.block(b - 1).length, mode);
+        return textStore.block(b - 1).start +
+               layoutOf(b - 1).previousCursorPosition(textStore.block(b - 1).length, mode);
     case Qt::Key_Right:
         if (local < block.length)
             return block.start + layoutOf(b).nextCursorPosition(local, mode);
@@ -592,7 +593,8 @@ qint64 OutputTextView::moveCaret(int key, Qt::KeyboardModifiers modifiers)
             return block.start + line.textStart();
         int end = line.textStart() + line.textLength();
         // A wrapped row ends before the blank it wrapped at.
-        if (end < block.length && end > line.textStart() && text.blockText(b).at(end - 1).isSpace())
+        if (end < block.length && end > line.textStart() &&
+            textStore.blockText(b).at(end - 1).isSpace())
             --end;
         return block.start + end;
     }
@@ -600,21 +602,21 @@ qint64 OutputTextView::moveCaret(int key, Qt::KeyboardModifiers modifiers)
         const Row from = rowOf(caret);
         const qreal x = layoutOf(from.block)
                             .lineAt(from.line)
-                            .cursorToX(int(caret - text.block(from.block).start));
+                            .cursorToX(int(caret - textStore.block(from.block).start));
         qint64 count = key == Qt::Key_Up || key == Qt::Key_Down ? 1 : visibleRows();
         if (key == Qt::Key_Up || key == Qt::Key_PageUp)
             count = -count;
         const Row to = moveRows(from, count);
         if (key == Qt::Key_PageUp || key == Qt::Key_PageDown)
             setTop(moveRows(top, count));
-        return text.block(to.block).start + layoutOf(to.block).lineAt(to.line).xToCursor(x);
+        return textStore.block(to.block).start + layoutOf(to.block).lineAt(to.line).xToCursor(x);
     }
     }
 }
 
 void OutputTextView::moveCaretTo(qint64 position, bool keepAnchor)
 {
-    caret = std::clamp<qint64>(position, 0, text.size());
+    caret = std::clamp<qint64>(position, 0, textStore.size());
     if (!keepAnchor)
         anchor = caret;
     ensureVisible(caret);
@@ -702,9 +704,9 @@ void OutputTextView::autoScroll()
 
 void OutputTextView::selectWordAt(qint64 position)
 {
-    const qsizetype b = text.blockAt(position);
-    const QString blockText = text.blockText(b).toString();
-    const qint64 start = text.block(b).start;
+    const qsizetype b = textStore.blockAt(position);
+    const QString blockText = textStore.blockText(b).toString();
+    const qint64 start = textStore.block(b).start;
     const int local = int(position - start);
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, blockText);
     words.setPosition(local);
@@ -735,7 +737,7 @@ void OutputTextView::contextMenuEvent(QContextMenuEvent *event)
     menu.addSeparator();
     QAction *all = menu.addAction(tr("Select All"), this, &OutputTextView::selectAll);
     all->setShortcut(QKeySequence::SelectAll);
-    all->setEnabled(!text.isEmpty());
+    all->setEnabled(!textStore.isEmpty());
     menu.exec(event->globalPos());
 }
 
@@ -743,6 +745,6 @@ void OutputTextView::notifyInserted(qint64 at, qsizetype length)
 {
     if (!QAccessible::isActive())
         return;
-    QAccessibleTextInsertEvent event(this, int(at), text.text(at, at + length));
+    QAccessibleTextInsertEvent event(this, int(at), textStore.text(at, at + length));
     QAccessible::updateAccessibility(&event);
 }

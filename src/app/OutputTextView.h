@@ -27,10 +27,10 @@ public:
     void setPlainText(const QString &text);
     void clear();
 
-    const OutputTextStore &store() const { return text; }
+    const OutputTextStore &store() const { return textStore; }
     // The whole text, each line break as one LF.
-    QString toPlainText() const { return text.plainText(); }
-    qint64 characterCount() const { return text.size(); }
+    QString toPlainText() const { return textStore.plainText(); }
+    qint64 characterCount() const { return textStore.size(); }
     bool isReadOnly() const { return true; }
 
     bool hasSelection() const { return anchor != caret; }
@@ -116,7 +116,7 @@ private:
     void publishSelection();
     void notifyInserted(qint64 at, qsizetype length);
 
-    OutputTextStore text;
+    OutputTextStore textStore;
 
     // Row counts per block: exact for blocks laid out at the present width, estimated from
     // their length for the others, with their running sums in a Fenwick tree.

@@ -11,7 +11,6 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 
 using Pieces = QList<QByteArray>;
 
@@ -162,7 +161,7 @@ void TestOutputView::appendShowsTheWholeStream()
         taskMonitor.appendOutput(piece);
     taskMonitor.appendOutput(QByteArray()); // the end of every run
     QCOMPARE(view->toPlainText(), shown);
-    QCOMPARE(view->document()->blockCount(), shown.count(QLatin1Char('\n')) + 1);
+    QCOMPARE(view->store().lineCount(), shown.count(QLatin1Char('\n')) + 1);
 }
 
 void TestOutputView::pendingTextShowsWhenTheRunWaits()
@@ -235,9 +234,11 @@ void TestOutputView::appendKeepsTheEndInView()
     taskMonitor.appendOutput(QByteArray());
     QVERIFY(view->verticalScrollBar()->maximum() > 0);
     QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
-    const QTextBlock last = view->document()->lastBlock();
-    QCOMPARE(last.text(), "the last line");
-    QVERIFY(last.isVisible());
+    const OutputTextStore &store = view->store();
+    QCOMPARE(store.blockText(store.blockCount() - 1).toString(), "the last line");
+    const qint64 lastLine = store.block(store.blockCount() - 1).start;
+    QVERIFY(view->viewport()->rect().contains(view->positionRect(lastLine)));
+    QVERIFY(view->viewport()->rect().contains(view->positionRect(store.size())));
 }
 
 void TestOutputView::viewRegistersWithTheMonitor()
@@ -277,7 +278,6 @@ void TestOutputView::viewIgnoresEditing()
 
     QCOMPARE(view->toPlainText(), before);
     QVERIFY(view->isReadOnly());
-    QVERIFY(!view->document()->isUndoAvailable());
 }
 
 void TestOutputView::viewCopiesSelection()
@@ -293,10 +293,7 @@ void TestOutputView::viewCopiesSelection()
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), "copy me\nand me");
 
-    QTextCursor cursor = view->textCursor();
-    cursor.setPosition(5);
-    cursor.setPosition(7, QTextCursor::KeepAnchor);
-    view->setTextCursor(cursor);
+    view->select(5, 7);
     view->copy();
     QCOMPARE(QApplication::clipboard()->text(), "me");
 }
@@ -310,12 +307,15 @@ void TestOutputView::viewWrapsLongLines()
     taskMonitor.appendOutput(QByteArray());
     QCoreApplication::processEvents();
 
-    QCOMPARE(view->document()->blockCount(), 1);
-    const QTextBlock block = view->document()->firstBlock();
-    QVERIFY(block.layout()->lineCount() > 1);
+    QCOMPARE(view->store().lineCount(), 1);
+    // The line's end is on a lower row than its start, and no row is wider than the view.
+    view->scrollToEnd();
+    const QRect end = view->positionRect(view->characterCount());
+    QVERIFY(end.isValid());
+    QVERIFY(end.right() < view->viewport()->width());
+    QVERIFY(end.top() > view->positionRect(view->characterCount() - 150).top());
     QVERIFY(!view->horizontalScrollBar()->isVisible());
     QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(view->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
 void TestOutputView::documentNewAndOpen_data()

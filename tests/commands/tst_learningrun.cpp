@@ -153,7 +153,7 @@ void TestLearningRun::learningRun()
     QString expected = QString::fromUtf8(talk.text);
     expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QCOMPARE(view->toPlainText(), expected);
-    QCOMPARE(view->document()->blockCount(), int(talk.text.count('\n')) + 1);
+    QCOMPARE(view->store().lineCount(), talk.text.count('\n') + 1);
     QCOMPARE(taskMonitor.learnedCount, 3);
     QCOMPARE(bar->paneText(TaskStatusBar::LearnedPane), " Learned concepts: 3 / 4 ");
     QCOMPARE(bar->paneText(TaskStatusBar::ProgressPane), " Progress: 82 % ");
