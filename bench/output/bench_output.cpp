@@ -242,7 +242,6 @@ struct Figures
 Figures runChildOnce(const QStringList &arguments, int timeLimitMs)
 {
     QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(timeLimitMs)) {
         child.kill();
@@ -253,7 +252,8 @@ Figures runChildOnce(const QStringList &arguments, int timeLimitMs)
         return stopped;
     }
     if (child.exitCode() != 0)
-        qFatal("The measurement %s failed", qPrintable(arguments.join(QLatin1Char(' '))));
+        qFatal("The measurement %s failed: %s", qPrintable(arguments.join(QLatin1Char(' '))),
+               child.readAllStandardError().constData());
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
     if (fields.size() != 5)
         qFatal("Unexpected output of %s", qPrintable(arguments.join(QLatin1Char(' '))));

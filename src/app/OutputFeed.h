@@ -20,7 +20,7 @@ class OutputFeed : public QObject
 
 public:
     // The longest time text waits before it is shown and the window is painted.
-    static constexpr int repaintInterval = 50;
+    static constexpr int repaintInterval = 40;
 
     // A child of the view: it lives as long as the view.
     explicit OutputFeed(OutputTextView *view);
@@ -45,8 +45,8 @@ private:
     QElapsedTimer sinceRepaint;
     // Appending costs time in proportion to the text. A batch is therefore as large as can be
     // appended in about a third of the repaint interval, as measured on the batches before it,
-    // and no larger than a megabyte, so that the text held on its way costs little memory.
+    // and no larger than a quarter of a megabyte, so that the text on its way costs little memory.
     static constexpr qsizetype minBatchLimit = 16 * 1024;
-    static constexpr qsizetype maxBatchLimit = 1024 * 1024;
+    static constexpr qsizetype maxBatchLimit = 256 * 1024;
     qsizetype batchLimit = 256 * 1024;
 };

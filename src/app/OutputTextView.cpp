@@ -92,10 +92,14 @@ void OutputTextView::appendText(QStringView added)
     scheduleUpdate();
 }
 
+// A text shown whole, such as a file's, is shown from its beginning.
 void OutputTextView::setPlainText(const QString &newText)
 {
     clear();
     appendText(newText);
+    top = Row();
+    followingEnd = false;
+    syncScrollBar();
 }
 
 void OutputTextView::clear()
