@@ -12,7 +12,7 @@
 class OutputTextStore
 {
 public:
-    static constexpr qsizetype maxBlockLength = 4096;
+    static constexpr qsizetype maxBlockLength = 16384;
 
     struct Block
     {

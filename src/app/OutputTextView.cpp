@@ -478,7 +478,7 @@ void OutputTextView::paintEvent(QPaintEvent *)
         const qint64 to = std::min(selectionEnd(), block.start + block.length);
         if (from < to)
             selections.append({int(from - block.start), int(to - from), selected});
-        layout.draw(&painter, origin, selections);
+        layout.draw(&painter, origin, selections, viewport()->rect());
         if (showCaret && textStore.blockAt(caret) == b)
             layout.drawCursor(&painter, origin, int(caret - block.start), 1);
         y += qreal(rows.at(b)) * rowHeight();

@@ -113,8 +113,10 @@ void TestOutputTextView::storeKeepsEveryCharacter()
 void TestOutputTextView::storeCutsLongLinesIntoBlocks()
 {
     OutputTextStore store;
-    const QString longLine =
-        QStringLiteral("word ").repeated(3000) + QStringLiteral("x").repeated(9000);
+    // Words for four blocks, then characters without a blank for two more.
+    const qsizetype words = 4 * OutputTextStore::maxBlockLength;
+    const QString longLine = QStringLiteral("word ").repeated(words / 5) +
+                             QStringLiteral("x").repeated(2 * OutputTextStore::maxBlockLength);
     appendInPieces(store, longLine + QStringLiteral("\r\nnext"), 999);
     qint64 position = 0;
     for (qsizetype b = 0; b < store.blockCount(); ++b) {
@@ -122,13 +124,13 @@ void TestOutputTextView::storeCutsLongLinesIntoBlocks()
         QCOMPARE(block.start, position);
         QVERIFY(block.length <= OutputTextStore::maxBlockLength);
         // Blocks of words end after a blank, where wrapping breaks the row anyway.
-        if (!block.endsLine && block.start + OutputTextStore::maxBlockLength <= 15000)
+        if (!block.endsLine && block.start + OutputTextStore::maxBlockLength <= words)
             QVERIFY(store.blockText(b).endsWith(u' '));
         position += block.length + (block.endsLine ? 1 : 0);
         QCOMPARE(store.blockAt(block.start), b);
     }
     QCOMPARE(position, store.size());
-    QVERIFY(store.blockCount() > 6);
+    QVERIFY(store.blockCount() >= 7);
     QCOMPARE(store.lineCount(), 2);
     QCOMPARE(store.blockText(store.blockCount() - 1), QStringLiteral("next"));
 
