@@ -29,6 +29,7 @@ void OutputTextStore::clear()
     pages.clear();
     pages.append(QString());
     pages.back().reserve(pageCapacity);
+    pageStarts = {0};
     blocks.clear();
     blocks.append(Block());
     totalSize = 0;
@@ -36,10 +37,23 @@ void OutputTextStore::clear()
     afterCr = false;
 }
 
+qsizetype OutputTextStore::pageOf(qint64 start) const
+{
+    const auto after = std::upper_bound(pageStarts.cbegin(), pageStarts.cend(), start);
+    return std::max<qsizetype>(0, after - pageStarts.cbegin() - 1);
+}
+
+// Characters of one block, with its line break if they reach it.
+QStringView OutputTextStore::charactersFrom(qint64 start, qint64 length) const
+{
+    const qsizetype page = pageOf(start);
+    return QStringView(pages.at(page)).mid(start - pageStarts.at(page), length);
+}
+
 QStringView OutputTextStore::blockText(qsizetype index) const
 {
     const Block &b = blocks.at(index);
-    return QStringView(pages.at(b.page)).mid(b.offset, b.length);
+    return charactersFrom(b.start, b.length);
 }
 
 qsizetype OutputTextStore::blockAt(qint64 position) const
@@ -60,7 +74,7 @@ QString OutputTextStore::text(qint64 from, qint64 to) const
         // The line break is held in the page right after the block's characters.
         const qint64 end = std::min<qint64>(to, b.start + b.length + (b.endsLine ? 1 : 0));
         if (end > from)
-            result += QStringView(pages.at(b.page)).mid(b.offset + (from - b.start), end - from);
+            result += charactersFrom(from, end - from);
         from = std::max(from, end);
     }
     return result;
@@ -114,8 +128,6 @@ void OutputTextStore::endLine()
     ended.endsLine = true;
     Block next;
     next.start = ended.start + ended.length + 1;
-    next.page = ended.page;
-    next.offset = qint32(pages.back().size());
     blocks.append(next);
     ++totalSize;
     ++lines;
@@ -127,14 +139,13 @@ void OutputTextStore::makeRoom(qsizetype characters)
 {
     if (pages.back().size() + characters <= pageCapacity)
         return;
-    Block &open = blocks.back();
+    const Block &open = blocks.back();
     QString page;
     page.reserve(pageCapacity);
     page.append(blockText(blocks.size() - 1));
-    pages.back().truncate(open.offset);
+    pages.back().truncate(open.start - pageStarts.back());
     pages.append(page);
-    open.page = qint32(pages.size() - 1);
-    open.offset = 0;
+    pageStarts.append(open.start);
 }
 
 void OutputTextStore::splitFullBlock()
@@ -143,8 +154,6 @@ void OutputTextStore::splitFullBlock()
     const qint32 cut = qint32(cutPoint(blockText(blocks.size() - 1)));
     Block rest;
     rest.start = full.start + cut;
-    rest.page = full.page;
-    rest.offset = full.offset + cut;
     rest.length = full.length - cut;
     full.length = cut;
     blocks.append(rest);

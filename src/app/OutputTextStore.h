@@ -17,8 +17,6 @@ public:
     struct Block
     {
         qint64 start = 0;      // position of the block's first character
-        qint32 page = 0;       // where its characters are held
-        qint32 offset = 0;     // first character within the page
         qint32 length = 0;     // characters, without the line break
         bool endsLine = false; // a line break follows; otherwise the line goes on
     };
@@ -49,8 +47,14 @@ private:
     void endLine();
     void makeRoom(qsizetype characters);
     void splitFullBlock();
+    // The page that holds the block starting at a position, and where it starts there.
+    qsizetype pageOf(qint64 start) const;
+    QStringView charactersFrom(qint64 start, qint64 length) const;
 
+    // Each page holds the characters of consecutive blocks, each followed by its line break;
+    // pageStarts holds the position of each page's first character.
     QList<QString> pages;
+    QList<qint64> pageStarts;
     QList<Block> blocks;
     qint64 totalSize = 0;
     qsizetype lines = 1;

@@ -24,7 +24,6 @@ ToolRun::InputDuringWait inputDuringWait;
 int inputReleases = 0;
 
 constexpr qint32 portNotPassed = 2702;
-constexpr qint64 receiveBufferSize = 64 * 1024;
 
 bool isUserInput(QEvent::Type type)
 {
@@ -230,9 +229,6 @@ ToolRun::Accept ToolRun::tryAccept()
     if (!connection)
         return Accept::OtherError;
     connection->setParent(nullptr);
-    // The run takes the text a piece at a time; what the tool sends ahead waits in the
-    // system's buffers rather than in the program's memory.
-    connection->setReadBufferSize(receiveBufferSize);
     return Accept::Connected;
 }
 

@@ -3,6 +3,8 @@
 #include "app/OutputDecoder.h"
 #include "toollink/TaskMonitor.h"
 
+#include <QAccessible>
+#include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -65,6 +67,7 @@ private slots:
     void viewIgnoresEditing();
     void viewCopiesSelection();
     void viewWrapsLongLines();
+    void viewTextIsAccessible();
     void documentNewAndOpen_data();
     void documentNewAndOpen();
 
@@ -316,6 +319,22 @@ void TestOutputView::viewWrapsLongLines()
     QVERIFY(end.top() > view->positionRect(view->characterCount() - 150).top());
     QVERIFY(!view->horizontalScrollBar()->isVisible());
     QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+// Screen readers and test tools read the output through Qt's accessible text interface.
+void TestOutputView::viewTextIsAccessible()
+{
+    taskMonitor.appendOutput("caf\xc3\xa9\nline 2\r\n");
+    taskMonitor.appendOutput(QByteArray("word ").repeated(5000));
+    taskMonitor.appendOutput(QByteArray());
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(accessible);
+    QAccessibleTextInterface *text = accessible->textInterface();
+    QVERIFY(text);
+    QVERIFY(accessible->state().readOnly);
+    QCOMPARE(text->characterCount(), int(view->characterCount()));
+    QCOMPARE(text->text(0, text->characterCount()), view->toPlainText());
+    QVERIFY(view->toPlainText().startsWith(QStringLiteral("café\nline 2\nword word ")));
 }
 
 void TestOutputView::documentNewAndOpen_data()
