@@ -25,6 +25,8 @@ int inputReleases = 0;
 
 constexpr qint32 portNotPassed = 2702;
 
+// Input that acts. A shortcut override only asks whether a key is a widget's own, before the
+// shortcut or the key itself arrives, so it stays out of the list.
 bool isUserInput(QEvent::Type type)
 {
     switch (type) {
@@ -38,7 +40,6 @@ bool isUserInput(QEvent::Type type)
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
     case QEvent::Shortcut:
     case QEvent::ContextMenu:
     case QEvent::InputMethod:
