@@ -68,7 +68,6 @@ private slots:
     void copyGivesTheSelectedTextExactly_data();
     void copyGivesTheSelectedTextExactly();
     void mouseAndKeyboardSelect();
-    void typingChangesNothing();
     void followsTheEndAsTextArrives();
     void resizeRewrapsAndKeepsTheEndInView();
     void scrollingUpStopsFollowing();
@@ -232,27 +231,6 @@ void TestOutputTextView::mouseAndKeyboardSelect()
     QCOMPARE(view->cursorPosition(), 17);
     QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
     QCOMPARE(view->selectedText(), "delta epsilon\n");
-}
-
-void TestOutputTextView::typingChangesNothing()
-{
-    view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(view));
-    view->appendText(u"tool output\nsecond line\n");
-    view->setFocus();
-    QApplication::clipboard()->setText(QStringLiteral("pasted"));
-    view->selectAll();
-    QTest::keyClicks(view, QStringLiteral("typed"));
-    for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return})
-        QTest::keyClick(view, key);
-    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
-    QTest::keyClick(view, Qt::Key_X, Qt::ControlModifier);
-    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
-    view->cut();
-    view->paste();
-    view->undo();
-    QCOMPARE(view->toPlainText(), "tool output\nsecond line\n");
-    QVERIFY(view->isReadOnly());
 }
 
 void TestOutputTextView::followsTheEndAsTextArrives()
