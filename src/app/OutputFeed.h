@@ -20,7 +20,7 @@ class OutputFeed : public QObject
 
 public:
     // The longest time text waits before it is shown and the window is painted.
-    static constexpr int repaintInterval = 40;
+    static constexpr int repaintInterval = 30;
 
     // A child of the view: it lives as long as the view.
     explicit OutputFeed(OutputTextView *view);

@@ -24,6 +24,7 @@ ToolRun::InputDuringWait inputDuringWait;
 int inputReleases = 0;
 
 constexpr qint32 portNotPassed = 2702;
+constexpr qint64 readAheadLimit = 1024 * 1024;
 
 // Input that acts. A shortcut override only asks whether a key is a widget's own, before the
 // shortcut or the key itself arrives, so it stays out of the list.
@@ -230,6 +231,9 @@ ToolRun::Accept ToolRun::tryAccept()
     if (!connection)
         return Accept::OtherError;
     connection->setParent(nullptr);
+    // The run takes the text a piece at a time: what the tool sends ahead of it may wait in
+    // the system's buffers rather than in the program's memory.
+    connection->setReadBufferSize(readAheadLimit);
     return Accept::Connected;
 }
 
