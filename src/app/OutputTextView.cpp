@@ -462,6 +462,9 @@ void OutputTextView::paintEvent(QPaintEvent *)
 {
     resolveTop();
     QPainter painter(viewport());
+    // The row above the top one would show in the margin.
+    const QRect textArea = viewport()->rect().adjusted(0, margin, 0, 0);
+    painter.setClipRect(textArea);
     painter.setPen(palette().color(QPalette::Text));
     QTextCharFormat selected;
     selected.setBackground(palette().brush(QPalette::Highlight));
@@ -478,7 +481,7 @@ void OutputTextView::paintEvent(QPaintEvent *)
         const qint64 to = std::min(selectionEnd(), block.start + block.length);
         if (from < to)
             selections.append({int(from - block.start), int(to - from), selected});
-        layout.draw(&painter, origin, selections, viewport()->rect());
+        layout.draw(&painter, origin, selections, textArea);
         if (showCaret && textStore.blockAt(caret) == b)
             layout.drawCursor(&painter, origin, int(caret - block.start), 1);
         y += qreal(rows.at(b)) * rowHeight();
