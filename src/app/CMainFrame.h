@@ -54,6 +54,7 @@ private:
     QAction *addCommand(int commandId, const QString &caption, const QString &prompt,
                         const QString &tip, const QString &iconName = QString());
 
+    bool isCloseRequest(QObject *receiver, QEvent *event) const;
     void showFile(const QString &path, bool editable);
     void showDialogNotYetAvailable();
     void showSettings();
@@ -70,4 +71,5 @@ private:
     QPointer<HelpWindow> helpWindow;
     // PELTRIX's reports, offered after its task runs, open in the text file viewer.
     ReportFileViewer reportViewer;
+    bool askingToStopWaiting = false;
 };

@@ -110,7 +110,7 @@ void TestEndToEnd::preprocessSampleFile()
 
     // What the user sees: the output while PELTRIX is at work and when each question comes.
     QStringList outputWhileRunning;
-    connect(frame.view(), &QPlainTextEdit::textChanged, this, [&] {
+    connect(frame.view(), &OutputTextView::textChanged, this, [&] {
         if (ToolRun::isActive())
             outputWhileRunning << frame.view()->toPlainText();
     });

@@ -6,6 +6,7 @@
 //   send TEXT               send the bytes of TEXT (escapes \n \r \t \0 \\ \xHH)
 //   sendrepeat N TEXT       send TEXT N times in one write
 //   wait MS                 sleep
+//   hold MS                 send nothing until the other end closes, at most MS
 //   write FILE TEXT         write TEXT to FILE ({argN} in FILE is argument N)
 //   reset                   reset the connection instead of closing it
 //   close                   close the connection
@@ -140,6 +141,10 @@ int main(int argc, char *argv[])
             flush(socket);
         } else if (command == "wait") {
             QThread::msleep(rest.toULong());
+        } else if (command == "hold") {
+            flush(socket);
+            if (socket.state() == QAbstractSocket::ConnectedState)
+                socket.waitForDisconnected(rest.toInt());
         } else if (command == "write") {
             const qsizetype at = rest.indexOf(' ');
             QFile file(substituted(QString::fromLocal8Bit(rest.left(at)), arguments));
