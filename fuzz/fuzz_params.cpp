@@ -1,8 +1,11 @@
 // Feeds arbitrary bytes through splitting, every read and composing, and through the reads
 // again on the composed text. The single-pass split must agree with the literal, repeated
 // removal; anything else only has to finish without a crash or a sanitizer report.
+#include "params/CriterionEntry.h"
+#include "params/NumberText.h"
 #include "params/ParameterStatements.h"
 #include "params/ReferenceSplit.h"
+#include "params/StartingAssertions.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +32,33 @@ void readEverything(const QByteArray &parameterPart)
     (void)sink;
 }
 
+// The dialogs' rules on whatever the file holds: offered literals and their argument modes,
+// number-of-literals statements, and tolerance steps on the criterion entries.
+void dialogRules(const QByteArray &parameterPart, const LearningParameters &parameters)
+{
+    for (const QByteArray &line : readDescriptorLines(parameterPart)) {
+        const LiteralArguments split = splitLiteralArguments(descriptorLiteral(line));
+        const QList<QByteArray> modes(split.arguments.size(), QByteArray("old"));
+        if (!modedLiteral(split, modes).startsWith(split.head)) {
+            std::fprintf(stderr, "moded literal lost its head\n");
+            std::abort();
+        }
+    }
+    for (const QByteArray &statement : parameters.starting_assertions) {
+        (void)numberOfLiteralsParts(statement);
+        (void)withListHead(statement, StartingForm::Literal);
+        (void)withItemAppended(statement, "a(old)=.b");
+    }
+    for (const QByteArray &entry : parameters.best_lef + parameters.ps_lef) {
+        const QByteArray tolerance = entry.sliced(entry.lastIndexOf(',') + 1);
+        (void)decreasedTolerance(tolerance);
+        (void)increasedTolerance(tolerance);
+        (void)toleranceInRange(tolerance);
+    }
+    (void)leadingDigits(parameters.maxstar);
+    (void)leadingNumber(parameters.maxstar);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -39,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     readEverything(parts.parameterPart);
 
     const LearningParameters parameters = readLearningParameters(parts.parameterPart);
+    dialogRules(parts.parameterPart, parameters);
     const QByteArray composed =
         composeDataFile(parts.parameterPart, parameters, parts.bkStatements, parts.objectPart);
     if (!composed.endsWith(parts.objectPart)) {

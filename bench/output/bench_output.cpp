@@ -1,12 +1,15 @@
-// Streams 10 MB and 40 MB of KOVA-like text through a real learning run (the real ToolRun, the
-// fake tool as KOVA, a real socket) into a visible output view on the offscreen platform, and
-// compares it with the floor: the same view loading the same text in one call. Each
-// measurement runs in a process of its own, so that each peak memory is its own.
+// Streams KOVA-like text through a real learning run (the real ToolRun, the fake tool as KOVA,
+// a real socket) into the visible output view on the offscreen platform: 10 MB and 40 MB in
+// lines of 80 characters, 10 MB in lines of 100 KB and 10 MB as one line. Each is compared
+// with the floor of the text widget the view replaces: a QPlainTextEdit, set up as the view
+// was, loading the same text in one call. Each measurement runs in a process of its own, so
+// that each peak memory is its own; a floor that takes longer than a minute is stopped.
 //
-// Prints, per size: time, peak memory (the process's maximum resident set, and the part above
+// Prints, per text: time, peak memory (the process's maximum resident set, and the part above
 // the same process before the text arrived) and, for the run, the longest gap between two
 // paints of the view while text arrived. Times and memory are the median of five processes,
-// the paint gap the longest of the five. Exits non-zero when a target is missed.
+// with their range; the paint gap is the longest of the five. Exits non-zero when a target is
+// missed.
 
 #include "app/COndrelView.h"
 #include "app/TaskStatusBar.h"
@@ -23,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -42,21 +46,51 @@ namespace {
 
 constexpr qint64 megabyte = 1024 * 1024;
 constexpr int repetitions = 5;
+constexpr int floorTimeLimitMs = 60000;
 
-// One block of what a talkative learning task sends: a learned concept, rules and progress.
-QByteArray textBlock()
+enum class Shape { Lines80, Lines100K, OneLine };
+
+struct Text
 {
-    QByteArray block = "Learned concept: daughter(X,Y)\n";
-    for (int i = 0; i < 12; ++i)
-        block += "  rule " + QByteArray::number(i) +
-                 ": [parent(Y,X)] & [female(X)] & [age(X)<age(Y)] --> daughter(X,Y)  (p 12, n 0)\n";
-    block += "12/40 positive examples covered\n";
-    return block;
+    const char *name;
+    Shape shape;
+    qint64 megabytes;
+};
+
+const Text texts[] = {
+    {"80-char lines, 10 MB", Shape::Lines80, 10},
+    {"80-char lines, 40 MB", Shape::Lines80, 40},
+    {"100 KB lines, 10 MB", Shape::Lines100K, 10},
+    {"one line, 10 MB", Shape::OneLine, 10},
+};
+
+QByteArray padded(QByteArray line, qsizetype length)
+{
+    while (line.size() < length)
+        line += line;
+    return line.left(length);
 }
 
-qint64 repeatsFor(qint64 size)
+// The unit the tool sends again and again: a learned concept, rules and progress in lines of
+// 80 characters; one line of 100 KB; or a kilobyte of words without a line break.
+QByteArray unitOf(Shape shape)
 {
-    return size / textBlock().size();
+    const QByteArray rule =
+        "  rule: [parent(Y,X)] & [female(X)] & [age(X)<age(Y)] --> daughter(X,Y)  (p 12, n 0) ";
+    if (shape == Shape::Lines80) {
+        QByteArray block = padded("Learned concept: daughter(X,Y) ", 79) + "\n";
+        for (int i = 0; i < 12; ++i)
+            block += padded(QByteArray::number(i) + rule, 79) + "\n";
+        return block + padded("12/40 positive examples covered ", 79) + "\n";
+    }
+    if (shape == Shape::Lines100K)
+        return padded(rule, 100 * 1024 - 1) + "\n";
+    return padded(rule, 1024);
+}
+
+qint64 repeatsOf(Shape shape, qint64 size)
+{
+    return size / unitOf(shape).size();
 }
 
 qint64 peakKilobytes()
@@ -78,20 +112,24 @@ qint64 currentKilobytes()
     return 0;
 }
 
-// Records when the view is painted.
+// Records when the view is painted, and when it was first painted with text.
 class PaintClock : public QObject
 {
 public:
-    explicit PaintClock(QWidget *viewport)
+    explicit PaintClock(COndrelView *watched)
+        : view(watched)
     {
         clock.start();
-        viewport->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
     }
 
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             paints << clock.nsecsElapsed();
+            if (firstText < 0 && view->characterCount() > 0)
+                firstText = paints.back();
+        }
         return false;
     }
 
@@ -112,20 +150,21 @@ public:
     }
 
     QList<qint64> paints;
+    qint64 firstText = -1;
 
 private:
+    COndrelView *view;
     QElapsedTimer clock;
 };
 
 struct Window
 {
     QMainWindow frame;
-    COndrelView *view = new COndrelView(&frame);
     TaskStatusBar *bar = new TaskStatusBar(&frame);
 
-    Window()
+    explicit Window(QWidget *central)
     {
-        frame.setCentralWidget(view);
+        frame.setCentralWidget(central);
         frame.setStatusBar(bar);
         taskMonitor.attachPanes(bar);
         frame.resize(800, 560);
@@ -136,21 +175,18 @@ struct Window
     }
 };
 
-// bench_output run SIZE TOOL DATAFILE: one learning run; prints ms, peak kB, above kB, gap ms.
-int measureRun(qint64 size, const QString &toolPath, const QString &dataFile)
+// bench_output run SHAPE SIZE TOOL DATAFILE: one learning run; prints ms, peak kB, above kB,
+// gap ms, paints.
+int measureRun(Shape shape, qint64 size, const QString &toolPath, const QString &dataFile)
 {
-    Window window;
+    auto *view = new COndrelView;
+    Window window(view);
     ScriptedUi ui;
     sessionSettings.kovaPath = toolPath;
     sessionSettings.kovaPort = freeLoopbackPort();
     sessionSettings.dataFile = dataFile;
     taskMonitor.countConcepts();
-    PaintClock paints(window.view->viewport());
-    qint64 firstText = -1;
-    QObject::connect(window.view->document(), &QTextDocument::contentsChanged, [&] {
-        if (firstText < 0 && !window.view->document()->isEmpty())
-            firstText = paints.now();
-    });
+    PaintClock paints(view);
     const qint64 baseline = currentKilobytes();
 
     const qint64 started = paints.now();
@@ -158,29 +194,35 @@ int measureRun(qint64 size, const QString &toolPath, const QString &dataFile)
                              &window.frame);
     const qint64 ended = paints.now();
 
-    // Each CR LF is one block break in the view, as the LF it was.
-    const qint64 shown = window.view->document()->characterCount() - 1;
-    const qint64 expectedShown = repeatsFor(size) * textBlock().size();
+    // Each CR LF is one line break in the view, as the LF it was.
+    const qint64 shown = view->characterCount();
+    const qint64 expectedShown = repeatsOf(shape, size) * unitOf(shape).size();
     if (shown != expectedShown || ui.texts().value(0) != "KOVA task is been performed successfully")
         qFatal("The run lost text or failed: %lld of %lld characters, %s", shown, expectedShown,
                qPrintable(ui.texts().join(QLatin1Char('|'))));
-    const double gap = paints.longestGapMs(firstText, ended);
+    const double gap = paints.longestGapMs(paints.firstText, ended);
     std::printf("%.1f %lld %lld %.1f %lld\n", double(ended - started) / 1e6, peakKilobytes(),
                 peakKilobytes() - baseline, gap, qint64(paints.paints.size()));
     return 0;
 }
 
-// bench_output floor SIZE: the same text loaded in one call.
-int measureFloor(qint64 size)
+// bench_output floor SHAPE SIZE: the same text loaded in one call into the text widget the
+// view replaces, set up as the view was.
+int measureFloor(Shape shape, qint64 size)
 {
-    Window window;
+    auto *edit = new QPlainTextEdit;
+    edit->setReadOnly(true);
+    edit->setUndoRedoEnabled(false);
+    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Window window(edit);
     const qint64 baseline = currentKilobytes();
-    const QByteArray bytes = textBlock().repeated(repeatsFor(size));
+    const QByteArray bytes = unitOf(shape).repeated(repeatsOf(shape, size));
     QElapsedTimer clock;
     clock.start();
-    window.view->setPlainText(TextCodec::decode(bytes));
-    window.view->verticalScrollBar()->setValue(window.view->verticalScrollBar()->maximum());
-    window.view->viewport()->repaint();
+    edit->setPlainText(TextCodec::decode(bytes));
+    edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+    edit->viewport()->repaint();
     const qint64 elapsed = clock.nsecsElapsed();
     std::printf("%.1f %lld %lld 0 0\n", double(elapsed) / 1e6, peakKilobytes(),
                 peakKilobytes() - baseline);
@@ -194,46 +236,92 @@ struct Figures
     double aboveMb = 0;
     double gapMs = 0;
     int paints = 0;
+    bool finished = true;
 };
 
-Figures runChildOnce(const QStringList &arguments)
+Figures runChildOnce(const QStringList &arguments, int timeLimitMs)
 {
     QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(600000) || child.exitCode() != 0)
-        qFatal("The measurement %s failed", qPrintable(arguments.join(QLatin1Char(' '))));
+    if (!child.waitForFinished(timeLimitMs)) {
+        child.kill();
+        child.waitForFinished();
+        Figures stopped;
+        stopped.ms = timeLimitMs;
+        stopped.finished = false;
+        return stopped;
+    }
+    if (child.exitCode() != 0)
+        qFatal("The measurement %s failed: %s", qPrintable(arguments.join(QLatin1Char(' '))),
+               child.readAllStandardError().constData());
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
     if (fields.size() != 5)
         qFatal("Unexpected output of %s", qPrintable(arguments.join(QLatin1Char(' '))));
     return {fields[0].toDouble(), fields[1].toDouble() / 1024, fields[2].toDouble() / 1024,
-            fields[3].toDouble(), fields[4].toInt()};
+            fields[3].toDouble(), fields[4].toInt(),           true};
 }
 
-// The median time and memory of a few repetitions, which a busy machine disturbs less than
-// one, and the longest paint gap of them all.
-Figures medianOf(const QList<Figures> &all)
+struct Summary
 {
-    auto median = [&all](double Figures::*field) {
+    Figures median;
+    double minMs = 0;
+    double maxMs = 0;
+    double minAboveMb = 0;
+    double maxAboveMb = 0;
+};
+
+// The median time and memory of a few repetitions, which a busy machine disturbs less than
+// one, their range, and the longest paint gap of them all.
+Summary summarise(const QList<Figures> &all)
+{
+    auto sorted = [&all](double Figures::*field) {
         QList<double> values;
         for (const Figures &f : all)
             values << f.*field;
         std::sort(values.begin(), values.end());
-        return values.at(values.size() / 2);
+        return values;
     };
-    Figures result{median(&Figures::ms), median(&Figures::peakMb), median(&Figures::aboveMb), 0, 0};
+    const QList<double> ms = sorted(&Figures::ms);
+    const QList<double> above = sorted(&Figures::aboveMb);
+    Summary result;
+    result.median = {ms.at(ms.size() / 2),
+                     sorted(&Figures::peakMb).at(ms.size() / 2),
+                     above.at(above.size() / 2),
+                     0,
+                     0,
+                     true};
+    result.minMs = ms.first();
+    result.maxMs = ms.last();
+    result.minAboveMb = above.first();
+    result.maxAboveMb = above.last();
     for (const Figures &f : all) {
-        result.gapMs = qMax(result.gapMs, f.gapMs);
-        result.paints = qMax(result.paints, f.paints);
+        result.median.gapMs = qMax(result.median.gapMs, f.gapMs);
+        result.median.paints = qMax(result.median.paints, f.paints);
+        result.median.finished &= f.finished;
     }
     return result;
 }
 
-bool check(const char *what, double value, double limit)
+bool check(const QString &what, double value, double limit)
 {
     const bool met = value <= limit;
-    std::printf("  %-46s %8.2f <= %6.2f  %s\n", what, value, limit, met ? "met" : "MISSED");
+    std::printf("  %-58s %8.2f <= %6.2f  %s\n", qPrintable(what), value, limit,
+                met ? "met" : "MISSED");
     return met;
+}
+
+void printRow(const char *name, const char *kind, const Summary &s, bool withGap)
+{
+    const Figures &m = s.median;
+    if (!m.finished) {
+        std::printf("%-22s %-6s   not finished within %d s\n", name, kind, floorTimeLimitMs / 1000);
+        return;
+    }
+    std::printf("%-22s %-6s %9.1f [%7.1f-%7.1f] %8.1f %8.1f [%6.1f-%6.1f]", name, kind, m.ms,
+                s.minMs, s.maxMs, m.peakMb, m.aboveMb, s.minAboveMb, s.maxAboveMb);
+    if (withGap)
+        std::printf(" %8.1f %6d", m.gapMs, m.paints);
+    std::printf("\n");
 }
 
 int compare()
@@ -247,42 +335,56 @@ int compare()
     data.write("concept_list(daughter(X,Y),son(X,Y)).\n");
     data.close();
 
-    QByteArray escaped = textBlock();
-    escaped.replace("\n", "\\n");
     bool allMet = true;
-    Figures run[2];
-    Figures floors[2];
-    int index = 0;
-    std::printf("%-8s %-6s %10s %10s %10s %12s %7s\n", "text", "", "time ms", "peak MB", "above MB",
-                "paint gap ms", "paints");
-    for (qint64 mb : {10, 40}) {
-        const qint64 size = mb * megabyte;
-        tool.setScript("connect\nsendrepeat " + QByteArray::number(repeatsFor(size)) + " " +
-                       escaped + "\nwrite {arg3}.out End of the learning process\nclose\n");
+    std::printf("%-22s %-6s %9s %17s %8s %8s %15s %8s %6s\n", "text", "", "time ms", "(range)",
+                "peak MB", "above MB", "(range)", "gap ms", "paints");
+    QList<Summary> runs;
+    QList<Summary> floors;
+    for (const Text &text : texts) {
+        const qint64 size = text.megabytes * megabyte;
+        QByteArray escaped = unitOf(text.shape);
+        escaped.replace("\n", "\\n");
+        tool.setScript("connect\nsendrepeat " + QByteArray::number(repeatsOf(text.shape, size)) +
+                       " " + escaped + "\nwrite {arg3}.out End of the learning process\nclose\n");
+        const QString shape = QString::number(int(text.shape));
         const QString sizeText = QString::number(size);
-        // Floor and run take turns, so that a busy machine disturbs both alike.
+        // Floor and run take turns, so that a busy machine disturbs both alike. A floor that
+        // does not finish is not tried again.
         QList<Figures> floorTurns;
         QList<Figures> runTurns;
         for (int i = 0; i < repetitions; ++i) {
-            floorTurns << runChildOnce({QStringLiteral("floor"), sizeText});
-            runTurns << runChildOnce({QStringLiteral("run"), sizeText, tool.path(), dataFile});
+            if (floorTurns.isEmpty() || floorTurns.back().finished)
+                floorTurns << runChildOnce({QStringLiteral("floor"), shape, sizeText},
+                                           floorTimeLimitMs);
+            runTurns << runChildOnce(
+                {QStringLiteral("run"), shape, sizeText, tool.path(), dataFile}, 600000);
         }
-        const Figures floor = medianOf(floorTurns);
-        const Figures streamed = medianOf(runTurns);
-        floors[index] = floor;
-        run[index++] = streamed;
-        std::printf("%-8s %-6s %10.1f %10.1f %10.1f %12s %7s\n",
-                    qPrintable(QString::number(mb) + " MB"), "floor", floor.ms, floor.peakMb,
-                    floor.aboveMb, "-", "-");
-        std::printf("%-8s %-6s %10.1f %10.1f %10.1f %12.1f %7d\n", "", "run", streamed.ms,
-                    streamed.peakMb, streamed.aboveMb, streamed.gapMs, streamed.paints);
-        allMet &= check("run time / floor time", streamed.ms / floor.ms, 1.3);
-        allMet &= check("run peak / floor peak", streamed.peakMb / floor.peakMb, 2.5);
-        allMet &= check("longest paint gap (ms)", streamed.gapMs, 100);
+        floors << summarise(floorTurns);
+        runs << summarise(runTurns);
+        printRow(text.name, "floor", floors.back(), false);
+        printRow("", "run", runs.back(), true);
     }
-    allMet &= check("40 MB run time / 10 MB run time", run[1].ms / run[0].ms, 4.5);
+    std::printf("\nTargets:\n");
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const Text &text = texts[i];
+        const Figures &run = runs[i].median;
+        const QString name = QString::fromLatin1(text.name);
+        if (text.shape == Shape::Lines80 && text.megabytes == 40)
+            allMet &= check(name + ": run time / floor time", run.ms / floors[i].median.ms, 0.5);
+        else if (text.shape == Shape::Lines80)
+            std::printf("  %-58s %8.2f  (the start of the tool weighs more here)\n",
+                        qPrintable(name + ": run time / floor time"), run.ms / floors[i].median.ms);
+        else
+            allMet &=
+                check(name + ": run time / 80-char run time", run.ms / runs[0].median.ms, 1.5);
+        allMet &= check(name + ": longest paint gap (ms)", run.gapMs, 50);
+        allMet &= check(name + ": memory above / UTF-16 size",
+                        run.aboveMb / (2.0 * double(text.megabytes)), 1.5);
+    }
+    allMet &= check(QStringLiteral("40 MB run time / 10 MB run time"),
+                    runs[1].median.ms / runs[0].median.ms, 4.5);
     std::printf("  (the floor itself: 40 MB time / 10 MB time %.2f)\n",
-                floors[1].ms / floors[0].ms);
+                floors[1].median.ms / floors[0].median.ms);
     std::printf(allMet ? "All targets met.\n" : "Some targets MISSED.\n");
     return allMet ? 0 : 1;
 }
@@ -295,9 +397,10 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
-    if (arguments.value(0) == QLatin1String("run") && arguments.size() == 4)
-        return measureRun(arguments[1].toLongLong(), arguments[2], arguments[3]);
-    if (arguments.value(0) == QLatin1String("floor") && arguments.size() == 2)
-        return measureFloor(arguments[1].toLongLong());
+    const auto shape = [&arguments] { return Shape(arguments.value(1).toInt()); };
+    if (arguments.value(0) == QLatin1String("run") && arguments.size() == 5)
+        return measureRun(shape(), arguments[2].toLongLong(), arguments[3], arguments[4]);
+    if (arguments.value(0) == QLatin1String("floor") && arguments.size() == 3)
+        return measureFloor(shape(), arguments[2].toLongLong());
     return compare();
 }

@@ -7,6 +7,7 @@
 #include "app/TaskStatusBar.h"
 #include "commands/SessionCommands.h"
 #include "dialogs/CDataFileDlg.h"
+#include "dialogs/CPreprocessDlg.h"
 #include "dialogs/CSettingsDlg.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWhatsThis>
+#include <QWindow>
 
 namespace {
 
@@ -56,11 +58,16 @@ CMainFrame::CMainFrame(QWidget *parent)
     auto *heartbeat = new QTimer(this);
     connect(heartbeat, &QTimer::timeout, this, &CMainFrame::refreshCommandStates);
     heartbeat->start(500);
+    preprocessorLink.attachReportViewer(&reportViewer);
     refreshCommandStates();
+    ToolRun::setInputDuringWait(
+        [this](QObject *receiver, QEvent *event) { return isCloseRequest(receiver, event); });
 }
 
 CMainFrame::~CMainFrame()
 {
+    preprocessorLink.detachReportViewer(&reportViewer);
+    ToolRun::setInputDuringWait({});
     taskMonitor.detachPanes(statusPanes);
     delete outputDocument;
     delete helpWindow;
@@ -268,17 +275,17 @@ void CMainFrame::createEditShortcuts()
         int id;
         QKeySequence first;
         QKeySequence second;
-        void (QPlainTextEdit::*slot)();
+        void (OutputTextView::*slot)();
     };
     const EditCommand commands[] = {
         {CommandId::EditCopy, QKeySequence(Qt::CTRL | Qt::Key_C),
-         QKeySequence(Qt::CTRL | Qt::Key_Insert), &QPlainTextEdit::copy},
+         QKeySequence(Qt::CTRL | Qt::Key_Insert), &OutputTextView::copy},
         {CommandId::EditCut, QKeySequence(Qt::CTRL | Qt::Key_X),
-         QKeySequence(Qt::SHIFT | Qt::Key_Delete), &QPlainTextEdit::cut},
+         QKeySequence(Qt::SHIFT | Qt::Key_Delete), &OutputTextView::cut},
         {CommandId::EditPaste, QKeySequence(Qt::CTRL | Qt::Key_V),
-         QKeySequence(Qt::SHIFT | Qt::Key_Insert), &QPlainTextEdit::paste},
+         QKeySequence(Qt::SHIFT | Qt::Key_Insert), &OutputTextView::paste},
         {CommandId::EditUndo, QKeySequence(Qt::CTRL | Qt::Key_Z),
-         QKeySequence(Qt::ALT | Qt::Key_Backspace), &QPlainTextEdit::undo},
+         QKeySequence(Qt::ALT | Qt::Key_Backspace), &OutputTextView::undo},
     };
     // The output view serves the edit commands; being read-only, it only ever copies.
     for (const EditCommand &command : commands) {
@@ -382,8 +389,10 @@ void CMainFrame::runCommand(int commandId)
         break;
     case StartWizard:
     case LearningParameters:
-    case PreprocessData:
         showDialogNotYetAvailable();
+        break;
+    case PreprocessData:
+        showPreprocessing();
         break;
     case Settings:
         showSettings();
@@ -443,6 +452,12 @@ void CMainFrame::showSettings()
     Ui::instance().runModal(&settings);
 }
 
+void CMainFrame::showPreprocessing()
+{
+    CPreprocessDlg preprocessing(this);
+    Ui::instance().runModal(&preprocessing);
+}
+
 void CMainFrame::showAbout()
 {
     theApp.showAboutBox(sessionSettings.kovaVersion, sessionSettings.peltrixVersion, this);
@@ -471,11 +486,31 @@ bool CMainFrame::openDocument(const QString &path)
     return true;
 }
 
+// While a run waits for text, the window's close button and the Exit command still reach the
+// window, so that the user can stop waiting for a tool that never sends anything.
+bool CMainFrame::isCloseRequest(QObject *receiver, QEvent *event) const
+{
+    if (event->type() == QEvent::Close)
+        return receiver == this || receiver == static_cast<QObject *>(windowHandle());
+    return event->type() == QEvent::Shortcut && receiver == actions.at(CommandId::Exit);
+}
+
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
-    // A tool run holds the program until the tool has closed its connection.
+    // A tool run holds the program until the tool has closed its connection, unless the user
+    // stops waiting for a run that receives its text.
     if (ToolRun::isActive()) {
         event->ignore();
+        if (ToolRun::isReceiving() && !askingToStopWaiting) {
+            askingToStopWaiting = true;
+            const ToolRun::InputRelease answerable;
+            const Ui::Button answer = Ui::instance().message(
+                this, QStringLiteral("A tool run is in progress. Stop waiting for it?"),
+                Caption::confirmation, Ui::Icon::Question, Ui::Buttons::YesNo);
+            askingToStopWaiting = false;
+            if (answer == Ui::Button::Yes)
+                ToolRun::stopWaiting();
+        }
         return;
     }
     // The help window goes with the main window; left open, it would keep the program running.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/ReportFileViewer.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <map>
@@ -52,9 +54,11 @@ private:
     QAction *addCommand(int commandId, const QString &caption, const QString &prompt,
                         const QString &tip, const QString &iconName = QString());
 
+    bool isCloseRequest(QObject *receiver, QEvent *event) const;
     void showFile(const QString &path, bool editable);
     void showDialogNotYetAvailable();
     void showSettings();
+    void showPreprocessing();
     void showAbout();
     void showHelp();
     void enterWhatsThisMode();
@@ -65,4 +69,7 @@ private:
     TaskStatusBar *statusPanes = nullptr;
     QToolBar *toolBar = nullptr;
     QPointer<HelpWindow> helpWindow;
+    // PELTRIX's reports, offered after its task runs, open in the text file viewer.
+    ReportFileViewer reportViewer;
+    bool askingToStopWaiting = false;
 };

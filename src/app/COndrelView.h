@@ -1,15 +1,15 @@
 #pragma once
 
+#include "app/OutputTextView.h"
 #include "toollink/TaskDisplay.h"
-
-#include <QPlainTextEdit>
 
 class OutputFeed;
 
 // The main window's output view: tool text appears here. The user can scroll, select and
-// copy it; typing, cut, paste and undo change nothing. Long lines wrap at the view's width.
-// The view attaches itself to the task monitor for its lifetime.
-class COndrelView : public QPlainTextEdit, public TaskOutput
+// copy it; typing, cut, paste and undo change nothing. Long lines wrap at the view's width,
+// and the cost of showing text does not grow with the length of its lines. The view attaches
+// itself to the task monitor for its lifetime.
+class COndrelView : public OutputTextView, public TaskOutput
 {
     Q_OBJECT
 

@@ -1,10 +1,8 @@
 #include "app/OutputFeed.h"
 
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTextCursor>
+#include "app/OutputTextView.h"
 
-OutputFeed::OutputFeed(QPlainTextEdit *outputView)
+OutputFeed::OutputFeed(OutputTextView *outputView)
     : QObject(outputView)
     , view(outputView)
 {
@@ -57,13 +55,8 @@ void OutputFeed::show(const QString &text)
 {
     QElapsedTimer showing;
     showing.start();
-    if (!text.isEmpty()) {
-        QTextCursor end(view->document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(text);
-    }
-    QScrollBar *bar = view->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    view->appendText(text);
+    view->scrollToEnd();
     adaptBatchLimit(text.size(), showing.nsecsElapsed());
 }
 

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
-class QPlainTextEdit;
+class OutputTextView;
 
 // Appends a run's text to one output view. Text that arrives faster than the screen can show
 // it is gathered and appended in order, in batches. While text keeps arriving, the view is
@@ -20,10 +20,10 @@ class OutputFeed : public QObject
 
 public:
     // The longest time text waits before it is shown and the window is painted.
-    static constexpr int repaintInterval = 50;
+    static constexpr int repaintInterval = 30;
 
     // A child of the view: it lives as long as the view.
-    explicit OutputFeed(QPlainTextEdit *view);
+    explicit OutputFeed(OutputTextView *view);
 
     void append(const QByteArray &bytes);
     // Shows everything held; the text has ended.
@@ -38,15 +38,15 @@ private:
     void adaptBatchLimit(qsizetype size, qint64 nanoseconds);
     void repaintNow();
 
-    QPlainTextEdit *view;
+    OutputTextView *view;
     QByteArray pending;
     OutputDecoder decoder;
     QTimer flushTimer;
     QElapsedTimer sinceRepaint;
-    // Appending costs time in proportion to the text, and each append also lays out the
-    // screenful at the end. A batch is therefore as large as can be appended in about a third
-    // of the repaint interval, as measured on the batches before it.
+    // Appending costs time in proportion to the text. A batch is therefore as large as can be
+    // appended in about a third of the repaint interval, as measured on the batches before it,
+    // and no larger than a quarter of a megabyte, so that the text on its way costs little memory.
     static constexpr qsizetype minBatchLimit = 16 * 1024;
-    static constexpr qsizetype maxBatchLimit = 16 * 1024 * 1024;
+    static constexpr qsizetype maxBatchLimit = 256 * 1024;
     qsizetype batchLimit = 256 * 1024;
 };

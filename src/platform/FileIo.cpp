@@ -2,6 +2,7 @@
 
 #include <QByteArrayList>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <climits>
@@ -271,11 +272,31 @@ bool writeInPlace(int fd, off_t oldSize, const QByteArray &data, qsizetype block
 
 } // namespace
 
+bool openRegularFile(QFile &file)
+{
+    if (!QFileInfo(file.fileName()).isFile())
+        return false;
+    // The name may have been replaced since it was looked at: the file opened must be the
+    // regular file, and opening must not wait on a FIFO meanwhile.
+    const int descriptor =
+        ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return false;
+    }
+    return true;
+}
+
 ReadResult readWholeFile(const QString &path, qsizetype blockSize)
 {
     ReadResult result;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!openRegularFile(file)) {
         result.status = ReadStatus::OpenFailed;
         return result;
     }

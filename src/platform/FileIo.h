@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 // Whole-file reading and the safe save shared by every window that shows or writes a file.
 namespace FileIo {
 
@@ -16,7 +18,13 @@ struct ReadResult
     QByteArray data; // on ReadFailed, what was read before the failure
 };
 
-// Reads as many bytes as the file's length, in blocks of blockSize bytes.
+// Opens the file for reading when it is a regular file (or a link to one). Anything else, a
+// FIFO, a device, a socket or a directory, is refused before it is opened: reading it could
+// wait for ever.
+bool openRegularFile(QFile &file);
+
+// Reads as many bytes as the file's length, in blocks of blockSize bytes. A file that is not
+// a regular file fails to open.
 ReadResult readWholeFile(const QString &path, qsizetype blockSize = wholeFileBlockSize);
 
 enum class WriteStatus { Ok, OpenFailed, WriteFailed };

@@ -17,6 +17,11 @@ inline constexpr QLatin1String warning("WARNING:");
 inline constexpr QLatin1String warningQuestion("WARNING MESSAGE:");
 inline constexpr QLatin1String configError("ERROR IN CONFIG FILE:");
 inline constexpr QLatin1String portNumber("Port Number");
+// Criterion and starting assertion dialogs.
+inline constexpr QLatin1String missingInformation("Lack of needed informations");
+inline constexpr QLatin1String wrongInformation("Wrong needed informations");
+inline constexpr QLatin1String assertionWarning("Warning message:");
+inline constexpr QLatin1String assertionError("Error message:");
 } // namespace Caption
 
 // What a file error says. The named forms are followed by the file's name.

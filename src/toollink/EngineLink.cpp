@@ -1,5 +1,6 @@
 #include "toollink/EngineLink.h"
 
+#include "platform/FileIo.h"
 #include "platform/Messages.h"
 #include "session/SessionSettings.h"
 #include "toollink/LearningConsumer.h"
@@ -57,7 +58,7 @@ bool EngineLink::reportShowsSuccess(const QString &reportName, const QByteArray 
     if (reportName.isEmpty() || !QFileInfo::exists(reportName))
         return false;
     QFile report(reportName);
-    if (!report.open(QIODevice::ReadOnly)) {
+    if (!FileIo::openRegularFile(report)) {
         showError(nullptr, FileError::openFailedNamed + reportName);
         return false;
     }

@@ -2,16 +2,6 @@
 
 #include "toollink/TaskMonitor.h"
 
-void LearningConsumer::onStarted()
-{
-    taskMonitor.startClock();
-}
-
-void LearningConsumer::beforeReceive()
-{
-    taskMonitor.setMessage(QStringLiteral("Work in progress..."));
-}
-
 void LearningConsumer::onPiece(const QByteArray &piece)
 {
     taskMonitor.showElapsed();

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "toollink/ToolRunConsumer.h"
+#include "toollink/TimedOutputConsumer.h"
 
-// The learning run: the clock starts with the tool, and each piece updates the elapsed time,
-// the learned count and the progress before it is shown.
-class LearningConsumer : public ToolRunConsumer
+// The learning run: a timed task run in which each piece also updates the learned count and
+// the progress before it is shown.
+class LearningConsumer : public TimedOutputConsumer
 {
 public:
-    void onStarted() override;
-    void beforeReceive() override;
     void onPiece(const QByteArray &piece) override;
 };

@@ -4,18 +4,7 @@
 
 void TestingConsumer::onStarted()
 {
-    taskMonitor.startClock();
+    TimedOutputConsumer::onStarted();
     taskMonitor.clearLearnedPane();
     taskMonitor.clearProgressPane();
-}
-
-void TestingConsumer::beforeReceive()
-{
-    taskMonitor.setMessage(QStringLiteral("Work in progress..."));
-}
-
-void TestingConsumer::onPiece(const QByteArray &piece)
-{
-    taskMonitor.showElapsed();
-    taskMonitor.appendOutput(piece);
 }

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "toollink/ToolRunConsumer.h"
+#include "toollink/TimedOutputConsumer.h"
 
-// The testing run: the clock starts with the tool, the learned-concepts and progress panes
-// are emptied, and each piece updates the elapsed time before it is shown.
-class TestingConsumer : public ToolRunConsumer
+// The testing run: a timed task run that also empties the learned-concepts and progress panes
+// when the tool has started.
+class TestingConsumer : public TimedOutputConsumer
 {
 public:
     void onStarted() override;
-    void beforeReceive() override;
-    void onPiece(const QByteArray &piece) override;
 };

@@ -42,8 +42,11 @@ QString ToolLink::testSettings(qint32 port, const QString &path) const
 
 QString ToolLink::configuredVersion() const
 {
-    return TextCollector::collect(
-        invocation({QStringLiteral("version")}, ToolRun::Reporting::None));
+    // A tool that connects and then says nothing must not hold the program before its window
+    // exists.
+    ToolRun::Invocation run = invocation({QStringLiteral("version")}, ToolRun::Reporting::None);
+    run.silenceLimit = ToolRun::versionSilenceLimit();
+    return TextCollector::collect(run);
 }
 
 void ToolLink::showOutput(const QString &commandWord, QObject *owner) const

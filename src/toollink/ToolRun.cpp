@@ -6,6 +6,8 @@
 #include "toollink/TaskMonitor.h"
 #include "toollink/ToolRunConsumer.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -15,11 +17,71 @@
 namespace {
 
 int pauseMilliseconds = 1000;
+int versionSilenceMilliseconds = 10000;
 int activeRuns = 0;
+ToolRun *receivingRun = nullptr;
+ToolRun::InputDuringWait inputDuringWait;
+int inputReleases = 0;
 
 constexpr qint32 portNotPassed = 2702;
 // One tool connects to each run.
 constexpr int listenBacklog = 5;
+constexpr qint64 readAheadLimit = 1024 * 1024;
+
+// Input that acts. A shortcut override only asks whether a key is a widget's own, before the
+// shortcut or the key itself arrives, so it stays out of the list.
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::Gesture:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Holds user input back while a run waits for text, as an event loop that excludes user input
+// does, but lets through what the window side allows, such as a request to close the main
+// window, so that the user can stop waiting for a tool that sends nothing. Input held back
+// meanwhile is dropped.
+class InputHold : public QObject
+{
+public:
+    InputHold() { QCoreApplication::instance()->installEventFilter(this); }
+
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        const bool held =
+            isUserInput(event->type()) || (event->type() == QEvent::Close && event->spontaneous());
+        if (!held || inputReleases > 0)
+            return false;
+        return !(inputDuringWait && inputDuringWait(receiver, event));
+    }
+};
 
 struct ActiveRun
 {
@@ -70,6 +132,46 @@ void ToolRun::setAcceptPause(int milliseconds)
 bool ToolRun::isActive()
 {
     return activeRuns > 0;
+}
+
+bool ToolRun::isReceiving()
+{
+    return receivingRun != nullptr;
+}
+
+void ToolRun::stopWaiting()
+{
+    if (!receivingRun)
+        return;
+    receivingRun->stopRequested = true;
+    // The connection is closed when the run ends.
+    if (receivingRun->waitLoop)
+        receivingRun->waitLoop->quit();
+}
+
+int ToolRun::versionSilenceLimit()
+{
+    return versionSilenceMilliseconds;
+}
+
+void ToolRun::setVersionSilenceLimit(int milliseconds)
+{
+    versionSilenceMilliseconds = milliseconds;
+}
+
+void ToolRun::setInputDuringWait(const InputDuringWait &take)
+{
+    inputDuringWait = take;
+}
+
+ToolRun::InputRelease::InputRelease()
+{
+    ++inputReleases;
+}
+
+ToolRun::InputRelease::~InputRelease()
+{
+    --inputReleases;
 }
 
 bool ToolRun::run()
@@ -132,6 +234,9 @@ ToolRun::Accept ToolRun::tryAccept()
     if (!connection)
         return Accept::OtherError;
     connection->setParent(nullptr);
+    // The run takes the text a piece at a time: what the tool sends ahead of it may wait in
+    // the system's buffers rather than in the program's memory.
+    connection->setReadBufferSize(readAheadLimit);
     return Accept::Connected;
 }
 
@@ -157,6 +262,11 @@ bool ToolRun::accept()
 
 void ToolRun::receiveAll()
 {
+    receivingRun = this;
+    struct Receiving
+    {
+        ~Receiving() { receivingRun = nullptr; }
+    } receiving;
     char buffer[maxPieceSize + 1];
     for (;;) {
         consumer.beforeReceive();
@@ -178,23 +288,41 @@ qint64 ToolRun::receive(char *buffer, qint64 size)
     if (!connection)
         return -1;
     for (;;) {
+        // The user stopped waiting: the text ends as if the tool had closed.
+        if (stopRequested)
+            return 0;
         if (connection->bytesAvailable() > 0)
             return connection->read(buffer, size);
         if (connection->state() != QAbstractSocket::ConnectedState)
             return 0; // closed by the tool, or reset: either ends the text
-        waitForSocket();
+        if (!waitForSocket())
+            return 0; // silent for longer than the run may wait
     }
 }
 
-// Waits for data or the peer's close. The window keeps being painted, but user input waits
-// until the run has ended.
-void ToolRun::waitForSocket()
+// Waits for data or the peer's close. The window keeps being painted, but user input is held
+// back until the run has ended, except a request to close the window.
+bool ToolRun::waitForSocket()
 {
     QEventLoop loop;
     QObject::connect(connection, &QTcpSocket::readyRead, &loop, &QEventLoop::quit);
     QObject::connect(connection, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
     QObject::connect(connection, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QTimer silence;
+    bool silent = false;
+    if (invocation.silenceLimit > 0) {
+        silence.setSingleShot(true);
+        QObject::connect(&silence, &QTimer::timeout, &loop, [&] {
+            silent = true;
+            loop.quit();
+        });
+        silence.start(invocation.silenceLimit);
+    }
+    InputHold hold;
+    waitLoop = &loop;
+    loop.exec();
+    waitLoop = nullptr;
+    return !silent;
 }
 
 // The pause between accept attempts keeps the window painted, so the waiting text shows; a

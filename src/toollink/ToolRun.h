@@ -3,8 +3,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QTcpServer;
 class QTcpSocket;
+class QEvent;
+class QEventLoop;
 class QObject;
 class ToolRunConsumer;
 
@@ -34,6 +38,9 @@ public:
         Reporting reporting = Reporting::None;
         QObject *messageOwner = nullptr; // owns the run's boxes; null for none
         bool announcePort = false;       // the "Port Number" box of the information runs
+        // How long a wait for text may last, in milliseconds, before the text counts as ended,
+        // as if the tool had closed; 0 waits as long as the tool keeps the connection.
+        int silenceLimit = 0;
     };
 
     static constexpr int acceptRetries = 11;
@@ -56,6 +63,32 @@ public:
 
     // True while a run lasts: the main window must not close then.
     static bool isActive();
+    // True while a run receives the tool's text: the user may then stop waiting for it.
+    static bool isReceiving();
+    // Ends the receiving run's text as if the tool had closed the connection.
+    static void stopWaiting();
+
+    // The silence after which a version query at start-up gives up: 10 s unless a test
+    // shortens it.
+    static int versionSilenceLimit();
+    static void setVersionSilenceLimit(int milliseconds);
+
+    // While a run waits for text, user input and the user's requests to close a window are
+    // held back. The window side may let some through (a request to close the main window)
+    // with this function, which returns whether the event may go to its receiver.
+    using InputDuringWait = std::function<bool(QObject *receiver, QEvent *event)>;
+    static void setInputDuringWait(const InputDuringWait &take);
+
+    // Lets input through for as long as it lives, so that a question asked while a run waits
+    // can be answered.
+    class InputRelease
+    {
+    public:
+        InputRelease();
+        ~InputRelease();
+        InputRelease(const InputRelease &) = delete;
+        InputRelease &operator=(const InputRelease &) = delete;
+    };
 
 private:
     enum class Accept { Connected, WouldBlock, OtherError };
@@ -66,7 +99,8 @@ private:
     bool accept();
     void receiveAll();
     qint64 receive(char *buffer, qint64 size);
-    void waitForSocket();
+    // Whether data or the tool's close arrived, rather than the silence limit.
+    bool waitForSocket();
     void pause();
     void showError(const QString &text);
 
@@ -74,4 +108,6 @@ private:
     ToolRunConsumer &consumer;
     QTcpServer *server = nullptr;
     QTcpSocket *connection = nullptr;
+    bool stopRequested = false;
+    QEventLoop *waitLoop = nullptr;
 };

@@ -1,26 +1,38 @@
 #include "app/CMainFrame.h"
 #include "app/COndrelView.h"
 #include "app/TaskStatusBar.h"
+#include "dialogs/CDataFileDlg.h"
+#include "dialogs/CPreprocessDlg.h"
+#include "platform/Controls.h"
 #include "resources/CommandIds.h"
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"
 #include "support/ScriptedUi.h"
 #include "toollink/TaskMonitor.h"
+#include "toollink/ToolRun.h"
+#include "tools/ToolFixtures.h"
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <string_view>
+
 using namespace CommandId;
 
-// The real main window with the bundled stand-in KOVA: open a sample data file, learn.
+// The real main window with the bundled stand-in tools and the sample data files.
 class TestEndToEnd : public QObject
 {
     Q_OBJECT
 
 private slots:
     void learnFromSampleFile();
+    void preprocessSampleFile();
 };
 
 void TestEndToEnd::learnFromSampleFile()
@@ -28,10 +40,10 @@ void TestEndToEnd::learnFromSampleFile()
     QTemporaryDir dir;
     ScriptedUi ui;
     sessionSettings = SessionSettings();
-    sessionSettings.kovaPath = QStringLiteral(KOVA_PATH);
+    sessionSettings.kovaPath = ToolFixtures::kovaPath();
     sessionSettings.kovaPort = freeLoopbackPort();
     const QString data = dir.filePath(QStringLiteral("weather.dat"));
-    QVERIFY(QFile::copy(QStringLiteral(EXAMPLES_DIR "/weather.dat"), data));
+    QVERIFY(QFile::copy(ToolFixtures::examplesDir() + QStringLiteral("/weather.dat"), data));
     taskMonitor = TaskMonitor();
 
     CMainFrame frame;
@@ -72,6 +84,119 @@ void TestEndToEnd::learnFromSampleFile()
     QVERIFY(frame.action(ShowTrainingReport)->isEnabled());
     QVERIFY(frame.action(ShowTrainingRules)->isEnabled());
     QVERIFY(!frame.action(ShowTestingReport)->isEnabled());
+}
+
+// Pre-process data: choose the votes file, get information on it, then partition it in ten
+// folds; each run offers its report, which opens in the viewer.
+void TestEndToEnd::preprocessSampleFile()
+{
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    sessionSettings = SessionSettings();
+    sessionSettings.kovaPath = ToolFixtures::kovaPath();
+    sessionSettings.kovaPort = freeLoopbackPort();
+    sessionSettings.peltrixPath = ToolFixtures::peltrixPath();
+    sessionSettings.peltrixPort = freeLoopbackPort();
+    const QString stem = ToolFixtures::copyExample(QStringLiteral("vote.dat"), dir.path());
+    const QString data = stem + QStringLiteral(".dat");
+    QVERIFY(QFile::exists(data));
+    taskMonitor = TaskMonitor();
+
+    CMainFrame frame;
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    frame.refreshCommandStates();
+    QVERIFY(frame.action(PreprocessData)->isEnabled());
+
+    // What the user sees: the output while PELTRIX is at work and when each question comes.
+    QStringList outputWhileRunning;
+    connect(frame.view(), &OutputTextView::textChanged, this, [&] {
+        if (ToolRun::isActive())
+            outputWhileRunning << frame.view()->toPlainText();
+    });
+    QStringList outputAtQuestion;
+    ui.onMessage = [&](const ScriptedUi::Message &) {
+        outputAtQuestion << frame.view()->toPlainText();
+    };
+    QStringList reportTitles;
+    QStringList reportTexts;
+    CPreprocessDlg *shown = nullptr;
+    ui.modalHandler = [&](QDialog *dialog) {
+        if (auto *viewer = qobject_cast<CDataFileDlg *>(dialog)) {
+            reportTitles << viewer->windowTitle();
+            reportTexts
+                << findControl<QPlainTextEdit>(viewer, CDataFileDlg::TextArea)->toPlainText();
+            return int(QDialog::Accepted);
+        }
+        auto *preprocess = qobject_cast<CPreprocessDlg *>(dialog);
+        if (!preprocess)
+            return int(QDialog::Rejected);
+        shown = preprocess;
+        preprocess->show();
+        const auto click = [preprocess](int id) {
+            QAbstractButton *button = findControl<QAbstractButton>(preprocess, id);
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+        };
+        ui.fileAnswers << data;
+        click(CPreprocessDlg::BrowseButton);
+        ui.answers << Ui::Button::Yes;
+        click(CPreprocessDlg::InformationButton);
+        click(CPreprocessDlg::KFoldRadio);
+        ui.answers << Ui::Button::Yes;
+        click(CPreprocessDlg::OkButton);
+        return preprocess->result();
+    };
+
+    frame.action(PreprocessData)->trigger();
+
+    QVERIFY(shown);
+    const QString question =
+        QStringLiteral("Task performed successfully.\nDo You want to see the report file?");
+    QCOMPARE(ui.texts(), (QStringList{question, question}));
+    QCOMPARE(reportTitles, (QStringList{stem + ".nfo", stem + ".txt"}));
+    QVERIFY(reportTexts.at(0).contains(QStringLiteral("End of data information")));
+    QVERIFY(reportTexts.at(1).contains(QStringLiteral("End of partition process")));
+    // Each run's text was in the output view before its question; the view was emptied
+    // between the two runs.
+    QVERIFY(outputAtQuestion.at(0).contains(QStringLiteral("End of data information")));
+    QVERIFY(outputAtQuestion.at(1).contains(QStringLiteral("End of partition process")));
+    QVERIFY(!outputAtQuestion.at(1).contains(QStringLiteral("End of data information")));
+    QVERIFY(!outputWhileRunning.isEmpty());
+    QCOMPARE(frame.view()->toPlainText(), outputAtQuestion.at(1));
+    QCOMPARE(frame.taskStatusBar()->paneText(TaskStatusBar::MessagePane),
+             QStringLiteral("Work in progress..."));
+    // The file chosen there is not the current data file.
+    QVERIFY(sessionSettings.dataFile.isEmpty());
+
+    // Ten training and testing pairs beside the data file; each fold's pair holds every
+    // object once, and every object is tested in exactly one fold.
+    const QList<ToolFixtures::DataObject> all =
+        ToolFixtures::readObjects(ToolFixtures::readFile(data));
+    QCOMPARE(all.size(), 435);
+    QStringList allIds;
+    for (const ToolFixtures::DataObject &object : all)
+        allIds << object.id;
+    std::sort(allIds.begin(), allIds.end());
+    QStringList tested;
+    for (int fold = 1; fold <= 10; ++fold) {
+        const QString pair = stem + QStringLiteral("_fold") + QString::number(fold);
+        QStringList foldIds;
+        for (const char *part : {"_train.dat", "_test.dat"}) {
+            const QList<ToolFixtures::DataObject> objects =
+                ToolFixtures::readObjects(ToolFixtures::readFile(pair + QLatin1String(part)));
+            QVERIFY2(!objects.isEmpty(), qPrintable(pair + QLatin1String(part)));
+            for (const ToolFixtures::DataObject &object : objects) {
+                foldIds << object.id;
+                if (part == std::string_view("_test.dat"))
+                    tested << object.id;
+            }
+        }
+        std::sort(foldIds.begin(), foldIds.end());
+        QCOMPARE(foldIds, allIds);
+    }
+    QCOMPARE(tested.size(), all.size());
+    QCOMPARE(QSet<QString>(tested.begin(), tested.end()).size(), all.size());
+    QVERIFY(!QFile::exists(stem + QStringLiteral("_fold11_test.dat")));
 }
 
 QTEST_MAIN(TestEndToEnd)

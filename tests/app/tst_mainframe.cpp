@@ -6,6 +6,7 @@
 #include "support/FakeTool.h"
 #include "support/ScriptedUi.h"
 #include "toollink/TaskMonitor.h"
+#include "toollink/ToolRun.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,6 +19,7 @@
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <sys/stat.h>
@@ -88,6 +90,9 @@ private slots:
     void barsToggleWithCheckMarks();
     void editShortcutsReachTheView();
     void exitClosesTheHelpWindow();
+    void openDataFileRefusesAFifo();
+    void closeDuringARunAsks_data();
+    void closeDuringARunAsks();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -667,6 +672,84 @@ void TestMainFrame::exitClosesTheHelpWindow()
 
     frame->runCommand(Exit);
     QCOMPARE(visibleWindows(), QStringList());
+}
+
+void TestMainFrame::openDataFileRefusesAFifo()
+{
+    sessionSettings.kovaPath = QStringLiteral("/k/kova.exe");
+    const QString fifo = dir->filePath(QStringLiteral("train.dat"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    ui->fileAnswers << fifo;
+    frame->runCommand(OpenDataFile);
+    QCOMPARE(ui->texts(), QStringList{"An error has occurred while opening the file!"});
+    QCOMPARE(pane(*frame, TaskStatusBar::LearnedPane), QStringLiteral(" Learned concepts: 0 / 0 "));
+
+    // The window goes on working: a regular file opens as ever.
+    const QString data = dir->filePath(QStringLiteral("other.dat"));
+    writeFile(data, "concept_list(a,b).\n");
+    ui->fileAnswers << data;
+    frame->runCommand(OpenDataFile);
+    QCOMPARE(ui->texts().size(), 1);
+    QCOMPARE(pane(*frame, TaskStatusBar::LearnedPane), QStringLiteral(" Learned concepts: 0 / 2 "));
+}
+
+// A tool that connects and then sends nothing: closing the window asks whether to stop
+// waiting. Yes ends the run as if the tool had closed, and the result check reports the
+// failure; No lets the run go on to its end. Other input stays held back meanwhile.
+void TestMainFrame::closeDuringARunAsks_data()
+{
+    QTest::addColumn<bool>("exitKey"); // the Exit command's key, or the window's close
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("close, Yes") << false << true;
+    QTest::newRow("close, No") << false << false;
+    QTest::newRow("Exit key, Yes") << true << true;
+}
+
+void TestMainFrame::closeDuringARunAsks()
+{
+    QFETCH(bool, exitKey);
+    QFETCH(bool, stop);
+    const FakeTool tool(dir->path(), QStringLiteral("kova.exe"),
+                        "connect\nsend working\\n\nwait 1500\nsend done\\n\n"
+                        "write {arg3}.out End of the learning process\nclose\n");
+    sessionSettings.kovaPath = tool.path();
+    sessionSettings.kovaPort = freeLoopbackPort();
+    sessionSettings.dataFile = dir->filePath(QStringLiteral("train.dat"));
+    writeFile(sessionSettings.dataFile, "concept_list(a).\n");
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    ui->answers << (stop ? ScriptedUi::Button::Yes : ScriptedUi::Button::No);
+
+    // Once the first text has arrived, the user presses Ctrl+O, then asks to close.
+    bool asked = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (asked || !ToolRun::isReceiving() || frame->view()->toPlainText().isEmpty())
+            return;
+        asked = true;
+        QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier);
+        if (exitKey)
+            QTest::keyClick(frame, Qt::Key_X, Qt::ControlModifier | Qt::AltModifier);
+        else
+            frame->close();
+    });
+    watch.start(10);
+    frame->runCommand(StartLearning);
+    watch.stop();
+
+    QVERIFY(asked);
+    QVERIFY(ui->fileFilters.isEmpty()); // Ctrl+O was held back
+    const QString question = QStringLiteral("A tool run is in progress. Stop waiting for it?");
+    QCOMPARE(ui->texts(),
+             (QStringList{question, stop ? "KOVA task is not been completed"
+                                         : "KOVA task is been performed successfully"}));
+    QCOMPARE(ui->messages.first().caption, QStringLiteral("CONFIRMATION MESSAGE:"));
+    QCOMPARE(ui->messages.first().buttons, ScriptedUi::Buttons::YesNo);
+    QCOMPARE(ui->messages.first().icon, ScriptedUi::Icon::Question);
+    QCOMPARE(frame->view()->toPlainText(), stop ? "working\n" : "working\ndone\n");
+    QVERIFY(frame->isVisible());
+    QVERIFY(!ToolRun::isActive());
 }
 
 QTEST_MAIN(TestMainFrame)

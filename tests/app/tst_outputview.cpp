@@ -3,6 +3,8 @@
 #include "app/OutputDecoder.h"
 #include "toollink/TaskMonitor.h"
 
+#include <QAccessible>
+#include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -11,7 +13,6 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 
 using Pieces = QList<QByteArray>;
 
@@ -66,6 +67,7 @@ private slots:
     void viewIgnoresEditing();
     void viewCopiesSelection();
     void viewWrapsLongLines();
+    void viewTextIsAccessible();
     void documentNewAndOpen_data();
     void documentNewAndOpen();
 
@@ -167,7 +169,7 @@ void TestOutputView::appendShowsTheWholeStream()
         taskMonitor.appendOutput(piece);
     taskMonitor.finishOutput(); // the end of every run
     QCOMPARE(view->toPlainText(), shown);
-    QCOMPARE(view->document()->blockCount(), shown.count(QLatin1Char('\n')) + 1);
+    QCOMPARE(view->store().lineCount(), shown.count(QLatin1Char('\n')) + 1);
 }
 
 void TestOutputView::pendingTextShowsWhenTheRunWaits()
@@ -240,9 +242,11 @@ void TestOutputView::appendKeepsTheEndInView()
     taskMonitor.finishOutput();
     QVERIFY(view->verticalScrollBar()->maximum() > 0);
     QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
-    const QTextBlock last = view->document()->lastBlock();
-    QCOMPARE(last.text(), "the last line");
-    QVERIFY(last.isVisible());
+    const OutputTextStore &store = view->store();
+    QCOMPARE(store.blockText(store.blockCount() - 1).toString(), "the last line");
+    const qint64 lastLine = store.block(store.blockCount() - 1).start;
+    QVERIFY(view->viewport()->rect().contains(view->positionRect(lastLine)));
+    QVERIFY(view->viewport()->rect().contains(view->positionRect(store.size())));
 }
 
 void TestOutputView::viewRegistersWithTheMonitor()
@@ -282,7 +286,6 @@ void TestOutputView::viewIgnoresEditing()
 
     QCOMPARE(view->toPlainText(), before);
     QVERIFY(view->isReadOnly());
-    QVERIFY(!view->document()->isUndoAvailable());
 }
 
 void TestOutputView::viewCopiesSelection()
@@ -298,10 +301,7 @@ void TestOutputView::viewCopiesSelection()
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), "copy me\nand me");
 
-    QTextCursor cursor = view->textCursor();
-    cursor.setPosition(5);
-    cursor.setPosition(7, QTextCursor::KeepAnchor);
-    view->setTextCursor(cursor);
+    view->select(5, 7);
     view->copy();
     QCOMPARE(QApplication::clipboard()->text(), "me");
 }
@@ -315,12 +315,31 @@ void TestOutputView::viewWrapsLongLines()
     taskMonitor.finishOutput();
     QCoreApplication::processEvents();
 
-    QCOMPARE(view->document()->blockCount(), 1);
-    const QTextBlock block = view->document()->firstBlock();
-    QVERIFY(block.layout()->lineCount() > 1);
+    QCOMPARE(view->store().lineCount(), 1);
+    // The line's end is on a lower row than its start, and no row is wider than the view.
+    view->scrollToEnd();
+    const QRect end = view->positionRect(view->characterCount());
+    QVERIFY(end.isValid());
+    QVERIFY(end.right() < view->viewport()->width());
+    QVERIFY(end.top() > view->positionRect(view->characterCount() - 150).top());
     QVERIFY(!view->horizontalScrollBar()->isVisible());
     QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(view->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
+// Screen readers and test tools read the output through Qt's accessible text interface.
+void TestOutputView::viewTextIsAccessible()
+{
+    taskMonitor.appendOutput("caf\xc3\xa9\nline 2\r\n");
+    taskMonitor.appendOutput(QByteArray("word ").repeated(5000));
+    taskMonitor.finishOutput();
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(accessible);
+    QAccessibleTextInterface *text = accessible->textInterface();
+    QVERIFY(text);
+    QVERIFY(accessible->state().readOnly);
+    QCOMPARE(text->characterCount(), int(view->characterCount()));
+    QCOMPARE(text->text(0, text->characterCount()), view->toPlainText());
+    QVERIFY(view->toPlainText().startsWith(QStringLiteral("café\nline 2\nword word ")));
 }
 
 void TestOutputView::documentNewAndOpen_data()

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace CommandId;
 
 namespace {
@@ -49,7 +51,10 @@ private slots:
     void kovaNotConfigured();
     void kovaConfiguredPeltrixNot();
     void silentVersionQueries();
+    void versionQueryThatFallsSilentGivesUp_data();
+    void versionQueryThatFallsSilentGivesUp();
     void fileArgumentShownNotOpened();
+    void unreadableFileArgumentIsReported_data();
     void unreadableFileArgumentIsReported();
     void aboutShowsReportedVersions();
 
@@ -82,6 +87,7 @@ void TestStartup::init()
 void TestStartup::cleanup()
 {
     theApp.exitInstance();
+    ToolRun::setVersionSilenceLimit(10000);
     QDir::setCurrent(previousDirectory);
     taskMonitor = TaskMonitor();
     delete ui;
@@ -176,6 +182,39 @@ void TestStartup::silentVersionQueries()
     QVERIFY(theApp.mainFrame()->isVisible());
 }
 
+// A tool that connects and then sends nothing holds start-up for the silence limit only; what
+// it sent before counts as its version.
+void TestStartup::versionQueryThatFallsSilentGivesUp_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("nothing at all") << QByteArray();
+    QTest::newRow("a version, then silence") << QByteArray("KOVA 2.1");
+}
+
+void TestStartup::versionQueryThatFallsSilentGivesUp()
+{
+    QFETCH(QByteArray, sent);
+    const QByteArray script =
+        "connect\n" + (sent.isEmpty() ? "" : "send " + sent + "\n") + "hold 15000\nclose\n";
+    const FakeTool kova(dir->path(), QStringLiteral("kova.exe"), script);
+    const QString peltrixDir = dir->filePath(QStringLiteral("peltrix"));
+    QVERIFY(QDir().mkpath(peltrixDir));
+    const FakeTool peltrix(peltrixDir, QStringLiteral("peltrix.exe"), script);
+    ToolRun::setVersionSilenceLimit(300);
+    writeFile(dir->filePath(QStringLiteral("ondrel.cfg")),
+              kova.path().toLocal8Bit() + "\n" + QByteArray::number(freeLoopbackPort()) + "\n" +
+                  peltrix.path().toLocal8Bit() + "\n" + QByteArray::number(freeLoopbackPort()));
+
+    startIn();
+
+    QVERIFY(kova.hasRecord());
+    QVERIFY(peltrix.hasRecord());
+    QCOMPARE(sessionSettings.kovaVersion, QString::fromLatin1(sent));
+    QCOMPARE(sessionSettings.peltrixVersion, QString::fromLatin1(sent));
+    QCOMPARE(ui->texts(), QStringList());
+    QVERIFY(theApp.mainFrame()->isVisible());
+}
+
 void TestStartup::fileArgumentShownNotOpened()
 {
     writeFile(dir->filePath(QStringLiteral("ondrel.cfg")), "/k/kova.exe\n0\n\n0");
@@ -192,11 +231,26 @@ void TestStartup::fileArgumentShownNotOpened()
     QVERIFY(!frame->action(StartLearning)->isEnabled());
 }
 
+void TestStartup::unreadableFileArgumentIsReported_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << "missing";
+    // Neither is opened: reading either would wait for ever, or not end at all.
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("directory") << "directory";
+}
+
 void TestStartup::unreadableFileArgumentIsReported()
 {
+    QFETCH(QString, kind);
     writeFile(dir->filePath(QStringLiteral("ondrel.cfg")), "/k/kova.exe\n0\n\n0");
+    const QString argument = dir->filePath(QStringLiteral("train.dat"));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(argument).constData(), 0600), 0);
+    else if (kind == QLatin1String("directory"))
+        QVERIFY(QDir().mkdir(argument));
 
-    startIn({dir->filePath(QStringLiteral("missing.dat"))});
+    startIn({argument});
 
     QCOMPARE(ui->texts().last(), QStringLiteral("An error has occurred while opening the file!"));
     QVERIFY(theApp.mainFrame()->isVisible());

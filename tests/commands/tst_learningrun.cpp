@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // One line of the fake tool's script that sends text: escapes the bytes it cannot hold.
@@ -54,6 +56,8 @@ private slots:
     void learningRun_data();
     void learningRun();
     void learningWithoutMarkerFails();
+    void reportLeftAsFifoFails_data();
+    void reportLeftAsFifoFails();
     void oldReportCountsWhenToolCannotStart();
     void testingRun_data();
     void testingRun();
@@ -149,7 +153,7 @@ void TestLearningRun::learningRun()
     QString expected = QString::fromUtf8(talk.text);
     expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QCOMPARE(view->toPlainText(), expected);
-    QCOMPARE(view->document()->blockCount(), int(talk.text.count('\n')) + 1);
+    QCOMPARE(view->store().lineCount(), talk.text.count('\n') + 1);
     QCOMPARE(taskMonitor.learnedCount, 3);
     QCOMPARE(bar->paneText(TaskStatusBar::LearnedPane), " Learned concepts: 3 / 4 ");
     QCOMPARE(bar->paneText(TaskStatusBar::ProgressPane), " Progress: 82 % ");
@@ -186,6 +190,33 @@ void TestLearningRun::learningWithoutMarkerFails()
     QCOMPARE(sessionSettings.trainingRuleName, dataStem() + QStringLiteral(".rul"));
 }
 
+// A report that is not a regular file is never opened: reading a FIFO would wait for ever.
+void TestLearningRun::reportLeftAsFifoFails_data()
+{
+    QTest::addColumn<bool>("testing");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("learning") << false << ".out";
+    QTest::newRow("testing") << true << ".rec";
+}
+
+void TestLearningRun::reportLeftAsFifoFails()
+{
+    QFETCH(bool, testing);
+    QFETCH(QString, report);
+    const QString fifo = dataStem() + report;
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    sessionSettings.ruleFile = dataStem() + QStringLiteral(".rul");
+    tool->setScript("connect\nsend working\\n\nclose\n");
+
+    SessionCommands::runTask(testing ? SessionCommands::Task::Testing
+                                     : SessionCommands::Task::Learning,
+                             SessionCommands::TaskOrigin::Command, mainWindow);
+
+    QCOMPARE(ui->texts(), (QStringList{"An error has occurred while opening the file:\n" + fifo,
+                                       "KOVA task is not been completed"}));
+    QCOMPARE(bar->paneText(TaskStatusBar::MessagePane), "Work abnormal termination");
+}
+
 void TestLearningRun::oldReportCountsWhenToolCannotStart()
 {
     QFile report(dataStem() + QStringLiteral(".out"));
@@ -194,7 +225,7 @@ void TestLearningRun::oldReportCountsWhenToolCannotStart()
     report.close();
     sessionSettings.kovaPath = dir->filePath(QStringLiteral("missing/kova.exe"));
     taskMonitor.appendOutput("earlier output");
-    taskMonitor.appendOutput(QByteArray());
+    taskMonitor.finishOutput();
 
     SessionCommands::runTask(SessionCommands::Task::Learning, SessionCommands::TaskOrigin::Command,
                              mainWindow);

@@ -7,6 +7,7 @@
 //   sendrepeat N TEXT       send TEXT N times in one write
 //   wait MS                 sleep
 //   await FILE              go on once FILE exists (beside the program, unless absolute)
+//   hold MS                 send nothing until the other end closes, at most MS
 //   write FILE TEXT         write TEXT to FILE ({argN} in FILE is argument N)
 //   reset                   reset the connection instead of closing it
 //   close                   close the connection
@@ -156,6 +157,10 @@ int main(int argc, char *argv[])
         } else if (command == "await") {
             if (!awaitFile(QString::fromLocal8Bit(rest)))
                 return 4;
+        } else if (command == "hold") {
+            flush(socket);
+            if (socket.state() == QAbstractSocket::ConnectedState)
+                socket.waitForDisconnected(rest.toInt());
         } else if (command == "write") {
             const qsizetype at = rest.indexOf(' ');
             QFile file(substituted(QString::fromLocal8Bit(rest.left(at)), arguments));

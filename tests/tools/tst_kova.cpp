@@ -35,6 +35,41 @@ private:
         return lines.join('\n');
     }
 
+    // Objects whose class follows a known rule, with every flipEvery-th label flipped
+    // (0: none): yes exactly when a1 is v0 and a2 is v1 (nominal), or when x <= 50 (numeric).
+    static QByteArray generatedData(bool numeric, int flipEvery, const QByteArray &consistent)
+    {
+        QByteArray text = "concept_list([class(X)=.yes,class(X)=.no]).\r\n\r\n";
+        for (int a = 1; a <= 6; ++a)
+            text += "descriptor(a" + QByteArray::number(a) + "(X), object, nominal).\r\n";
+        text += "descriptor(x(X), object, numeric).\r\n\r\n";
+        text += "best_lef([[perneg,min,0.05],[poscov,max,0.0],[numlet,min,0.0]]).\r\n"
+                "ps_lef([[poscov,max,0.5],[perneg,min,0.0]]).\r\n\r\n";
+        text += "maxstar(5).\r\nconsistent(" + consistent + ").\r\nmax_ps(20).\r\n\r\n";
+        text += "verbosity(off,off,on,off,off).\r\n\r\n";
+        quint32 state = 12345;
+        for (int i = 1; i <= 600; ++i) {
+            const QByteArray id = "g" + QByteArray::number(i);
+            QByteArray facts;
+            int values[6];
+            for (int a = 0; a < 6; ++a) {
+                state = state * 1103515245u + 12345u;
+                values[a] = int((state >> 16) % 3);
+                facts += "a" + QByteArray::number(a + 1) + "(" + id + ")=.v" +
+                         QByteArray::number(values[a]) + ",";
+            }
+            state = state * 1103515245u + 12345u;
+            const int x = int((state >> 16) % 100);
+            facts += "x(" + id + ")=." + QByteArray::number(x) + ",";
+            bool yes = numeric ? x <= 50 : values[0] == 0 && values[1] == 1;
+            if (flipEvery > 0 && i % flipEvery == 0)
+                yes = !yes;
+            text += "object(" + id + ",[" + facts + "class(" + id + ")=." + (yes ? "yes" : "no") +
+                    "]).\r\n";
+        }
+        return text;
+    }
+
 private slots:
     void versionAndInfo_data();
     void versionAndInfo();
@@ -45,7 +80,10 @@ private slots:
     void learningStreamsProgressAndWritesReports();
     void consistentRulesCoverNoNegative_data();
     void consistentRulesCoverNoNegative();
+    void noisyLabelsDoNotBecomeRules_data();
+    void noisyLabelsDoNotBecomeRules();
     void relationDescriptorBringsInAPart();
+    void startingAssertionsSeedTheSearch_data();
     void startingAssertionsSeedTheSearch();
     void verbosityChoosesWhatIsShown_data();
     void verbosityChoosesWhatIsShown();
@@ -220,6 +258,57 @@ void TestKova::consistentRulesCoverNoNegative()
     QVERIFY(!rec.contains("false positives 1"));
 }
 
+void TestKova::noisyLabelsDoNotBecomeRules_data()
+{
+    QTest::addColumn<bool>("numeric");
+    QTest::newRow("nominal") << false;
+    QTest::newRow("numeric") << true;
+}
+
+void TestKova::noisyLabelsDoNotBecomeRules()
+{
+    QFETCH(bool, numeric);
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("noisy"));
+    QVERIFY(writeFile(base + ".dat", generatedData(numeric, 10, "0")));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("clean.dat")), generatedData(numeric, 0, "0")));
+    const ToolOutcome learning = kova({QStringLiteral("learn"), base}, dir.path());
+    QCOMPARE(learning.exitCode, 0);
+    // Where learning stops early, the stream still shows progress only in progress lines.
+    const QString stream = QString::fromLatin1(learning.text);
+    QVERIFY(stream.contains(QStringLiteral("no further rule is learned")));
+    int progressLines = 0;
+    for (auto it = QRegularExpression(QStringLiteral("\\d+/\\d+ positive ex")).globalMatch(stream);
+         it.hasNext(); it.next())
+        ++progressLines;
+    QCOMPARE(stream.count(QStringLiteral("positive ex")), progressLines);
+    const QByteArray ruleText = readFile(base + ".rul");
+    const QList<Rule> rules = readRules(ruleText);
+    QVERIFY2(!rules.isEmpty() && rules.size() <= 4, ruleText.constData());
+    const ToolOutcome recognition =
+        kova({QStringLiteral("recognum"), dir.filePath(QStringLiteral("clean")), base}, dir.path());
+    QCOMPARE(recognition.exitCode, 0);
+    const QByteArray rec = readFile(dir.filePath(QStringLiteral("clean.rec")));
+    const QRegularExpressionMatch accuracy =
+        QRegularExpression(QStringLiteral("Accuracy for class\\(X\\): ([0-9.]+) %"))
+            .match(QString::fromLatin1(rec));
+    QVERIFY(accuracy.hasMatch());
+    QVERIFY2(accuracy.captured(1).toDouble() >= 97, ruleText.constData());
+
+    // The split of the examples is drawn the same way on every run.
+    QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
+    QCOMPARE(readFile(base + ".rul"), ruleText);
+
+    // consistent(1) still accepts no rule that covers a negative, noise or not.
+    QVERIFY(writeFile(base + ".dat", generatedData(numeric, 10, "1")));
+    QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
+    const QByteArray exact = readFile(base + ".rul");
+    QVERIFY(exact.contains("% covers "));
+    QVERIFY2(!QString::fromLatin1(exact).contains(
+                 QRegularExpression(QStringLiteral("positive and [1-9][0-9]* negative"))),
+             exact.constData());
+}
+
 void TestKova::relationDescriptorBringsInAPart()
 {
     QTemporaryDir dir;
@@ -232,27 +321,50 @@ void TestKova::relationDescriptorBringsInAPart()
     QVERIFY(readFile(base + ".rec").contains("Accuracy for direction(T): 100.00 %"));
 }
 
+void TestKova::startingAssertionsSeedTheSearch_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("leastTarget"); // its rules have at least 3 conditions
+    QTest::addColumn<QByteArray>("clauseTarget");
+    QTest::addColumn<QString>("clause");
+    QTest::newRow("consistent") << "weather.dat" << QByteArray("play(X)=.no")
+                                << QByteArray("play(X)=.yes") << "humidity(X)=.normal";
+    // Pruning on held-out examples keeps what the assertions ask for.
+    QTest::newRow("held-out pruning")
+        << "vote.dat" << QByteArray("class(X)=.republican") << QByteArray("class(X)=.democrat")
+        << "adoption_of_the_budget_resolution(X)=.y";
+}
+
 void TestKova::startingAssertionsSeedTheSearch()
 {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, leastTarget);
+    QFETCH(QByteArray, clauseTarget);
+    QFETCH(QString, clause);
     QTemporaryDir dir;
-    const QString base = copyExample(QStringLiteral("weather.dat"), dir.path());
+    const QString base = copyExample(file, dir.path());
     QByteArray data = readFile(base + ".dat");
-    data = withParameter(data, "starting_number_of_literals(play(X)=.no,3).");
-    data = withParameter(data, "starting_clause(play(X)=.yes,[humidity(old)=.normal]).");
+    data = withParameter(data, "starting_number_of_literals(" + leastTarget + ",3).");
+    QByteArray oldClause = clause.toLatin1();
+    oldClause.replace("(X)", "(old)");
+    data = withParameter(data, "starting_clause(" + clauseTarget + ",[" + oldClause + "]).");
     QVERIFY(writeFile(base + ".dat", data));
     QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
     const QList<Rule> rules = readRules(readFile(base + ".rul"));
     QVERIFY(!rules.isEmpty());
-    QCOMPARE(rules.first().value, QStringLiteral("yes"));
-    QVERIFY(rules.first().conditions.contains(QStringLiteral("humidity(X)=.normal")));
-    int noRules = 0;
+    const QString clauseValue =
+        QString::fromLatin1(clauseTarget.mid(clauseTarget.indexOf('.') + 1));
+    const QString leastValue = QString::fromLatin1(leastTarget.mid(leastTarget.indexOf('.') + 1));
+    QCOMPARE(rules.first().value, clauseValue);
+    QVERIFY(rules.first().conditions.contains(clause));
+    int leastRules = 0;
     for (const Rule &rule : rules) {
-        if (rule.value == QLatin1String("no")) {
-            ++noRules;
+        if (rule.value == leastValue) {
+            ++leastRules;
             QVERIFY(rule.conditions.size() >= 3);
         }
     }
-    QVERIFY(noRules > 0);
+    QVERIFY(leastRules > 0);
 }
 
 void TestKova::verbosityChoosesWhatIsShown_data()

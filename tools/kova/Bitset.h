@@ -1,10 +1,18 @@
 #pragma once
 
-#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace kova {
+
+// Counting bits is most of a rule search's work: these use the processor's population-count
+// instruction where it has one.
+int popcount(const std::uint64_t *words, std::size_t count);
+int popcountAnd(const std::uint64_t *a, const std::uint64_t *b, std::size_t count);
+// The bits of cover & bits that are also in each of the three sets, added to counts.
+void popcountWithin(const std::uint64_t *cover, const std::uint64_t *bits,
+                    const std::uint64_t *const sets[3], std::size_t count, int counts[3]);
 
 // A fixed-size set of example indexes.
 class Bitset
@@ -48,19 +56,10 @@ public:
             result.m_words[w] &= ~other.m_words[w];
         return result;
     }
-    int count() const
-    {
-        int total = 0;
-        for (std::uint64_t word : m_words)
-            total += std::popcount(word);
-        return total;
-    }
+    int count() const { return popcount(m_words.data(), m_words.size()); }
     int countAnd(const Bitset &other) const
     {
-        int total = 0;
-        for (std::size_t w = 0; w < m_words.size(); ++w)
-            total += std::popcount(m_words[w] & other.m_words[w]);
-        return total;
+        return popcountAnd(m_words.data(), other.m_words.data(), m_words.size());
     }
     bool any() const
     {
@@ -71,6 +70,7 @@ public:
         return false;
     }
     bool operator==(const Bitset &other) const = default;
+    const std::vector<std::uint64_t> &words() const { return m_words; }
 
 private:
     void trim()

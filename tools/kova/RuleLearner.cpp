@@ -5,6 +5,7 @@
 #include "ToolError.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,29 +24,39 @@ constexpr std::size_t maxThresholds = 48;
 constexpr std::size_t listedPerStep = 20;
 // Likelihood-ratio statistic a rule that may cover negatives must reach (95 % significance).
 constexpr double significance = 3.84;
+// The share of the examples a rule's search with consistent(0) keeps aside, in thirds.
+constexpr int heldOutThirds = 1;
+constexpr std::uint64_t splitSeed = 0x6b6f7661u;
+// A rule that fails on fewer held-out examples than this may fail by the luck of the split:
+// a few more splits are tried before a concept's learning ends.
+constexpr int thinEvidence = 4;
+constexpr int splitsTried = 3;
 
-// A compact byte image of a condition; rules with the same conditions in any order get the
-// same key.
-std::string conditionKey(const CompiledCondition &c)
+std::uint64_t mixed(std::uint64_t x)
 {
-    const int ints[] = {c.descriptor, c.var, c.var2, c.range ? 1 : 0, c.symbol};
-    const double reals[] = {c.number, c.low, c.high};
-    std::string key(sizeof ints + sizeof reals, '\0');
-    std::memcpy(key.data(), ints, sizeof ints);
-    std::memcpy(key.data() + sizeof ints, reals, sizeof reals);
-    return key;
+    x += 0x9e3779b97f4a7c15u;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
+    return x ^ (x >> 31);
 }
 
-std::string ruleKey(const CompiledRule &rule)
+// Rules with the same conditions in any order get the same key: the sum of the conditions'.
+std::uint64_t conditionKey(const CompiledCondition &c)
 {
-    std::vector<std::string> keys;
+    std::uint64_t h = mixed(std::uint64_t(c.descriptor + 1));
+    h = mixed(h ^ (std::uint64_t(c.var + 1) << 8) ^ (std::uint64_t(c.var2 + 2) << 24));
+    h = mixed(h ^ std::uint64_t(c.symbol + 1) ^ (c.range ? std::uint64_t(1) << 40 : 0));
+    h = mixed(h ^ std::bit_cast<std::uint64_t>(c.number));
+    h = mixed(h ^ std::bit_cast<std::uint64_t>(c.low));
+    return mixed(h ^ std::bit_cast<std::uint64_t>(c.high));
+}
+
+std::uint64_t ruleKey(const CompiledRule &rule)
+{
+    std::uint64_t key = 0;
     for (const CompiledCondition &c : rule.conditions)
-        keys.push_back(conditionKey(c));
-    std::sort(keys.begin(), keys.end());
-    std::string result;
-    for (const std::string &k : keys)
-        result += k + ';';
-    return result;
+        key += conditionKey(c);
+    return key;
 }
 
 double likelihoodRatio(double p, double n, double positives, double negatives)
@@ -69,7 +80,89 @@ tools::Criterion criterion(const char *name, bool maximise, double tolerance)
     return tools::Criterion{name, maximise, tolerance};
 }
 
+struct Counts
+{
+    int poscov = 0;
+    int posiniz = 0;
+    int negcov = 0;
+};
+
+// The sums the criteria are means of.
+struct Shares
+{
+    double cost = 0;
+    double domain = 0;
+    double range = 0;
+    int ranges = 0;
+    int literals = 0;
+};
+
+std::uint64_t nextRandom(std::uint64_t &state)
+{
+    state += 0x9e3779b97f4a7c15u;
+    return mixed(state);
+}
+
+// The keys of the rules a search has met. Open addressing: a search meets many thousands of
+// rules, and most are met only once.
+class KeySet
+{
+public:
+    bool insert(std::uint64_t key)
+    {
+        if (key == 0) {
+            const bool fresh = !m_hasZero;
+            m_hasZero = true;
+            return fresh;
+        }
+        if ((m_size + 1) * 2 > m_slots.size())
+            grow();
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = (key ^ (key >> 32)) & mask;; i = (i + 1) & mask) {
+            if (m_slots[i] == key)
+                return false;
+            if (m_slots[i] == 0) {
+                m_slots[i] = key;
+                ++m_size;
+                return true;
+            }
+        }
+    }
+
+private:
+    void grow()
+    {
+        std::vector<std::uint64_t> old(std::max<std::size_t>(1024, m_slots.size() * 2), 0);
+        old.swap(m_slots);
+        m_size = 0;
+        for (std::uint64_t key : old) {
+            if (key != 0)
+                insert(key);
+        }
+    }
+
+    std::vector<std::uint64_t> m_slots;
+    std::size_t m_size = 0;
+    bool m_hasZero = false;
+};
+
 } // namespace
+
+// One search step's refinements, counted but not yet built.
+struct RuleLearner::StepPool
+{
+    std::vector<Proposal> proposals;
+    std::vector<Candidate> built;
+    KeySet *seen = nullptr;
+    std::size_t generated = 0;
+
+    // Whether the rule is new to this search; counts it as generated either way.
+    bool fresh(std::uint64_t key)
+    {
+        ++generated;
+        return seen->insert(key);
+    }
+};
 
 RuleLearner::RuleLearner(const World &world, const tools::DataFile &data, ReportWriter &out)
     : m_world(world)
@@ -158,6 +251,7 @@ void RuleLearner::prepareExamples(const Condition &target)
 {
     m_concept = target;
     m_examples.clear();
+    m_random = splitSeed;
     const int head = m_world.descriptorIndex(target.literal.name);
     const int wanted = m_world.symbol(target.value);
     const auto &objects = m_world.objects();
@@ -179,18 +273,24 @@ void RuleLearner::prepareExamples(const Condition &target)
     for (std::size_t d = 0; d < descriptors.size(); ++d) {
         DescriptorDomain &domain = m_domains[d];
         domain.symbolBits.clear();
-        domain.presentBits = Bitset(count);
+        domain.numbers.clear();
+        domain.sortedByValue.clear();
         if (descriptors[d].kind == DescriptorKind::Relation)
             continue;
         domain.symbolBits.assign(domain.symbols.size(), Bitset(count));
+        domain.numbers.assign(count, std::numeric_limits<double>::quiet_NaN());
         for (std::size_t e = 0; e < count; ++e) {
             const AttributeValue &value = objects[m_examples[e]].value(int(d), 0);
             if (!value.present)
                 continue;
-            domain.presentBits.set(e);
             const auto at = std::find(domain.symbols.begin(), domain.symbols.end(), value.symbol);
             domain.symbolBits[std::size_t(at - domain.symbols.begin())].set(e);
+            domain.numbers[e] = value.number;
+            if (!std::isnan(value.number))
+                domain.sortedByValue.push_back(int(e));
         }
+        std::stable_sort(domain.sortedByValue.begin(), domain.sortedByValue.end(),
+                         [&](int a, int b) { return domain.numbers[a] < domain.numbers[b]; });
     }
 }
 
@@ -214,6 +314,14 @@ Bitset RuleLearner::conditionBits(const CompiledCondition &condition) const
         return domain.symbolBits[std::size_t(at - domain.symbols.begin())];
     }
     Bitset bits(m_examples.size());
+    if (condition.range) {
+        for (int e : domain.sortedByValue) {
+            const double x = domain.numbers[std::size_t(e)];
+            if (x >= condition.low && x <= condition.high)
+                bits.set(std::size_t(e));
+        }
+        return bits;
+    }
     const auto &objects = m_world.objects();
     for (std::size_t e = 0; e < m_examples.size(); ++e) {
         if (condition.holdsFor(objects[m_examples[e]].value(condition.descriptor, 0)))
@@ -222,16 +330,21 @@ Bitset RuleLearner::conditionBits(const CompiledCondition &condition) const
     return bits;
 }
 
-Bitset RuleLearner::coverOf(const Candidate &candidate, const Bitset &within,
-                            bool onlyHeadCondition, const CompiledCondition &added) const
+Bitset RuleLearner::coverOf(const CompiledRule &rule) const
 {
-    if (onlyHeadCondition)
-        return within & conditionBits(added);
-    Bitset cover(m_examples.size());
+    Bitset cover(m_examples.size(), true);
+    const bool onHead =
+        std::all_of(rule.conditions.begin(), rule.conditions.end(),
+                    [](const CompiledCondition &c) { return c.var == 0 && c.var2 < 0; });
+    if (onHead) {
+        for (const CompiledCondition &c : rule.conditions)
+            cover &= conditionBits(c);
+        return cover;
+    }
     const auto &objects = m_world.objects();
     for (std::size_t e = 0; e < m_examples.size(); ++e) {
-        if (within.test(e) && candidate.rule.covers(objects[m_examples[e]]))
-            cover.set(e);
+        if (!rule.covers(objects[m_examples[e]]))
+            cover.reset(e);
     }
     return cover;
 }
@@ -240,12 +353,22 @@ RuleLearner::Candidate RuleLearner::extended(const Candidate &parent,
                                              const CompiledCondition &condition, int replaced) const
 {
     Candidate child = parent;
-    if (replaced >= 0)
+    if (replaced >= 0) {
+        child.key -= conditionKey(child.rule.conditions[std::size_t(replaced)]);
         child.rule.conditions[std::size_t(replaced)] = condition;
-    else
+    } else {
         child.rule.conditions.push_back(condition);
-    const bool onHead = condition.var == 0 && condition.var2 < 0;
-    child.cover = coverOf(child, parent.cover, onHead, condition);
+    }
+    child.key += conditionKey(condition);
+    if (condition.var == 0 && condition.var2 < 0) {
+        child.cover &= conditionBits(condition);
+        return child;
+    }
+    const auto &objects = m_world.objects();
+    for (std::size_t e = 0; e < m_examples.size(); ++e) {
+        if (child.cover.test(e) && !child.rule.covers(objects[m_examples[e]]))
+            child.cover.reset(e);
+    }
     return child;
 }
 
@@ -353,7 +476,7 @@ void RuleLearner::addRelationRefinements(const Candidate &parent, int var, int d
     link.var = var;
     link.var2 = part;
     const Candidate linked = extended(withVar, link, -1);
-    if (!linked.cover.countAnd(*search.uncovered))
+    if (!linked.cover.countAnd(search.uncovered))
         return;
     out.push_back(linked);
     // A related part alone rarely tells the classes apart: offer it with one condition on the
@@ -371,10 +494,119 @@ void RuleLearner::addRelationRefinements(const Candidate &parent, int var, int d
     }
 }
 
-std::vector<RuleLearner::Candidate> RuleLearner::refine(const Candidate &parent,
-                                                        const Search &search) const
+void RuleLearner::proposeNominal(const Candidate &parent, int parentIndex, int descriptor,
+                                 const Search &search, StepPool &pool) const
 {
-    std::vector<Candidate> out;
+    const DescriptorDomain &domain = m_domains[descriptor];
+    const std::uint64_t *const sets[3] = {search.uncovered.words().data(),
+                                          search.positives.words().data(),
+                                          search.negatives.words().data()};
+    for (std::size_t s = 0; s < domain.symbols.size(); ++s) {
+        Proposal proposal;
+        proposal.parent = parentIndex;
+        proposal.condition.descriptor = descriptor;
+        proposal.condition.symbol = domain.symbols[s];
+        proposal.key = parent.key + conditionKey(proposal.condition);
+        if (!pool.fresh(proposal.key))
+            continue;
+        const Bitset &bits = domain.symbolBits[s];
+        if (search.seed >= 0 &&
+            !(parent.cover.test(std::size_t(search.seed)) && bits.test(std::size_t(search.seed))))
+            continue;
+        int counts[3] = {0, 0, 0};
+        popcountWithin(parent.cover.words().data(), bits.words().data(), sets, bits.words().size(),
+                       counts);
+        proposal.poscov = counts[0];
+        proposal.posiniz = counts[1];
+        proposal.negcov = counts[2];
+        if (proposal.poscov == 0)
+            continue;
+        proposal.values = valuesOf(parent, &proposal.condition, -1, proposal.poscov,
+                                   proposal.posiniz, proposal.negcov);
+        pool.proposals.push_back(proposal);
+    }
+}
+
+// Every cut between neighbouring values of the examples the parent covers, counted in one pass
+// over the examples in the order of their values.
+void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int descriptor,
+                                 int existing, const Search &search, StepPool &pool) const
+{
+    const DescriptorDomain &domain = m_domains[descriptor];
+    CompiledCondition base;
+    base.descriptor = descriptor;
+    base.range = true;
+    if (existing >= 0) {
+        base = parent.rule.conditions[std::size_t(existing)];
+        if (!base.range)
+            return;
+    }
+    struct Point
+    {
+        double value;
+        Counts counts;
+    };
+    std::vector<Point> points;
+    Counts total;
+    for (int e : domain.sortedByValue) {
+        const std::size_t i = std::size_t(e);
+        if (!parent.cover.test(i))
+            continue;
+        Point point{domain.numbers[i], {}};
+        point.counts.poscov = search.uncovered.test(i);
+        point.counts.posiniz = search.positives.test(i);
+        point.counts.negcov = search.negatives.test(i);
+        if (!point.counts.poscov && !point.counts.posiniz && !point.counts.negcov)
+            continue; // held out
+        total.poscov += point.counts.poscov;
+        total.posiniz += point.counts.posiniz;
+        total.negcov += point.counts.negcov;
+        points.push_back(point);
+    }
+    const bool seeded = search.seed >= 0;
+    const double seedValue = seeded && parent.cover.test(std::size_t(search.seed))
+                                 ? domain.numbers[std::size_t(search.seed)]
+                                 : std::numeric_limits<double>::quiet_NaN();
+    Counts below;
+    auto offer = [&](const CompiledCondition &condition, const Counts &counts) {
+        Proposal proposal;
+        proposal.parent = parentIndex;
+        proposal.condition = condition;
+        proposal.replaced = existing;
+        proposal.key =
+            parent.key + conditionKey(condition) - (existing >= 0 ? conditionKey(base) : 0);
+        if (!pool.fresh(proposal.key) || counts.poscov == 0)
+            return;
+        if (seeded && !(seedValue >= condition.low && seedValue <= condition.high))
+            return;
+        proposal.poscov = counts.poscov;
+        proposal.posiniz = counts.posiniz;
+        proposal.negcov = counts.negcov;
+        proposal.values = valuesOf(parent, &proposal.condition, existing, proposal.poscov,
+                                   proposal.posiniz, proposal.negcov);
+        pool.proposals.push_back(proposal);
+    };
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        below.poscov += points[i].counts.poscov;
+        below.posiniz += points[i].counts.posiniz;
+        below.negcov += points[i].counts.negcov;
+        if (!(points[i].value < points[i + 1].value))
+            continue;
+        const double cut = points[i].value + (points[i + 1].value - points[i].value) / 2;
+        CompiledCondition upper = base;
+        upper.high = cut;
+        offer(upper, below);
+        CompiledCondition lower = base;
+        lower.low = cut;
+        offer(lower, {total.poscov - below.poscov, total.posiniz - below.posiniz,
+                      total.negcov - below.negcov});
+    }
+}
+
+void RuleLearner::refine(const Candidate &parent, int parentIndex, const Search &search,
+                         StepPool &pool) const
+{
+    std::vector<Candidate> others; // conditions through related parts, built at once
     const auto &descriptors = m_world.descriptors();
     for (int var = 0; var < parent.rule.varCount(); ++var) {
         const int varType = parent.varTypes[std::size_t(var)];
@@ -383,94 +615,139 @@ std::vector<RuleLearner::Candidate> RuleLearner::refine(const Candidate &parent,
             if (!info.declared || info.types.empty() || !typeMatches(info.types[0], varType))
                 continue;
             if (info.kind == DescriptorKind::Relation) {
-                addRelationRefinements(parent, var, int(d), search, out);
+                addRelationRefinements(parent, var, int(d), search, others);
                 continue;
             }
             if (info.arity != 1)
                 continue;
             if (isConceptDescriptor(int(d)) && (var == 0 || !m_data.settings.recursion))
                 continue;
-            addAttributeRefinements(parent, var, int(d), out);
+            if (var != 0) {
+                addAttributeRefinements(parent, var, int(d), others);
+                continue;
+            }
+            int existing = -1;
+            for (std::size_t i = 0; i < parent.rule.conditions.size(); ++i) {
+                const CompiledCondition &c = parent.rule.conditions[i];
+                if (c.descriptor == int(d) && c.var == 0 && c.var2 < 0)
+                    existing = int(i);
+            }
+            if (info.kind == DescriptorKind::Nominal) {
+                if (existing < 0)
+                    proposeNominal(parent, parentIndex, int(d), search, pool);
+            } else {
+                proposeNumeric(parent, parentIndex, int(d), existing, search, pool);
+            }
         }
     }
-    return out;
+    for (Candidate &candidate : others)
+        offerBuilt(std::move(candidate), search, pool);
+}
+
+void RuleLearner::offerBuilt(Candidate candidate, const Search &search, StepPool &pool) const
+{
+    if (!pool.fresh(candidate.key))
+        return;
+    score(candidate, search);
+    if (candidate.poscov == 0 ||
+        (search.seed >= 0 && !candidate.cover.test(std::size_t(search.seed))))
+        return;
+    Proposal proposal;
+    proposal.built = int(pool.built.size());
+    proposal.key = candidate.key;
+    proposal.poscov = candidate.poscov;
+    proposal.posiniz = candidate.posiniz;
+    proposal.negcov = candidate.negcov;
+    proposal.values = candidate.values;
+    pool.proposals.push_back(proposal);
+    pool.built.push_back(std::move(candidate));
+}
+
+RuleLearner::Candidate RuleLearner::build(const Proposal &proposal,
+                                          const std::vector<Candidate> &parents,
+                                          const std::vector<Candidate> &built) const
+{
+    if (proposal.built >= 0)
+        return built[std::size_t(proposal.built)];
+    Candidate child =
+        extended(parents[std::size_t(proposal.parent)], proposal.condition, proposal.replaced);
+    child.poscov = proposal.poscov;
+    child.posiniz = proposal.posiniz;
+    child.negcov = proposal.negcov;
+    child.values = proposal.values;
+    return child;
 }
 
 void RuleLearner::score(Candidate &c, const Search &search) const
 {
-    c.posiniz = c.cover.countAnd(m_positive);
-    c.poscov = c.cover.countAnd(*search.uncovered);
-    c.negcov = c.cover.countAnd(m_negative);
-    double cost = 0;
-    double domainShare = 0;
-    double rangeShare = 0;
-    int ranges = 0;
-    for (const CompiledCondition &condition : c.rule.conditions) {
-        cost += 1 + c.varDepth[std::size_t(condition.var)];
-        if (condition.var2 >= 0) {
-            domainShare += 1;
-            continue;
-        }
-        const DescriptorDomain &domain = m_domains[condition.descriptor];
-        if (condition.range) {
-            const auto &v = domain.sortedValues;
-            const auto inside = std::count_if(v.begin(), v.end(), [&](double x) {
-                return x >= condition.low && x <= condition.high;
-            });
-            domainShare += v.empty() ? 1 : double(inside) / double(v.size());
-            const double span = domain.high - domain.low;
-            const double low = std::max(condition.low, domain.low);
-            const double high = std::min(condition.high, domain.high);
-            rangeShare += span > 0 ? std::max(0.0, high - low) / span : 1;
-            ++ranges;
-        } else {
-            domainShare += domain.symbols.empty() ? 1 : 1.0 / double(domain.symbols.size());
-        }
-    }
-    const double literals = double(c.rule.conditions.size());
-    const double covered = c.posiniz + c.negcov;
-    c.values[Cost] = cost;
-    c.values[Domain] = literals > 0 ? domainShare / literals : 1;
-    c.values[Negcov] = c.negcov;
-    c.values[Numlet] = literals;
-    c.values[Perneg] = covered > 0 ? 100.0 * c.negcov / covered : 100;
-    c.values[Poscov] = c.poscov;
-    c.values[Posiniz] = c.posiniz;
-    c.values[Range] = ranges > 0 ? rangeShare / ranges : 1;
+    c.posiniz = c.cover.countAnd(search.positives);
+    c.poscov = c.cover.countAnd(search.uncovered);
+    c.negcov = c.cover.countAnd(search.negatives);
+    c.values = valuesOf(c, nullptr, -1, c.poscov, c.posiniz, c.negcov);
 }
 
-bool RuleLearner::accepted(const Candidate &c, const Search &search) const
+CriterionValues RuleLearner::valuesOf(const Candidate &parent, const CompiledCondition *added,
+                                      int replaced, int poscov, int posiniz, int negcov) const
 {
-    if (c.rule.conditions.empty() || c.poscov == 0 ||
-        int(c.rule.conditions.size()) < search.minLiterals)
+    Shares shares;
+    auto add = [&](const CompiledCondition &condition) {
+        ++shares.literals;
+        shares.cost += 1 + parent.varDepth[std::size_t(condition.var)];
+        if (condition.var2 >= 0) {
+            shares.domain += 1;
+            return;
+        }
+        const DescriptorDomain &domain = m_domains[condition.descriptor];
+        if (!condition.range) {
+            shares.domain += domain.symbols.empty() ? 1 : 1.0 / double(domain.symbols.size());
+            return;
+        }
+        const auto &v = domain.sortedValues;
+        const auto inside = std::upper_bound(v.begin(), v.end(), condition.high) -
+                            std::lower_bound(v.begin(), v.end(), condition.low);
+        shares.domain +=
+            v.empty() ? 1 : double(std::max<std::ptrdiff_t>(inside, 0)) / double(v.size());
+        const double span = domain.high - domain.low;
+        const double low = std::max(condition.low, domain.low);
+        const double high = std::min(condition.high, domain.high);
+        shares.range += span > 0 ? std::max(0.0, high - low) / span : 1;
+        ++shares.ranges;
+    };
+    for (std::size_t i = 0; i < parent.rule.conditions.size(); ++i)
+        add(int(i) == replaced ? *added : parent.rule.conditions[i]);
+    if (added && replaced < 0)
+        add(*added);
+    CriterionValues values{};
+    const double literals = shares.literals;
+    const double covered = posiniz + negcov;
+    values[Cost] = shares.cost;
+    values[Domain] = literals > 0 ? shares.domain / literals : 1;
+    values[Negcov] = negcov;
+    values[Numlet] = literals;
+    values[Perneg] = covered > 0 ? 100.0 * negcov / covered : 100;
+    values[Poscov] = poscov;
+    values[Posiniz] = posiniz;
+    values[Range] = shares.ranges > 0 ? shares.range / shares.ranges : 1;
+    return values;
+}
+
+bool RuleLearner::accepted(int conditions, int poscov, int negcov, const Search &search) const
+{
+    if (conditions == 0 || poscov == 0 || conditions < search.minLiterals)
         return false;
     if (m_data.settings.consistent)
-        return c.negcov == 0;
-    const double positives = search.uncovered->count();
-    const double negatives = m_negative.count();
-    const double p = c.poscov;
-    const double n = c.negcov;
+        return negcov == 0;
+    const double positives = search.uncoveredCount;
+    const double negatives = search.negativeCount;
+    const double p = poscov;
+    const double n = negcov;
     return p / (p + n) > positives / (positives + negatives) &&
            likelihoodRatio(p, n, positives, negatives) >= significance;
 }
 
-bool RuleLearner::improvable(const Candidate &c, const Search &search) const
+bool RuleLearner::improvable(int conditions, int poscov, int negcov, const Search &search) const
 {
-    return c.poscov > 0 && (c.negcov > 0 || int(c.rule.conditions.size()) < search.minLiterals);
-}
-
-std::vector<RuleLearner::Candidate>
-RuleLearner::select(std::vector<Candidate> pool, std::size_t count,
-                    const std::vector<tools::Criterion> &criteria) const
-{
-    std::vector<CriterionValues> values;
-    values.reserve(pool.size());
-    for (const Candidate &c : pool)
-        values.push_back(c.values);
-    std::vector<Candidate> chosen;
-    for (std::size_t index : bestByCriteria(values, criteria, count))
-        chosen.push_back(std::move(pool[index]));
-    return chosen;
+    return poscov > 0 && (negcov > 0 || conditions < search.minLiterals);
 }
 
 std::string RuleLearner::candidateLine(const Candidate &c) const
@@ -487,12 +764,13 @@ std::string RuleLearner::candidateLine(const Candidate &c) const
            " negative)";
 }
 
-bool RuleLearner::findRule(const Search &search, Candidate &best)
+bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
 {
     const auto &verbosity = m_data.settings.verbosity;
+    const bool consistent = m_data.settings.consistent;
     const std::size_t maxstar = std::size_t(m_data.settings.maxstar);
     const std::size_t maxPs = std::size_t(m_data.settings.maxPs);
-    std::set<std::string> seen;
+    KeySet seen;
     std::vector<Candidate> star;
     std::vector<Candidate> beam;
     bool literalStart = false;
@@ -501,67 +779,87 @@ bool RuleLearner::findRule(const Search &search, Candidate &best)
     } else if (search.startIsClause) {
         Candidate clause = search.start.front();
         score(clause, search);
-        if (accepted(clause, search))
+        const int literals = int(clause.rule.conditions.size());
+        if (accepted(literals, clause.poscov, clause.negcov, search))
             star.push_back(clause);
-        if (improvable(clause, search))
+        if (improvable(literals, clause.poscov, clause.negcov, search))
             beam.push_back(clause);
     } else {
         literalStart = true;
     }
     for (int depth = 1; depth <= m_maxDepth && (literalStart || !beam.empty()); ++depth) {
-        std::vector<Candidate> generated;
+        StepPool pool;
+        pool.seen = &seen;
         if (literalStart) {
-            generated = search.start;
+            for (const Candidate &start : search.start)
+                offerBuilt(start, search, pool);
             literalStart = false;
         } else {
-            for (const Candidate &parent : beam) {
-                std::vector<Candidate> children = refine(parent, search);
-                for (Candidate &child : children)
-                    generated.push_back(std::move(child));
-            }
+            for (std::size_t b = 0; b < beam.size(); ++b)
+                refine(beam[b], int(b), search, pool);
         }
-        std::vector<Candidate> complete;
-        std::vector<Candidate> partial;
+        std::vector<std::size_t> complete;
+        std::vector<std::size_t> partial;
         std::size_t listed = 0;
         std::size_t listedComplete = 0;
         std::vector<std::string> details; // listed after the step's summary
-        const std::size_t total = generated.size();
-        for (Candidate &c : generated) {
-            if (!seen.insert(ruleKey(c.rule)).second)
-                continue;
-            score(c, search);
-            if (c.poscov == 0 || (search.seed >= 0 && !c.cover.test(std::size_t(search.seed))))
-                continue;
-            if (verbosity[3] && listed++ < listedPerStep)
-                details.push_back("    generated: " + candidateLine(c));
-            const bool isComplete = accepted(c, search);
-            if (isComplete && verbosity[4] && listedComplete++ < listedPerStep)
-                details.push_back("    consistent and range restricted: " + candidateLine(c));
-            if (improvable(c, search) && !(isComplete && m_data.settings.consistent))
-                partial.push_back(c);
+        for (std::size_t i = 0; i < pool.proposals.size(); ++i) {
+            const Proposal &p = pool.proposals[i];
+            const int literals = p.built >= 0
+                                     ? int(pool.built[std::size_t(p.built)].rule.conditions.size())
+                                     : int(beam[std::size_t(p.parent)].rule.conditions.size()) +
+                                           (p.replaced < 0 ? 1 : 0);
+            const bool wanted = verbosity[3] && listed < listedPerStep;
+            const bool isComplete = accepted(literals, p.poscov, p.negcov, search);
+            const bool wantedComplete =
+                isComplete && verbosity[4] && listedComplete < listedPerStep;
+            if (verbosity[3])
+                ++listed;
+            if (wanted || wantedComplete) {
+                const std::string line = candidateLine(build(p, beam, pool.built));
+                if (wanted)
+                    details.push_back("    generated: " + line);
+                if (wantedComplete) {
+                    ++listedComplete;
+                    details.push_back("    consistent and range restricted: " + line);
+                }
+            }
+            if (improvable(literals, p.poscov, p.negcov, search) && !(isComplete && consistent))
+                partial.push_back(i);
             if (isComplete)
-                complete.push_back(std::move(c));
+                complete.push_back(i);
         }
         if (verbosity[3] && listed > listedPerStep)
             details.push_back("    ... and " + std::to_string(listed - listedPerStep) +
                               " more generated clauses");
-        const std::size_t completeCount = complete.size();
-        std::vector<Candidate> pool = std::move(star);
-        const std::size_t oldStar = pool.size();
-        for (Candidate &c : complete)
-            pool.push_back(std::move(c));
-        std::vector<std::string> oldKeys;
-        for (std::size_t i = 0; i < oldStar; ++i)
-            oldKeys.push_back(ruleKey(pool[i].rule));
-        star = select(std::move(pool), maxstar, m_bestLef);
-        bool starChanged = false;
+
+        std::vector<CriterionValues> values;
         for (const Candidate &c : star)
-            starChanged = starChanged || std::find(oldKeys.begin(), oldKeys.end(),
-                                                   ruleKey(c.rule)) == oldKeys.end();
-        beam = select(std::move(partial), maxPs, m_psLef);
+            values.push_back(c.values);
+        for (std::size_t i : complete)
+            values.push_back(pool.proposals[i].values);
+        bool starChanged = false;
+        std::vector<Candidate> nextStar;
+        for (std::size_t chosen : bestByCriteria(values, m_bestLef, maxstar)) {
+            if (chosen < star.size()) {
+                nextStar.push_back(std::move(star[chosen]));
+                continue;
+            }
+            starChanged = true;
+            nextStar.push_back(
+                build(pool.proposals[complete[chosen - star.size()]], beam, pool.built));
+        }
+        values.clear();
+        for (std::size_t i : partial)
+            values.push_back(pool.proposals[i].values);
+        std::vector<Candidate> nextBeam;
+        for (std::size_t chosen : bestByCriteria(values, m_psLef, maxPs))
+            nextBeam.push_back(build(pool.proposals[partial[chosen]], beam, pool.built));
+        star = std::move(nextStar);
+        beam = std::move(nextBeam);
         if (verbosity[3] || verbosity[4])
-            m_out.both("  step " + std::to_string(depth) + ": " + std::to_string(total) +
-                       " clauses generated, " + std::to_string(completeCount) +
+            m_out.both("  step " + std::to_string(depth) + ": " + std::to_string(pool.generated) +
+                       " clauses generated, " + std::to_string(complete.size()) +
                        " consistent and range restricted, " + std::to_string(beam.size()) +
                        " partial kept");
         for (const std::string &line : details)
@@ -574,8 +872,7 @@ bool RuleLearner::findRule(const Search &search, Candidate &best)
         int bestStar = 0;
         for (const Candidate &c : star)
             bestStar = std::max(bestStar, c.poscov);
-        if (!starChanged ||
-            (m_data.settings.consistent && star.size() >= maxstar && bestPartial <= bestStar))
+        if (!starChanged || (consistent && star.size() >= maxstar && bestPartial <= bestStar))
             break;
     }
     if (star.empty())
@@ -584,9 +881,8 @@ bool RuleLearner::findRule(const Search &search, Candidate &best)
         m_out.report("  star:");
         for (const Candidate &c : star)
             m_out.report("    " + candidateLine(c));
-        m_out.both("  selected by best_lef: " + candidateLine(star.front()));
     }
-    best = std::move(star.front());
+    found = std::move(star);
     return true;
 }
 
@@ -649,12 +945,8 @@ RuleLearner::Candidate RuleLearner::fromStartingConditions(const std::vector<Con
         }
         candidate.rule.conditions.push_back(c);
     }
-    Bitset cover(m_examples.size());
-    for (std::size_t e = 0; e < m_examples.size(); ++e) {
-        if (candidate.rule.covers(m_world.objects()[m_examples[e]]))
-            cover.set(e);
-    }
-    candidate.cover = cover;
+    candidate.key = ruleKey(candidate.rule);
+    candidate.cover = coverOf(candidate.rule);
     return candidate;
 }
 
@@ -683,10 +975,166 @@ RuleLearner::startingCandidates(const Condition &target, bool &isClause, int &mi
     return isClause ? clause : literals;
 }
 
+RuleLearner::Split RuleLearner::splitFor(const Bitset &uncovered)
+{
+    Split split;
+    split.grow = Bitset(m_examples.size(), true);
+    if (m_data.settings.consistent)
+        return split;
+    // Each class of example is shuffled on its own, so that both parts keep its share.
+    auto holdOut = [&](const Bitset &members) {
+        std::vector<std::size_t> indexes;
+        for (std::size_t e = 0; e < members.size(); ++e) {
+            if (members.test(e))
+                indexes.push_back(e);
+        }
+        for (std::size_t i = indexes.size(); i > 1; --i)
+            std::swap(indexes[i - 1], indexes[nextRandom(m_random) % i]);
+        std::size_t held = indexes.size() * heldOutThirds / 3;
+        if (held == 0 && indexes.size() >= 2)
+            held = 1;
+        for (std::size_t i = 0; i < held; ++i)
+            split.grow.reset(indexes[i]);
+        return held;
+    };
+    split.heldOut = holdOut(uncovered) > 0;
+    holdOut(m_negative);
+    return split;
+}
+
+RuleLearner::Search RuleLearner::searchOn(const Bitset &uncovered, const Bitset &within) const
+{
+    Search search;
+    search.uncovered = uncovered & within;
+    search.positives = m_positive & within;
+    search.negatives = m_negative & within;
+    search.uncoveredCount = search.uncovered.count();
+    search.negativeCount = search.negatives.count();
+    return search;
+}
+
+RuleLearner::Candidate RuleLearner::withoutCondition(const Candidate &rule, std::size_t index) const
+{
+    Candidate shorter = rule;
+    shorter.rule.conditions.erase(shorter.rule.conditions.begin() + std::ptrdiff_t(index));
+    int lastVar = 0;
+    for (const CompiledCondition &c : shorter.rule.conditions)
+        lastVar = std::max({lastVar, c.var, c.var2});
+    const std::size_t vars = std::size_t(lastVar + 1);
+    shorter.rule.varNames.resize(vars);
+    shorter.varTypes.resize(vars);
+    shorter.varDepth.resize(vars);
+    shorter.key = ruleKey(shorter.rule);
+    shorter.cover = coverOf(shorter.rule);
+    return shorter;
+}
+
+// Drops the rule's last conditions as long as that gains at least as many held-out positives
+// as negatives (the share of held-out examples the rule gets right does not fall); the rule
+// is kept only if it then covers more held-out positives than negatives.
+// Drops conditions one at a time, each time the one whose loss makes the rule best on the
+// held-out examples, as long as the rule gets no worse there. Any condition on the head's own
+// variable may go but the first `kept`; a condition through a related part only from the end,
+// so that every variable is still brought in before it is used.
+double RuleLearner::pruned(Candidate &rule, const Bitset &positives, const Bitset &negatives,
+                           double base, int minLiterals, std::size_t kept, int &p, int &n) const
+{
+    const std::size_t least = std::size_t(std::max(1, minLiterals));
+    auto worthOf = [&](const Candidate &c, int &covered, int &wrong) {
+        covered = c.cover.countAnd(positives);
+        wrong = c.cover.countAnd(negatives);
+        return covered - base * (covered + wrong);
+    };
+    double worth = worthOf(rule, p, n);
+    const auto &conditions = rule.rule.conditions;
+    const bool onHead = std::all_of(conditions.begin(), conditions.end(),
+                                    [](const auto &c) { return c.var == 0 && c.var2 < 0; });
+    while (rule.rule.conditions.size() > least) {
+        const std::size_t length = rule.rule.conditions.size();
+        double bestWorth = -infinity;
+        Candidate best;
+        int bestP = 0;
+        int bestN = 0;
+        const std::size_t first = onHead ? kept : std::max(kept, length - 1);
+        if (first >= length)
+            break;
+        for (std::size_t k = length; k-- > first;) {
+            Candidate shorter = withoutCondition(rule, k);
+            int covered = 0;
+            int wrong = 0;
+            const double w = worthOf(shorter, covered, wrong);
+            if (w > bestWorth) {
+                bestWorth = w;
+                best = std::move(shorter);
+                bestP = covered;
+                bestN = wrong;
+            }
+        }
+        if (bestWorth < worth)
+            break;
+        worth = bestWorth;
+        rule = std::move(best);
+        p = bestP;
+        n = bestN;
+    }
+    return worth;
+}
+
+bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &uncovered,
+                                const Split &split, int minLiterals, std::size_t kept,
+                                Candidate &chosen, int &evidence)
+{
+    const Bitset positives = uncovered.without(split.grow);
+    const Bitset negatives = m_negative.without(split.grow);
+    // A rule pays for itself when it is right on more of the held-out examples it covers
+    // than a guess would be: than half of them, and than the share of positives among them.
+    const double heldOut = positives.count() + negatives.count();
+    const double base = std::max(0.5, heldOut > 0 ? positives.count() / heldOut : 0);
+    double bestWorth = -infinity;
+    int bestP = 0;
+    int bestN = 0;
+    for (Candidate &rule : star) {
+        int p = 0;
+        int n = 0;
+        const double worth = pruned(rule, positives, negatives, base, minLiterals, kept, p, n);
+        if (worth > bestWorth) {
+            bestWorth = worth;
+            bestP = p;
+            bestN = n;
+            chosen = std::move(rule);
+        }
+    }
+    countOnAll(chosen, uncovered);
+    if (m_data.settings.verbosity[2])
+        m_out.both("  selected on held-out examples (" + std::to_string(bestP) + " positive, " +
+                   std::to_string(bestN) + " negative): " + candidateLine(chosen));
+    // On all the examples, too, the rule must stand out from chance.
+    const double all = uncovered.count();
+    const double others = m_negative.count();
+    const double p = chosen.poscov;
+    const double n = chosen.negcov;
+    if (bestWorth > 0 && p / (p + n) > all / (all + others) &&
+        likelihoodRatio(p, n, all, others) >= significance)
+        return true;
+    evidence = bestP + bestN;
+    m_out.report("  on held-out examples the rule covers " + std::to_string(bestP) +
+                 " positive and " + std::to_string(bestN) +
+                 " negative examples: it does not pay for itself");
+    return false;
+}
+
+void RuleLearner::countOnAll(Candidate &candidate, const Bitset &uncovered) const
+{
+    candidate.poscov = candidate.cover.countAnd(uncovered);
+    candidate.posiniz = candidate.cover.countAnd(m_positive);
+    candidate.negcov = candidate.cover.countAnd(m_negative);
+}
+
 ConceptResult RuleLearner::learn(const Condition &target)
 {
     prepareExamples(target);
     const auto &verbosity = m_data.settings.verbosity;
+    const bool consistent = m_data.settings.consistent;
     ConceptResult result;
     result.target = target;
     result.positives = m_positive.count();
@@ -707,31 +1155,59 @@ ConceptResult RuleLearner::learn(const Condition &target)
     std::vector<Candidate> start = startingCandidates(target, isClause, minLiterals);
     Bitset uncovered = m_positive;
     int unreachable = 0;
+    int thinSplits = 0; // in a row
     while (uncovered.any()) {
-        Search search;
-        search.uncovered = &uncovered;
+        const Split split = splitFor(uncovered);
+        if (!consistent && !split.heldOut) {
+            // Ondrel reads progress before every "positive ex" it is sent: say it otherwise.
+            m_out.both("  one positive is left, too few to judge a rule by: no further rule is "
+                       "learned");
+            break;
+        }
+        Search search = searchOn(uncovered, split.grow);
         search.minLiterals = minLiterals;
         search.start = std::move(start);
         search.startIsClause = isClause;
         start.clear();
-        Candidate best;
-        bool found = findRule(search, best);
+        std::vector<Candidate> star;
+        bool found = findRule(search, star);
         if (!found && !search.start.empty()) {
             m_out.report("  the starting assertion leads to no acceptable rule; searching from "
                          "every condition");
             search.start.clear();
-            found = findRule(search, best);
+            found = findRule(search, star);
         }
-        if (!found) {
-            // Search once more around one uncovered positive; if even that fails, no rule of
-            // the accepted kind covers it and it stays uncovered.
-            for (std::size_t e = 0; e < m_examples.size(); ++e) {
-                if (uncovered.test(e)) {
-                    search.seed = int(e);
-                    break;
-                }
+        Candidate best;
+        if (!consistent) {
+            // A seeded rule keeps its seed: the starting clause's conditions, or the starting
+            // literal it began from.
+            const std::size_t seed = search.start.empty() ? 0
+                                     : search.startIsClause
+                                         ? search.start.front().rule.conditions.size()
+                                         : 1;
+            int evidence = 0;
+            if (!(found &&
+                  pruneAndJudge(star, uncovered, split, minLiterals, seed, best, evidence))) {
+                // Too few held-out examples to tell a rule from noise: another split may.
+                if (evidence < thinEvidence && ++thinSplits < splitsTried)
+                    continue;
+                m_out.both("  no rule that pays for itself on held-out examples covers the " +
+                           std::to_string(uncovered.count()) +
+                           " positives left: no further rule is learned");
+                break;
             }
-            found = findRule(search, best);
+        } else {
+            if (!found) {
+                // Search once more around one uncovered positive; if even that fails, no rule
+                // of the accepted kind covers it and it stays uncovered.
+                for (std::size_t e = 0; e < m_examples.size(); ++e) {
+                    if (uncovered.test(e)) {
+                        search.seed = int(e);
+                        break;
+                    }
+                }
+                found = findRule(search, star);
+            }
             if (!found) {
                 uncovered.reset(std::size_t(search.seed));
                 ++unreachable;
@@ -740,7 +1216,12 @@ ConceptResult RuleLearner::learn(const Condition &target)
                            "; it stays uncovered");
                 continue;
             }
+            best = std::move(star.front());
+            if (verbosity[2])
+                m_out.both("  selected by best_lef: " + candidateLine(best));
         }
+        thinSplits = 0;
+        countOnAll(best, uncovered);
         uncovered = uncovered.without(best.cover);
         result.rules.push_back({best.rule, best.posiniz, best.negcov});
         m_out.both("Rule " + std::to_string(result.rules.size()) + ": " + candidateLine(best));

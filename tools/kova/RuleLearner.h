@@ -6,6 +6,7 @@
 #include "Notation.h"
 #include "World.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,23 @@ private:
         CompiledRule rule;
         std::vector<int> varTypes;
         std::vector<int> varDepth;
-        Bitset cover;
+        Bitset cover;          // over all the target's examples
+        std::uint64_t key = 0; // the same for the same conditions in any order
+        int poscov = 0;
+        int posiniz = 0;
+        int negcov = 0;
+        CriterionValues values{};
+    };
+
+    // A refinement of a beam candidate, counted and ranked before it is built: most are
+    // dropped, and building one copies its parent.
+    struct Proposal
+    {
+        int parent = -1;
+        CompiledCondition condition;
+        int replaced = -1; // the parent's condition that the new one narrows
+        int built = -1;    // refinements through a related part are built at once
+        std::uint64_t key = 0;
         int poscov = 0;
         int posiniz = 0;
         int negcov = 0;
@@ -62,23 +79,38 @@ private:
     {
         std::vector<int> symbols;
         std::vector<double> sortedValues;
-        std::vector<double> thresholds;
+        std::vector<double> thresholds; // for conditions on related parts
         double low = 0;
         double high = 0;
         // Over the current target's examples, for conditions on the head's variable.
         std::vector<Bitset> symbolBits;
-        Bitset presentBits;
-        std::vector<Bitset> atMostBits; // value <= threshold
+        std::vector<double> numbers;    // per example, NaN when it has none
+        std::vector<int> sortedByValue; // the examples with a number, by increasing value
     };
 
+    // The examples a search counts: with consistent(0) the growing part of the split.
     struct Search
     {
-        const Bitset *uncovered = nullptr;
+        Bitset uncovered; // positives no earlier rule covers (poscov)
+        Bitset positives; // posiniz
+        Bitset negatives;
+        int uncoveredCount = 0;
+        int negativeCount = 0;
         int seed = -1;
         int minLiterals = 0;
         std::vector<Candidate> start; // empty: every condition
         bool startIsClause = false;
     };
+
+    // The split of one rule's search into examples to grow the rule on and held-out ones to
+    // prune it and judge it by.
+    struct Split
+    {
+        Bitset grow;
+        bool heldOut = false;
+    };
+
+    struct StepPool; // one search step's refinements
 
     void prepareDomains();
     void prepareExamples(const tools::Condition &target);
@@ -86,24 +118,39 @@ private:
     bool isConceptDescriptor(int descriptor) const;
 
     Candidate emptyCandidate() const;
-    std::vector<Candidate> refine(const Candidate &parent, const Search &search) const;
+    void refine(const Candidate &parent, int parentIndex, const Search &search,
+                StepPool &pool) const;
+    void proposeNominal(const Candidate &parent, int parentIndex, int descriptor,
+                        const Search &search, StepPool &pool) const;
+    void proposeNumeric(const Candidate &parent, int parentIndex, int descriptor, int existing,
+                        const Search &search, StepPool &pool) const;
     void addAttributeRefinements(const Candidate &parent, int var, int descriptor,
                                  std::vector<Candidate> &out) const;
     void addRelationRefinements(const Candidate &parent, int var, int descriptor,
                                 const Search &search, std::vector<Candidate> &out) const;
     Candidate extended(const Candidate &parent, const CompiledCondition &condition,
                        int replaced) const;
-    Bitset coverOf(const Candidate &candidate, const Bitset &within, bool onlyHeadCondition,
-                   const CompiledCondition &added) const;
+    void offerBuilt(Candidate candidate, const Search &search, StepPool &pool) const;
+    Candidate build(const Proposal &proposal, const std::vector<Candidate> &parents,
+                    const std::vector<Candidate> &built) const;
     Bitset conditionBits(const CompiledCondition &condition) const;
+    Bitset coverOf(const CompiledRule &rule) const;
     void score(Candidate &candidate, const Search &search) const;
-    bool accepted(const Candidate &candidate, const Search &search) const;
-    bool improvable(const Candidate &candidate, const Search &search) const;
+    CriterionValues valuesOf(const Candidate &parent, const CompiledCondition *added, int replaced,
+                             int poscov, int posiniz, int negcov) const;
+    bool accepted(int conditions, int poscov, int negcov, const Search &search) const;
+    bool improvable(int conditions, int poscov, int negcov, const Search &search) const;
     std::string newVarName(const Candidate &parent, int relation) const;
     std::string candidateLine(const Candidate &candidate) const;
-    std::vector<Candidate> select(std::vector<Candidate> pool, std::size_t count,
-                                  const std::vector<tools::Criterion> &criteria) const;
-    bool findRule(const Search &search, Candidate &best);
+    bool findRule(const Search &search, std::vector<Candidate> &star);
+    Split splitFor(const Bitset &uncovered);
+    Search searchOn(const Bitset &uncovered, const Bitset &within) const;
+    double pruned(Candidate &rule, const Bitset &positives, const Bitset &negatives, double base,
+                  int minLiterals, std::size_t kept, int &p, int &n) const;
+    bool pruneAndJudge(std::vector<Candidate> &star, const Bitset &uncovered, const Split &split,
+                       int minLiterals, std::size_t kept, Candidate &chosen, int &evidence);
+    Candidate withoutCondition(const Candidate &rule, std::size_t index) const;
+    void countOnAll(Candidate &candidate, const Bitset &uncovered) const;
     std::vector<Candidate> startingCandidates(const tools::Condition &target, bool &isClause,
                                               int &minLiterals) const;
     Candidate fromStartingConditions(const std::vector<tools::Condition> &conditions,
@@ -124,6 +171,7 @@ private:
     Bitset m_negative;
     int m_maxVars = 4;
     int m_maxDepth = 12;
+    std::uint64_t m_random = 0; // the split's shuffle, the same on every run
 };
 
 } // namespace kova

@@ -1,7 +1,7 @@
 // Runs the real arff2dat program on small ARFF files in a temporary directory.
 
+#include "params/StartingAssertions.h"
 #include "toollink/TaskMonitor.h"
-#include "tools/arff2dat/OfferedLiteral.h"
 
 #include <QDir>
 #include <QFile>
@@ -236,7 +236,7 @@ void TestArff2Dat::makesNamesTheFrontEndReadsSafely()
 
     QList<QByteArray> literals;
     for (const auto &line : linesStartingWith(text, "descriptor("))
-        literals.append(offeredLiteral(line));
+        literals.append(descriptorLiteral(line));
     QCOMPARE(literals, (QList<QByteArray>{"feed_bk_(X)", "feed_bk__2(X)", "object_(X)",
                                           "start_point(X)", "a_2nd(X)"}));
     QVERIFY2(text.contains("a_2nd(o1)=.a_b,"), text);

@@ -1,7 +1,7 @@
 // The sample data files and the converter's output, read by the front end's parameter module.
 
 #include "params/ParameterStatements.h"
-#include "tools/arff2dat/OfferedLiteral.h"
+#include "params/StartingAssertions.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +84,7 @@ void TestSampleData::sampleFileReadsBackAsWritten()
     const QRegularExpression literal(
         QStringLiteral("^([a-z][a-z0-9_]*)\\([A-Z][A-Za-z0-9_]*(,[A-Z][A-Za-z0-9_]*)?\\)$"));
     for (const auto &line : readDescriptorLines(parts.parameterPart)) {
-        const auto match = literal.match(QString::fromLatin1(offeredLiteral(line)));
+        const auto match = literal.match(QString::fromLatin1(descriptorLiteral(line)));
         QVERIFY2(match.hasMatch(), line);
         QVERIFY2(parts.objectPart.contains(match.captured(1).toLatin1() + "("), line);
     }

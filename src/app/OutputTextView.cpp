@@ -1,0 +1,759 @@
+#include "app/OutputTextView.h"
+
+#include "app/OutputTextAccessible.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The margin around the text, as Qt's own text views have it.
+constexpr int margin = 4;
+// Layouts kept for blocks out of view, so that scrolling back and forth lays out little again.
+constexpr qsizetype spareLayouts = 64;
+constexpr qint64 spareLayoutCharacters = 256 * 1024;
+
+qint64 lowestBit(qint64 i)
+{
+    return i & -i;
+}
+
+bool isCopyKey(const QKeyEvent *event)
+{
+    return event->matches(QKeySequence::Copy) ||
+           (event->key() == Qt::Key_Insert && event->modifiers() == Qt::ControlModifier);
+}
+
+bool isNavigationKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+OutputTextView::OutputTextView(QWidget *parent)
+    : QAbstractScrollArea(parent)
+{
+    OutputTextAccessible::install();
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    dragScroll.setInterval(50);
+    connect(&dragScroll, &QTimer::timeout, this, &OutputTextView::autoScroll);
+    rebuildRows();
+}
+
+OutputTextView::~OutputTextView() = default;
+
+void OutputTextView::appendText(QStringView added)
+{
+    if (added.isEmpty())
+        return;
+    const qint64 at = textStore.size();
+    const qsizetype lastBefore = textStore.blockCount() - 1;
+    textStore.append(added);
+    // The block that was open grew; those after it are new.
+    layouts.erase(lastBefore);
+    setRows(lastBefore, estimatedRows(lastBefore));
+    for (qsizetype b = lastBefore + 1; b < textStore.blockCount(); ++b) {
+        rows.append(0);
+        const qint64 index = b + 1;
+        rowSums.append(rowsBefore(b) - rowsBefore(index - lowestBit(index)));
+        setRows(b, estimatedRows(b));
+    }
+    syncScrollBar();
+    notifyInserted(at, textStore.size() - at);
+    scheduleUpdate();
+    emit textChanged();
+}
+
+// A text shown whole, such as a file's, is shown from its beginning.
+void OutputTextView::setPlainText(const QString &newText)
+{
+    clear();
+    appendText(newText);
+    top = Row();
+    followingEnd = false;
+    syncScrollBar();
+}
+
+void OutputTextView::clear()
+{
+    textStore.clear();
+    anchor = caret = 0;
+    top = Row();
+    followingEnd = true;
+    rebuildRows();
+    syncScrollBar();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::TextUpdated);
+        QAccessible::updateAccessibility(&event);
+    }
+    scheduleUpdate();
+    emit selectionChanged();
+    emit textChanged();
+}
+
+QString OutputTextView::selectedText() const
+{
+    return textStore.text(selectionStart(), selectionEnd());
+}
+
+void OutputTextView::select(qint64 anchorPosition, qint64 position)
+{
+    anchor = std::clamp<qint64>(anchorPosition, 0, textStore.size());
+    caret = std::clamp<qint64>(position, 0, textStore.size());
+    scheduleUpdate();
+    emit selectionChanged();
+}
+
+void OutputTextView::setCursorPosition(qint64 position)
+{
+    select(position, position);
+}
+
+void OutputTextView::copy()
+{
+    if (hasSelection())
+        QApplication::clipboard()->setText(selectedText());
+}
+
+void OutputTextView::selectAll()
+{
+    select(0, textStore.size());
+    publishSelection();
+}
+
+// ---- rows and layouts
+
+int OutputTextView::textWidth() const
+{
+    return std::max(1, viewport()->width() - 2 * margin);
+}
+
+int OutputTextView::rowHeight() const
+{
+    return std::max(1, fontMetrics().lineSpacing());
+}
+
+int OutputTextView::visibleRows() const
+{
+    return std::max(1, (viewport()->height() - 2 * margin) / rowHeight());
+}
+
+int OutputTextView::estimatedRows(qsizetype block) const
+{
+    const qreal perRow = std::max<qreal>(1, textWidth() / averageCharWidth);
+    return std::max(1, int(std::ceil(textStore.block(block).length / perRow)));
+}
+
+qint64 OutputTextView::rowsBefore(qsizetype block) const
+{
+    qint64 sum = 0;
+    for (qint64 i = block; i > 0; i -= lowestBit(i))
+        sum += rowSums.at(i);
+    return sum;
+}
+
+void OutputTextView::setRows(qsizetype block, int count)
+{
+    const qint64 change = count - rows.at(block);
+    if (change == 0)
+        return;
+    rows[block] = count;
+    totalRows += change;
+    for (qint64 i = block + 1; i < rowSums.size(); i += lowestBit(i))
+        rowSums[i] += change;
+}
+
+qsizetype OutputTextView::blockOfRow(qint64 row, qint64 *rowInBlock) const
+{
+    const qint64 n = rows.size();
+    qint64 position = 0;
+    qint64 step = 1;
+    while (step * 2 <= n)
+        step *= 2;
+    for (; step > 0; step /= 2) {
+        if (position + step <= n && rowSums.at(position + step) <= row) {
+            position += step;
+            row -= rowSums.at(position);
+        }
+    }
+    if (position >= n) {
+        *rowInBlock = std::max(0, rows.back() - 1);
+        return n - 1;
+    }
+    *rowInBlock = row;
+    return position;
+}
+
+// Row counts follow the width; laid out blocks are laid out again when they are shown.
+void OutputTextView::rebuildRows()
+{
+    forgetLayouts();
+    layoutWidth = textWidth();
+    averageCharWidth = std::max<qreal>(1, QFontMetricsF(font()).averageCharWidth());
+    const qsizetype n = textStore.blockCount();
+    rows.resize(n);
+    rowSums.fill(0, n + 1);
+    totalRows = 0;
+    for (qsizetype b = 0; b < n; ++b) {
+        rows[b] = estimatedRows(b);
+        totalRows += rows[b];
+        rowSums[b + 1] += rows[b];
+        const qint64 parent = b + 1 + lowestBit(b + 1);
+        if (parent <= n)
+            rowSums[parent] += rowSums[b + 1];
+    }
+}
+
+void OutputTextView::forgetLayouts()
+{
+    layouts.clear();
+}
+
+QTextLayout &OutputTextView::layoutOf(qsizetype block)
+{
+    if (layoutWidth != textWidth())
+        rebuildRows();
+    auto found = layouts.find(block);
+    if (found != layouts.end())
+        return *found->second;
+    auto layout =
+        std::make_unique<QTextLayout>(textStore.blockText(block).toString(), font(), viewport());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    const int height = rowHeight();
+    int count = 0;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(layoutWidth);
+        line.setPosition(QPointF(0, count * height));
+        ++count;
+    }
+    layout->endLayout();
+    setRows(block, std::max(1, count));
+    return *layouts.emplace(block, std::move(layout)).first->second;
+}
+
+int OutputTextView::rowsOf(qsizetype block)
+{
+    layoutOf(block);
+    return rows.at(block);
+}
+
+void OutputTextView::trimLayouts()
+{
+    qint64 characters = 0;
+    for (const auto &entry : layouts)
+        characters += entry.second->text().size();
+    if (qsizetype(layouts.size()) <= visibleRows() + spareLayouts &&
+        characters <= spareLayoutCharacters)
+        return;
+    const qsizetype keepFrom = top.block - spareLayouts / 2;
+    const qsizetype keepTo = top.block + visibleRows() + spareLayouts / 2;
+    std::erase_if(
+        layouts, [&](const auto &entry) { return entry.first < keepFrom || entry.first > keepTo; });
+}
+
+// ---- the position in the text
+
+OutputTextView::Row OutputTextView::rowOf(qint64 position)
+{
+    const qsizetype block = textStore.blockAt(position);
+    const QTextLayout &layout = layoutOf(block);
+    const int local = int(
+        std::min<qint64>(position - textStore.block(block).start, textStore.block(block).length));
+    const QTextLine line = layout.lineForTextPosition(local);
+    return {block, line.isValid() ? line.lineNumber() : std::max(0, layout.lineCount() - 1)};
+}
+
+OutputTextView::Row OutputTextView::moveRows(Row row, qint64 count)
+{
+    while (count > 0) {
+        const int inBlock = rowsOf(row.block);
+        if (row.line + count < inBlock) {
+            row.line += int(count);
+            return row;
+        }
+        if (row.block + 1 >= textStore.blockCount()) {
+            row.line = inBlock - 1;
+            return row;
+        }
+        count -= inBlock - row.line;
+        row = {row.block + 1, 0};
+    }
+    while (count < 0) {
+        if (row.line + count >= 0) {
+            row.line += int(count);
+            return row;
+        }
+        if (row.block == 0) {
+            row.line = 0;
+            return row;
+        }
+        count += row.line + 1;
+        row.block -= 1;
+        row.line = rowsOf(row.block) - 1;
+    }
+    return row;
+}
+
+// Lays out what is in view and puts the top row where the scroll position says.
+void OutputTextView::resolveTop()
+{
+    if (layoutWidth != textWidth())
+        rebuildRows();
+    const int wanted = visibleRows();
+    if (!followingEnd) {
+        top.block = std::clamp<qsizetype>(top.block, 0, textStore.blockCount() - 1);
+        top.line = std::clamp(top.line, 0, rowsOf(top.block) - 1);
+        // A view that would show empty space below the end shows the end instead.
+        qint64 shown = rowsOf(top.block) - top.line;
+        for (qsizetype b = top.block + 1; shown < wanted && b < textStore.blockCount(); ++b)
+            shown += rowsOf(b);
+        if (shown < wanted && (top.block > 0 || top.line > 0))
+            followingEnd = true;
+    }
+    if (followingEnd) {
+        qint64 needed = wanted;
+        qsizetype b = textStore.blockCount() - 1;
+        while (true) {
+            const int count = rowsOf(b);
+            if (count >= needed || b == 0) {
+                top = {b, int(std::max<qint64>(0, count - needed))};
+                break;
+            }
+            needed -= count;
+            --b;
+        }
+    }
+    syncScrollBar();
+}
+
+void OutputTextView::setTop(Row row)
+{
+    top = row;
+    followingEnd = false;
+    resolveTop();
+    if (!followingEnd && verticalScrollBar()->value() >= verticalScrollBar()->maximum())
+        followingEnd = true;
+    scheduleUpdate();
+}
+
+void OutputTextView::syncScrollBar()
+{
+    QScrollBar *bar = verticalScrollBar();
+    const int page = visibleRows();
+    const int maximum = int(std::clamp<qint64>(totalRows - page, 0, INT_MAX));
+    const qint64 value = followingEnd ? maximum : rowsBefore(top.block) + top.line;
+    syncingBar = true;
+    bar->setRange(0, maximum);
+    bar->setPageStep(page);
+    bar->setSingleStep(1);
+    bar->setValue(int(std::min<qint64>(value, maximum)));
+    syncingBar = false;
+}
+
+void OutputTextView::scrollContentsBy(int, int)
+{
+    if (syncingBar)
+        return;
+    QScrollBar *bar = verticalScrollBar();
+    if (bar->value() >= bar->maximum()) {
+        followingEnd = true;
+    } else {
+        followingEnd = false;
+        qint64 inBlock = 0;
+        top.block = blockOfRow(bar->value(), &inBlock);
+        top.line = int(inBlock);
+    }
+    scheduleUpdate();
+}
+
+void OutputTextView::scrollToEnd()
+{
+    followingEnd = true;
+    syncScrollBar();
+    scheduleUpdate();
+}
+
+void OutputTextView::ensureVisible(qint64 position)
+{
+    resolveTop();
+    const Row row = rowOf(position);
+    if (row.block < top.block || (row.block == top.block && row.line < top.line)) {
+        setTop(row);
+        return;
+    }
+    const int wanted = visibleRows();
+    Row walk = top;
+    for (int i = 0; i < wanted; ++i) {
+        if (walk.block == row.block && walk.line == row.line)
+            return;
+        walk = moveRows(walk, 1);
+    }
+    setTop(moveRows(row, -(wanted - 1)));
+}
+
+QRect OutputTextView::positionRect(qint64 position)
+{
+    resolveTop();
+    position = std::clamp<qint64>(position, 0, textStore.size());
+    const Row row = rowOf(position);
+    if (row.block < top.block || (row.block == top.block && row.line < top.line))
+        return QRect();
+    qint64 y = margin + qint64(row.line - top.line) * rowHeight();
+    for (qsizetype b = top.block; b < row.block && y < viewport()->height(); ++b)
+        y += qint64(rowsOf(b)) * rowHeight();
+    if (y >= viewport()->height())
+        return QRect();
+    const QTextLayout &layout = layoutOf(row.block);
+    const qreal x =
+        layout.lineAt(row.line).cursorToX(int(position - textStore.block(row.block).start));
+    return QRect(margin + int(x), int(y), 1, rowHeight());
+}
+
+qint64 OutputTextView::positionAt(const QPoint &point)
+{
+    resolveTop();
+    const int y = point.y() - margin;
+    const qint64 offset = y < 0 ? -((-y + rowHeight() - 1) / rowHeight()) : y / rowHeight();
+    const Row row = moveRows(top, offset);
+    const QTextLayout &layout = layoutOf(row.block);
+    const QTextLine line = layout.lineAt(row.line);
+    const int local = line.isValid() ? line.xToCursor(point.x() - margin) : 0;
+    return textStore.block(row.block).start + local;
+}
+
+// ---- painting
+
+void OutputTextView::scheduleUpdate()
+{
+    viewport()->update();
+}
+
+void OutputTextView::paintEvent(QPaintEvent *)
+{
+    resolveTop();
+    QPainter painter(viewport());
+    // The row above the top one would show in the margin.
+    const QRect textArea = viewport()->rect().adjusted(0, margin, 0, 0);
+    painter.setClipRect(textArea);
+    painter.setPen(palette().color(QPalette::Text));
+    QTextCharFormat selected;
+    selected.setBackground(palette().brush(QPalette::Highlight));
+    selected.setForeground(palette().brush(QPalette::HighlightedText));
+    const bool showCaret = hasFocus();
+    const int height = viewport()->height();
+    qreal y = margin - qreal(top.line) * rowHeight();
+    for (qsizetype b = top.block; b < textStore.blockCount() && y < height; ++b) {
+        QTextLayout &layout = layoutOf(b);
+        const OutputTextStore::Block &block = textStore.block(b);
+        const QPointF origin(margin, y);
+        QList<QTextLayout::FormatRange> selections;
+        const qint64 from = std::max(selectionStart(), block.start);
+        const qint64 to = std::min(selectionEnd(), block.start + block.length);
+        if (from < to)
+            selections.append({int(from - block.start), int(to - from), selected});
+        layout.draw(&painter, origin, selections, textArea);
+        if (showCaret && textStore.blockAt(caret) == b)
+            layout.drawCursor(&painter, origin, int(caret - block.start), 1);
+        y += qreal(rows.at(b)) * rowHeight();
+    }
+    trimLayouts();
+}
+
+void OutputTextView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    resolveTop();
+}
+
+void OutputTextView::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        rebuildRows();
+        resolveTop();
+        scheduleUpdate();
+    }
+}
+
+void OutputTextView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    scheduleUpdate();
+}
+
+void OutputTextView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    scheduleUpdate();
+}
+
+// ---- keyboard
+
+bool OutputTextView::event(QEvent *event)
+{
+    // The view's own keys win over shortcuts of the window while it has the focus.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (isCopyKey(key) || key->matches(QKeySequence::SelectAll) ||
+            isNavigationKey(key->key())) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void OutputTextView::keyPressEvent(QKeyEvent *event)
+{
+    if (isCopyKey(event)) {
+        copy();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const int key = event->key();
+    if (!isNavigationKey(key)) {
+        event->ignore();
+        return;
+    }
+    // Ctrl with up and down scrolls without moving the caret.
+    if ((modifiers & Qt::ControlModifier) && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        verticalScrollBar()->triggerAction(key == Qt::Key_Up ? QScrollBar::SliderSingleStepSub
+                                                             : QScrollBar::SliderSingleStepAdd);
+        return;
+    }
+    const bool extend = modifiers & Qt::ShiftModifier;
+    // A caret scrolled out of sight comes back into view before it moves, so that the keys
+    // scroll from what the user sees.
+    if (!extend && !positionRect(caret).isValid() && key != Qt::Key_Home && key != Qt::Key_End) {
+        const bool down = key == Qt::Key_Down || key == Qt::Key_PageDown || key == Qt::Key_Right;
+        caret = positionAt(QPoint(margin, down ? viewport()->height() - margin - 1 : margin));
+    }
+    moveCaretTo(moveCaret(key, modifiers), extend);
+    if (key == Qt::Key_End && (modifiers & Qt::ControlModifier))
+        scrollToEnd();
+}
+
+qint64 OutputTextView::moveCaret(int key, Qt::KeyboardModifiers modifiers)
+{
+    const bool control = modifiers & Qt::ControlModifier;
+    if (key == Qt::Key_Home && control)
+        return 0;
+    if (key == Qt::Key_End && control)
+        return textStore.size();
+    const qsizetype b = textStore.blockAt(caret);
+    const OutputTextStore::Block &block = textStore.block(b);
+    const int local = int(caret - block.start);
+    const QTextLayout::CursorMode mode =
+        control ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
+    switch (key) {
+    case Qt::Key_Left:
+        if (local > 0)
+            return block.start + layoutOf(b).previousCursorPosition(local, mode);
+        if (b == 0)
+            return 0;
+        if (textStore.block(b - 1).endsLine)
+            return caret - 1;
+        return textStore.block(b - 1).start +
+               layoutOf(b - 1).previousCursorPosition(textStore.block(b - 1).length, mode);
+    case Qt::Key_Right:
+        if (local < block.length)
+            return block.start + layoutOf(b).nextCursorPosition(local, mode);
+        return block.endsLine ? caret + 1 : caret;
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        const QTextLine line = layoutOf(b).lineAt(rowOf(caret).line);
+        if (key == Qt::Key_Home)
+            return block.start + line.textStart();
+        int end = line.textStart() + line.textLength();
+        // A wrapped row ends before the blank it wrapped at.
+        if (end < block.length && end > line.textStart() &&
+            textStore.blockText(b).at(end - 1).isSpace())
+            --end;
+        return block.start + end;
+    }
+    default: {
+        const Row from = rowOf(caret);
+        const qreal x = layoutOf(from.block)
+                            .lineAt(from.line)
+                            .cursorToX(int(caret - textStore.block(from.block).start));
+        qint64 count = key == Qt::Key_Up || key == Qt::Key_Down ? 1 : visibleRows();
+        if (key == Qt::Key_Up || key == Qt::Key_PageUp)
+            count = -count;
+        const Row to = moveRows(from, count);
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown)
+            setTop(moveRows(top, count));
+        return textStore.block(to.block).start + layoutOf(to.block).lineAt(to.line).xToCursor(x);
+    }
+    }
+}
+
+void OutputTextView::moveCaretTo(qint64 position, bool keepAnchor)
+{
+    caret = std::clamp<qint64>(position, 0, textStore.size());
+    if (!keepAnchor)
+        anchor = caret;
+    ensureVisible(caret);
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent event(this, int(caret));
+        QAccessible::updateAccessibility(&event);
+    }
+    scheduleUpdate();
+    emit selectionChanged();
+    if (keepAnchor)
+        publishSelection();
+}
+
+// ---- mouse
+
+void OutputTextView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const qint64 position = positionAt(event->position().toPoint());
+    caret = position;
+    if (!(event->modifiers() & Qt::ShiftModifier))
+        anchor = position;
+    dragging = true;
+    scheduleUpdate();
+    emit selectionChanged();
+}
+
+void OutputTextView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!dragging)
+        return;
+    dragTo(event->position().toPoint());
+    const int y = dragPoint.y();
+    if (y < 0 || y >= viewport()->height())
+        dragScroll.start();
+    else
+        dragScroll.stop();
+}
+
+void OutputTextView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !dragging)
+        return;
+    dragging = false;
+    dragScroll.stop();
+    publishSelection();
+}
+
+void OutputTextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    selectWordAt(positionAt(event->position().toPoint()));
+    dragging = false;
+    publishSelection();
+}
+
+void OutputTextView::dragTo(const QPoint &point)
+{
+    dragPoint = point;
+    const qint64 position = positionAt(point);
+    if (position == caret)
+        return;
+    caret = position;
+    scheduleUpdate();
+    emit selectionChanged();
+}
+
+// Dragging beyond the top or the bottom scrolls, faster the farther the mouse is.
+void OutputTextView::autoScroll()
+{
+    const int y = dragPoint.y();
+    const int distance = y < 0 ? y : y - viewport()->height() + 1;
+    if (!dragging || distance == 0) {
+        dragScroll.stop();
+        return;
+    }
+    const qint64 count = std::clamp<qint64>(distance / rowHeight(), -10, 10);
+    setTop(moveRows(top, count != 0 ? count : (distance < 0 ? -1 : 1)));
+    dragTo(dragPoint);
+}
+
+void OutputTextView::selectWordAt(qint64 position)
+{
+    const qsizetype b = textStore.blockAt(position);
+    const QString blockText = textStore.blockText(b).toString();
+    const qint64 start = textStore.block(b).start;
+    const int local = int(position - start);
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, blockText);
+    words.setPosition(local);
+    int from =
+        words.isAtBoundary() && local < blockText.size() ? local : int(words.toPreviousBoundary());
+    words.setPosition(local);
+    int to = int(words.toNextBoundary());
+    if (from < 0)
+        from = 0;
+    if (to < 0)
+        to = int(blockText.size());
+    select(start + from, start + to);
+}
+
+void OutputTextView::publishSelection()
+{
+    QClipboard *clipboard = QApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+void OutputTextView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    QAction *copyAction = menu.addAction(tr("&Copy"), this, &OutputTextView::copy);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(hasSelection());
+    menu.addSeparator();
+    QAction *all = menu.addAction(tr("Select All"), this, &OutputTextView::selectAll);
+    all->setShortcut(QKeySequence::SelectAll);
+    all->setEnabled(!textStore.isEmpty());
+    menu.exec(event->globalPos());
+}
+
+void OutputTextView::notifyInserted(qint64 at, qsizetype length)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTextInsertEvent event(this, int(at), textStore.text(at, at + length));
+    QAccessible::updateAccessibility(&event);
+}
