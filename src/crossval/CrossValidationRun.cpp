@@ -3,6 +3,8 @@
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
 #include "session/SessionSettings.h"
+#include "toollink/EngineLink.h"
+#include "toollink/PreprocessorLink.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,18 +94,6 @@ QString CrossValidationRun::foldFile(int fold, const char *part) const
     return foldStem(fold) + QLatin1String(part);
 }
 
-ToolProcessRun::Tool CrossValidationRun::kova() const
-{
-    return {setup.kovaPath, QStringLiteral("kova.exe"), QStringLiteral("kova"),
-            QStringLiteral("KOVA")};
-}
-
-ToolProcessRun::Tool CrossValidationRun::peltrix() const
-{
-    return {setup.peltrixPath, QStringLiteral("peltrix.exe"), QStringLiteral("peltrix"),
-            QStringLiteral("PELTRIX")};
-}
-
 void CrossValidationRun::start(const Setup &runSetup)
 {
     if (isActive())
@@ -176,7 +166,7 @@ void CrossValidationRun::startPartition()
 {
     removePartition();
     const QString copy = folder + QLatin1Char('/') + stem + QStringLiteral(".dat");
-    auto *run = new ToolProcessRun(peltrix(),
+    auto *run = new ToolProcessRun(preprocessorLink.tool(), setup.peltrixPath,
                                    {SessionSettings::toolFileArgument(copy),
                                     QStringLiteral("kfold"), QString::number(setup.folds)},
                                    setup.connectTimeout, this);
@@ -237,7 +227,8 @@ void CrossValidationRun::startNextFolds()
 void CrossValidationRun::startStep(int fold, Step step, const QStringList &commandPart)
 {
     removeStepResults(fold, step);
-    auto *run = new ToolProcessRun(kova(), commandPart, setup.connectTimeout, this);
+    auto *run = new ToolProcessRun(engineLink.tool(), setup.kovaPath, commandPart,
+                                   setup.connectTimeout, this);
     active << ActiveRun{fold, step, run};
     connect(run, &ToolProcessRun::started, this, [this, run, fold, step] {
         emit toolStarted(fold, step, run->processId(), run->port());

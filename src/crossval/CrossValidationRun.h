@@ -10,7 +10,8 @@
 
 // A whole cross-validation: PELTRIX partitions a copy of the data file in a working folder
 // beside it, then each fold's KOVA learning run and recognition run follow, several folds at
-// once. Nothing blocks: every step starts from the signal that ended the one before.
+// once. Nothing blocks: every step starts from the signal that ended the one before. The tools
+// are those of the program's KOVA and PELTRIX links.
 class CrossValidationRun : public QObject
 {
     Q_OBJECT
@@ -78,8 +79,6 @@ private:
     void removePartition() const;
     void endRun(State state);
     QString foldFile(int fold, const char *part) const;
-    ToolProcessRun::Tool kova() const;
-    ToolProcessRun::Tool peltrix() const;
 
     Setup setup;
     State runState = State::Idle;

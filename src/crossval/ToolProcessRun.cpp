@@ -8,19 +8,15 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-namespace {
-
-constexpr quint16 portNotPassed = 2702;
-
-} // namespace
-
-ToolProcessRun::ToolProcessRun(const Tool &runTool, const QStringList &runCommandPart,
-                               int runConnectTimeout, QObject *parent)
+ToolProcessRun::ToolProcessRun(const ToolRun::Tool &tool, const QString &programPath,
+                               const QStringList &commandPart, int runConnectTimeout,
+                               QObject *parent)
     : QObject(parent)
-    , tool(runTool)
-    , commandPart(runCommandPart)
     , connectTimeout(runConnectTimeout)
 {
+    invocation.tool = tool;
+    invocation.programPath = programPath;
+    invocation.commandPart = commandPart;
     connectTimer.setSingleShot(true);
     connect(&connectTimer, &QTimer::timeout, this, &ToolProcessRun::onConnectTimeout);
 }
@@ -32,12 +28,6 @@ ToolProcessRun::~ToolProcessRun()
         process->kill();
         process->waitForFinished(-1);
     }
-}
-
-QString ToolProcessRun::toolDirectory(const QString &programPath, const QString &programFileName)
-{
-    const qsizetype at = programPath.indexOf(programFileName, 0, Qt::CaseSensitive);
-    return at < 0 || programFileName.isEmpty() ? QString() : programPath.left(at);
 }
 
 quint16 ToolProcessRun::port() const
@@ -54,15 +44,13 @@ void ToolProcessRun::start()
         QTimer::singleShot(0, this, [this] { end(Outcome::FailedToStart); });
         return;
     }
-    QStringList vector{tool.shortName, QStringLiteral("server")};
-    if (server->serverPort() != portNotPassed)
-        vector << QString::number(server->serverPort());
-    vector << commandPart;
-    startArguments = ProcessStart::commandLineArguments(vector);
+    invocation.port = server->serverPort();
+    startArguments = ProcessStart::commandLineArguments(ToolRun::argumentVector(invocation));
 
     process = new QProcess(this);
     process->setProcessChannelMode(QProcess::MergedChannels);
-    const QString directory = toolDirectory(tool.path, tool.programFileName);
+    const QString directory =
+        ToolRun::toolDirectory(invocation.programPath, invocation.tool.programFileName);
     process->setWorkingDirectory(
         !directory.isEmpty() && QDir(directory).exists() ? directory : QDir::currentPath());
     connect(process, &QProcess::readyRead, this,
@@ -73,7 +61,7 @@ void ToolProcessRun::start()
     });
     connect(process, &QProcess::finished, this, &ToolProcessRun::onProcessFinished);
     connect(process, &QProcess::errorOccurred, this, &ToolProcessRun::onProcessError);
-    process->start(QFileInfo(tool.path).absoluteFilePath(), startArguments);
+    process->start(QFileInfo(invocation.programPath).absoluteFilePath(), startArguments);
     connectTimer.start(connectTimeout);
 }
 
@@ -98,18 +86,19 @@ QString ToolProcessRun::failureText() const
     case Outcome::Cancelled:
         return QString();
     case Outcome::FailedToStart:
-        return tr("%1 could not be started: %2").arg(tool.name, startError);
+        return tr("%1 could not be started: %2").arg(invocation.tool.name, startError);
     case Outcome::NoConnection:
-        return timedOut
-                   ? tr("%1 did not connect within %2 seconds.")
-                         .arg(tool.name)
-                         .arg(connectTimeout / 1000.0, 0, 'g', 3)
-                   : tr("%1 ended without connecting (exit code %2).").arg(tool.name).arg(code);
+        return timedOut ? tr("%1 did not connect within %2 seconds.")
+                              .arg(invocation.tool.name)
+                              .arg(connectTimeout / 1000.0, 0, 'g', 3)
+                        : tr("%1 ended without connecting (exit code %2).")
+                              .arg(invocation.tool.name)
+                              .arg(code);
     case Outcome::Crashed:
-        return tr("%1 crashed.").arg(tool.name);
+        return tr("%1 crashed.").arg(invocation.tool.name);
     case Outcome::NoExit:
         return tr("%1 closed its connection but did not exit within %2 seconds.")
-            .arg(tool.name)
+            .arg(invocation.tool.name)
             .arg(connectTimeout / 1000.0, 0, 'g', 3);
     }
     return QString();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toollink/ToolRun.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QProcess>
@@ -19,14 +21,6 @@ class ToolProcessRun : public QObject
     Q_OBJECT
 
 public:
-    struct Tool
-    {
-        QString path;
-        QString programFileName; // "kova.exe": where the tool's directory ends in the path
-        QString shortName;       // "kova"
-        QString name;            // "KOVA", as messages name it
-    };
-
     enum class Outcome {
         Running,
         Completed,     // connected, closed the connection and exited normally
@@ -40,8 +34,9 @@ public:
     static constexpr int defaultConnectTimeout = 11000; // ms, as the blocking runs wait
     static constexpr qsizetype textTailSize = 4000;
 
-    ToolProcessRun(const Tool &tool, const QStringList &commandPart, int connectTimeout,
-                   QObject *parent = nullptr);
+    // The tool at programPath is told commandPart after the port of the run's own.
+    ToolProcessRun(const ToolRun::Tool &tool, const QString &programPath,
+                   const QStringList &commandPart, int connectTimeout, QObject *parent = nullptr);
     ~ToolProcessRun() override;
 
     void start();
@@ -59,8 +54,6 @@ public:
     // What went wrong, in a sentence naming the tool; empty when it completed.
     QString failureText() const;
 
-    static QString toolDirectory(const QString &programPath, const QString &programFileName);
-
 signals:
     void started();
     void finished();
@@ -77,8 +70,7 @@ private:
     void end(Outcome outcome);
     static void appendTail(QByteArray &tail, const QByteArray &bytes);
 
-    Tool tool;
-    QStringList commandPart;
+    ToolRun::Invocation invocation;
     int connectTimeout;
     QTcpServer *server = nullptr;
     QTcpSocket *connection = nullptr;
