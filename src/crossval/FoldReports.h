@@ -7,8 +7,8 @@
 #include <QStringList>
 
 // What one fold's files say: KOVA's recognition report (.rec) and rule file (.rul). Plain
-// functions on the files' bytes, shared with the cross-validation benchmark so that both
-// count alike.
+// functions on the files' bytes, counting as the tools benchmark (bench/tools) counts, so that
+// the window's figures and the benchmark's agree.
 namespace FoldReports {
 
 inline constexpr char learningEndMarker[] = "End of the learning process";
