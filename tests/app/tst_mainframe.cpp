@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 #include "app/COndrelView.h"
 #include "app/TaskStatusBar.h"
+#include "dialogs/CCrossValidationDlg.h"
 #include "resources/CommandIds.h"
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"
@@ -85,6 +86,7 @@ private slots:
     void openDataFileRefusesAFifo();
     void closeDuringARunAsks_data();
     void closeDuringARunAsks();
+    void crossValidateOpensItsWindow();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -123,6 +125,13 @@ void TestMainFrame::menusAndToolbar()
     QCOMPARE(file, (QStringList{"&Open data file\tCtrl+O", "Open rule &file\tCtrl+F",
                                 "&Close data file\tCtrl+Alt+C", "Close r&ule file\tCtrl+U", "-",
                                 "Start &Wizard...\tCtrl+W", "-", "E&xit\tCtrl+Alt+X"}));
+
+    QList<int> task;
+    for (QAction *item : frame->menuBar()->actions().at(4)->menu()->actions())
+        task << (item->isSeparator() ? 0 : item->data().toInt());
+    QCOMPARE(task,
+             (QList<int>{StartLearning, StartTesting, 0, ShowKovaInformation, 0, CrossValidate}));
+    QCOMPARE(frame->action(CrossValidate)->text(), QStringLiteral("Cross-validate..."));
 
     QList<int> toolbar;
     for (QAction *item : frame->mainToolBar()->actions()) {
@@ -213,6 +222,9 @@ void TestMainFrame::promptsAndTooltips()
          "Split data in training and testing sets"},
         {ShowPeltrixInformation, "Show informations about PELTRIX", "Show informations"},
         {ShowPeltrixHelp, "Show a brief guide on PELTRIX", "Show a brief guide"},
+        {CrossValidate,
+         "Estimate the accuracy of KOVA's rules by k-fold cross-validation of the data file",
+         "Cross-validate"},
         {Exit, "Quit the application", "Exit"},
         {ViewToolbar, "Show or hide the toolbar", "Toggle ToolBar"},
     };
@@ -250,6 +262,13 @@ void TestMainFrame::enablingRules_data()
     QTest::newRow("PELTRIX without path") << Session{"", 2702, "", 2703, "", ""} << always;
     QTest::newRow("PELTRIX configured")
         << Session{"", 2702, "/p/peltrix.exe", 2703, "", ""} << always + peltrix;
+    QTest::newRow("both tools without a data file")
+        << Session{"/k/kova.exe", 2702, "/p/peltrix.exe", 2703, "", ""} << always + kova + peltrix;
+    QTest::newRow("data file and KOVA alone")
+        << Session{"/k/kova.exe", 2702, "", 0, "/d/a.dat", ""} << always + kova + data;
+    QTest::newRow("data file and both tools cross-validate")
+        << Session{"/k/kova.exe", 2702, "/p/peltrix.exe", 2703, "/d/a.dat", ""}
+        << always + kova + data + peltrix + QList<int>{CrossValidate};
 }
 
 void TestMainFrame::enablingRules()
@@ -276,6 +295,7 @@ void TestMainFrame::enablingRules()
                    StartLearning,
                    StartTesting,
                    ShowKovaInformation,
+                   CrossValidate,
                    About,
                    HelpTopics,
                    ContextHelp,
@@ -584,6 +604,23 @@ void TestMainFrame::closeDuringARunAsks()
     QCOMPARE(frame->view()->toPlainText(), stop ? "working\n" : "working\ndone\n");
     QVERIFY(frame->isVisible());
     QVERIFY(!ToolRun::isActive());
+}
+
+void TestMainFrame::crossValidateOpensItsWindow()
+{
+    apply(Session{"/k/kova.exe", 2702, "/p/peltrix.exe", 2703, dir->filePath("a.dat"), ""});
+    frame->refreshCommandStates();
+    QString shownFile;
+    QWidget *owner = nullptr;
+    ui->modalHandler = [&](QDialog *dialog) {
+        const auto *window = qobject_cast<CCrossValidationDlg *>(dialog);
+        shownFile = window ? window->dataFile : QStringLiteral("another window");
+        owner = dialog->parentWidget();
+        return int(QDialog::Rejected);
+    };
+    frame->action(CrossValidate)->trigger();
+    QCOMPARE(shownFile, dir->filePath("a.dat"));
+    QCOMPARE(owner, frame);
 }
 
 QTEST_MAIN(TestMainFrame)

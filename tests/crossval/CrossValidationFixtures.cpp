@@ -1,4 +1,7 @@
-#include "CrossValidationFixtures.h"
+#include "crossval/CrossValidationFixtures.h"
+
+#include <cerrno>
+#include <csignal>
 
 namespace CrossValidationFixtures {
 
@@ -46,6 +49,34 @@ QByteArray scriptEscaped(const QByteArray &text)
 {
     QByteArray escaped = text;
     return escaped.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r");
+}
+
+QByteArray partitionScript(int folds)
+{
+    QByteArray script = "connect\nsend PELTRIX 1.0 partition process\\r\\n\n";
+    for (int fold = 1; fold <= folds; ++fold) {
+        const QByteArray stem = "{arg2}_fold" + QByteArray::number(fold);
+        script += "write " + stem + "_train.dat object(a).\\r\\n\n";
+        script += "write " + stem + "_test.dat object(b).\\r\\n\n";
+    }
+    return script + "send End of partition process\\r\\n\nclose\n";
+}
+
+QByteArray kovaScript(const QByteArray &first, const QByteArray &last)
+{
+    return first +
+           "connect\n"
+           "if learn: send Learned concept: play(X)=.yes (1 rules)\\r\\n\n"
+           "if learn: write {arg3}.port {arg1}\n"
+           "if learn: write {arg3}.out learned\\r\\nEnd of the learning process\\r\\n\n"
+           "if learn: write {arg3}.rul " +
+           scriptEscaped(ruleFile()) + "\nif recognum: write {arg3}.rec " +
+           scriptEscaped(recognitionReport()) + "\n" + last + "close\n";
+}
+
+bool processGone(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
 } // namespace CrossValidationFixtures

@@ -1,5 +1,5 @@
-#include "CrossValidationFixtures.h"
 #include "crossval/CrossValidationFigures.h"
+#include "crossval/CrossValidationFixtures.h"
 #include "crossval/CrossValidationTables.h"
 #include "crossval/FoldReports.h"
 

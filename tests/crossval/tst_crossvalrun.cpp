@@ -1,5 +1,5 @@
-#include "CrossValidationFixtures.h"
 #include "crossval/CrossValidationFigures.h"
+#include "crossval/CrossValidationFixtures.h"
 #include "crossval/CrossValidationRun.h"
 #include "support/FakeTool.h"
 #include "support/TestFiles.h"
@@ -11,46 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
-#include <csignal>
-
-using CrossValidationFixtures::scriptEscaped;
+using namespace CrossValidationFixtures;
 
 namespace {
 
 constexpr int runTimeout = 60000;
-
-// PELTRIX writing the training and testing files of each fold.
-QByteArray partitionScript(int folds)
-{
-    QByteArray script = "connect\nsend PELTRIX 1.0 partition process\\r\\n\n";
-    for (int fold = 1; fold <= folds; ++fold) {
-        const QByteArray stem = "{arg2}_fold" + QByteArray::number(fold);
-        script += "write " + stem + "_train.dat object(a).\\r\\n\n";
-        script += "write " + stem + "_test.dat object(b).\\r\\n\n";
-    }
-    return script + "send End of partition process\\r\\n\nclose\n";
-}
-
-// KOVA learning and recognising as the stand-in does, between the lines given first and last.
-QByteArray kovaScript(const QByteArray &first = {}, const QByteArray &last = {})
-{
-    return first +
-           "connect\n"
-           "if learn: send Learned concept: play(X)=.yes (1 rules)\\r\\n\n"
-           "if learn: write {arg3}.port {arg1}\n"
-           "if learn: write {arg3}.out learned\\r\\nEnd of the learning process\\r\\n\n"
-           "if learn: write {arg3}.rul " +
-           scriptEscaped(CrossValidationFixtures::ruleFile()) +
-           "\n"
-           "if recognum: write {arg3}.rec " +
-           scriptEscaped(CrossValidationFixtures::recognitionReport()) + "\n" + last + "close\n";
-}
-
-bool processGone(qint64 pid)
-{
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-}
 
 } // namespace
 
