@@ -64,6 +64,7 @@ QTableWidget *makeTable(int id, QWidget *parent)
     QTableWidget *table = makeControl<QTableWidget>(id, parent);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
     return table;
 }
@@ -160,6 +161,7 @@ void CCrossValidationDlg::buildControls()
     buttons->addWidget(saveButton);
     buttons->addWidget(closeButton);
     layout->addLayout(buttons);
+    foldsEdit->setFocus();
     setWhatsThis(tr("Runs a k-fold cross-validation of KOVA on the data file: PELTRIX partitions "
                     "a copy of it in a working folder beside it, then KOVA learns from each "
                     "fold's training file and recognises its testing file, several folds at "
@@ -180,6 +182,8 @@ QWidget *CCrossValidationDlg::buildChart()
     foldAxis->setTitleText(tr("Fold"));
     auto *accuracyAxis = new QValueAxis;
     accuracyAxis->setRange(0, 100);
+    accuracyAxis->setTickCount(6);
+    accuracyAxis->setLabelFormat(QStringLiteral("%d"));
     accuracyAxis->setTitleText(tr("Accuracy (%)"));
     chart->addAxis(foldAxis, Qt::AlignBottom);
     chart->addAxis(accuracyAxis, Qt::AlignLeft);
@@ -207,6 +211,7 @@ void CCrossValidationDlg::start()
     setup.parallel = parallel;
     setup.kovaPath = sessionSettings.kovaPath;
     setup.peltrixPath = sessionSettings.peltrixPath;
+    clock.start();
     crossValidation.start(setup);
     showRunState();
     showResults();
@@ -225,6 +230,7 @@ void CCrossValidationDlg::reject()
 
 void CCrossValidationDlg::onFinished()
 {
+    elapsed = clock.elapsed();
     showRunState();
     showResults();
     if (closeWhenEnded)
@@ -262,12 +268,14 @@ void CCrossValidationDlg::showRunState()
         break;
     case CrossValidationRun::State::Completed: {
         const CrossValidationFigures figures(crossValidation.folds());
-        status->setText(tr("%1 of %2 folds succeeded; pooled accuracy %3 % (%4 of %5 objects)")
-                            .arg(figures.foldsDone())
-                            .arg(total)
-                            .arg(CrossValidationTables::formatNumber(figures.pooledAccuracy(), 2))
-                            .arg(figures.correct())
-                            .arg(figures.objects()));
+        status->setText(
+            tr("%1 of %2 folds succeeded; pooled accuracy %3 % (%4 of %5 objects), in %6 s")
+                .arg(figures.foldsDone())
+                .arg(total)
+                .arg(CrossValidationTables::formatNumber(figures.pooledAccuracy(), 2))
+                .arg(figures.correct())
+                .arg(figures.objects())
+                .arg(CrossValidationTables::formatNumber(double(elapsed) / 1000.0, 1)));
         break;
     }
     case CrossValidationRun::State::Failed:

@@ -3,6 +3,8 @@
 #include "crossval/CrossValidationRun.h"
 #include "platform/ExchangeDialog.h"
 
+#include <QElapsedTimer>
+
 class QBarCategoryAxis;
 class QBarSet;
 class QLabel;
@@ -86,5 +88,7 @@ private:
     QPlainTextEdit *problems = nullptr;
     QBarSet *bars = nullptr;
     QBarCategoryAxis *foldAxis = nullptr;
+    QElapsedTimer clock;
+    qint64 elapsed = 0; // ms, of the last run
     bool closeWhenEnded = false;
 };

@@ -108,8 +108,10 @@ void TestCrossValidationDlg::runShowsFiguresCopiesAndSaves()
     click(dlg, Id::StartButton);
     QVERIFY(finished.wait(runTimeout));
 
-    QCOMPARE(findControl<QLabel>(&dlg, Id::StatusLabel)->text(),
-             QStringLiteral("2 of 3 folds succeeded; pooled accuracy 66.67 % (4 of 6 objects)"));
+    QVERIFY(findControl<QLabel>(&dlg, Id::StatusLabel)
+                ->text()
+                .startsWith(QStringLiteral(
+                    "2 of 3 folds succeeded; pooled accuracy 66.67 % (4 of 6 objects), in ")));
     QCOMPARE(findControl<QProgressBar>(&dlg, Id::ProgressBar)->value(), 3);
     QCOMPARE(cell(dlg, Id::FoldTable, 0, 3), QStringLiteral("66.67"));
     QCOMPARE(cell(dlg, Id::FoldTable, 2, 7), QStringLiteral("Fold 3, learning: KOVA crashed."));
