@@ -30,6 +30,7 @@ private slots:
     void failingFoldsAreReportedWhileOthersFinish();
     void cancelEndsEveryTool();
     void partitionFailureNamesPeltrixText();
+    void missingKovaFailsEveryFoldOnce();
 
 private:
     CrossValidationRun::Setup setup(int folds, int parallel) const;
@@ -210,6 +211,24 @@ void TestCrossValidationRun::partitionFailureNamesPeltrixText()
         "PELTRIX said:\nERROR: the number of folds is 20; it must lie from 2 to the number of "
         "objects (1)")));
     QCOMPARE(steps, QList<CrossValidationRun::Step>{CrossValidationRun::Step::Partition});
+}
+
+void TestCrossValidationRun::missingKovaFailsEveryFoldOnce()
+{
+    auto runSetup = setup(3, 2);
+    runSetup.kovaPath = dir->filePath(QStringLiteral("nowhere/kova.exe"));
+    CrossValidationRun run;
+    QSignalSpy folds(&run, &CrossValidationRun::foldFinished);
+    runToEnd(run, runSetup);
+    QCOMPARE(run.state(), CrossValidationRun::State::Completed);
+    QCOMPARE(folds.size(), 3);
+    for (const FoldResult &fold : run.folds()) {
+        QCOMPARE(fold.state, FoldResult::State::Failed);
+        QVERIFY2(fold.failure.startsWith(QStringLiteral("Fold %1, learning: KOVA could not be "
+                                                        "started: ")
+                                             .arg(fold.fold)),
+                 qPrintable(fold.failure));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCrossValidationRun)
