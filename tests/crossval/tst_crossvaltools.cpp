@@ -51,7 +51,8 @@ void TestCrossValidationTools::sameFiguresAsTheToolsBenchmark()
     // The benchmark runs the same folds one by one in a folder of its own.
     QProcess benchRun;
     benchRun.start(QStringLiteral(ONDREL_TOOLS_CROSSVAL_PATH),
-                   {QStringLiteral("--folds"), QStringLiteral("10"), dataFile});
+                   {QStringLiteral("--folds"), QStringLiteral("10"), QStringLiteral("--runs"),
+                    QStringLiteral("1"), dataFile});
     QVERIFY(benchRun.waitForFinished(240000));
     QCOMPARE(benchRun.exitCode(), 0);
     // The columns are found by the names in the benchmark's header line.
@@ -65,15 +66,13 @@ void TestCrossValidationTools::sameFiguresAsTheToolsBenchmark()
             for (qsizetype i = 1; i < words.size() && i <= names.size(); ++i)
                 bench[names[i - 1]] = words[i];
     }
-    const QString mean =
-        bench.value(QStringLiteral("mean"), bench.value(QStringLiteral("accuracy")));
+    const QString mean = bench.value(QStringLiteral("mean"));
     QCOMPARE(QString::number(figures.objects()), bench.value(QStringLiteral("objects")));
     QCOMPARE(CrossValidationTables::formatNumber(figures.accuracy().mean, 2) + '%', mean);
     QCOMPARE(CrossValidationTables::formatNumber(figures.accuracy().deviation, 2),
              bench.value(QStringLiteral("sd")));
-    if (bench.contains(QStringLiteral("pooled")))
-        QCOMPARE(CrossValidationTables::formatNumber(figures.pooledAccuracy(), 2) + '%',
-                 bench.value(QStringLiteral("pooled")));
+    QCOMPARE(CrossValidationTables::formatNumber(figures.pooledAccuracy(), 2) + '%',
+             bench.value(QStringLiteral("pooled")));
     qInfo("%s: pooled accuracy %s %%, mean %s %%", qPrintable(sample),
           qPrintable(CrossValidationTables::formatNumber(figures.pooledAccuracy(), 2)),
           qPrintable(CrossValidationTables::formatNumber(figures.accuracy().mean, 2)));
