@@ -2,7 +2,9 @@
 // KOVA learning and recognition runs, each on a port of its own) on the soybean sample, with
 // one fold at a time and with as many folds at once as the machine has cores. Each setting is
 // run several times, alternating; prints the median and the range of the wall times, the
-// speed-up of the medians and the pooled accuracy (which must not depend on the setting).
+// speed-up of the medians, the median time of the slowest fold (with all at once, the whole
+// run cannot be shorter than the partition and that fold) and the pooled accuracy, which must
+// not depend on the setting.
 // Exits non-zero when a run fails or the two settings disagree on a figure.
 //
 // usage: bench_crossval [--runs N] [--folds K] [--parallel P] [DATA.dat]
@@ -27,6 +29,7 @@ namespace {
 struct Measured
 {
     double seconds = 0;
+    double slowestFold = 0; // its learning and recognition runs
     QString pooled;
     bool ok = false;
 };
@@ -49,6 +52,8 @@ Measured runOnce(const QString &dataFile, int folds, int parallel)
     Measured measured;
     measured.seconds = double(clock.nsecsElapsed()) / 1e9;
     const CrossValidationFigures figures(run.folds());
+    for (const FoldResult &fold : run.folds())
+        measured.slowestFold = qMax(measured.slowestFold, fold.seconds);
     measured.ok =
         run.state() == CrossValidationRun::State::Completed && figures.foldsDone() == folds;
     measured.pooled = CrossValidationTables::formatNumber(figures.pooledAccuracy(), 2) +
@@ -103,6 +108,7 @@ int main(int argc, char *argv[])
 
     const QList<int> settings{1, parallel};
     QList<QList<double>> seconds(settings.size());
+    QList<QList<double>> slowest(settings.size());
     QStringList pooled;
     bool ok = true;
     for (int round = 0; round < runs; ++round) {
@@ -110,14 +116,15 @@ int main(int argc, char *argv[])
             const Measured measured = runOnce(dataFile, folds, settings[s]);
             ok = ok && measured.ok;
             seconds[s] << measured.seconds;
+            slowest[s] << measured.slowestFold;
             if (!pooled.contains(measured.pooled))
                 pooled << measured.pooled;
         }
     }
     for (qsizetype s = 0; s < settings.size(); ++s) {
         const auto [low, high] = std::minmax_element(seconds[s].begin(), seconds[s].end());
-        std::printf("%2d at once: median %6.2f s, range %6.2f to %6.2f s\n", settings[s],
-                    median(seconds[s]), *low, *high);
+        std::printf("%2d at once: median %6.2f s, range %6.2f to %6.2f s; slowest fold %5.2f s\n",
+                    settings[s], median(seconds[s]), *low, *high, median(slowest[s]));
     }
     std::printf("speed-up of the medians: %.2f x\n", median(seconds[0]) / median(seconds[1]));
     std::printf("pooled accuracy: %s\n", qPrintable(pooled.join(QStringLiteral(" / "))));
