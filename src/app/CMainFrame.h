@@ -57,6 +57,7 @@ private:
     bool isCloseRequest(QObject *receiver, QEvent *event) const;
     void showFile(const QString &path, bool editable);
     void showDialogNotYetAvailable();
+    void showCrossValidation();
     void showSettings();
     void showPreprocessing();
     void showAbout();

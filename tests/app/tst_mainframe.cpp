@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 #include "app/COndrelView.h"
 #include "app/TaskStatusBar.h"
+#include "dialogs/CCrossValidationDlg.h"
 #include "resources/CommandIds.h"
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"
@@ -93,6 +94,7 @@ private slots:
     void openDataFileRefusesAFifo();
     void closeDuringARunAsks_data();
     void closeDuringARunAsks();
+    void crossValidateOpensItsWindow();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -153,7 +155,9 @@ void TestMainFrame::menusAndToolbar()
         {{"Start &Learning\tCtrl+L", StartLearning},
          {"Start &Testing\tCtrl+T", StartTesting},
          {"-", 0},
-         {"Show KOVA information", ShowKovaInformation}},
+         {"Show KOVA information", ShowKovaInformation},
+         {"-", 0},
+         {"Cross-validate...", CrossValidate}},
         {{"&Help Topics\tF1", HelpTopics}, {"-", 0}, {"&About Ondrel...", About}},
     };
     const QList<QAction *> menuActions = frame->menuBar()->actions();
@@ -170,6 +174,13 @@ void TestMainFrame::menusAndToolbar()
         }
         QCOMPARE(items, menus.at(m));
     }
+
+    QList<int> task;
+    for (QAction *item : frame->menuBar()->actions().at(4)->menu()->actions())
+        task << (item->isSeparator() ? 0 : item->data().toInt());
+    QCOMPARE(task,
+             (QList<int>{StartLearning, StartTesting, 0, ShowKovaInformation, 0, CrossValidate}));
+    QCOMPARE(frame->action(CrossValidate)->text(), QStringLiteral("Cross-validate..."));
 
     QList<int> toolbar;
     for (QAction *item : frame->mainToolBar()->actions()) {
@@ -260,6 +271,9 @@ void TestMainFrame::promptsAndTooltips()
          "Split data in training and testing sets"},
         {ShowPeltrixInformation, "Show informations about PELTRIX", "Show informations"},
         {ShowPeltrixHelp, "Show a brief guide on PELTRIX", "Show a brief guide"},
+        {CrossValidate,
+         "Estimate the accuracy of KOVA's rules by k-fold cross-validation of the data file",
+         "Cross-validate"},
         {Exit, "Quit the application", "Exit"},
         {ViewToolbar, "Show or hide the toolbar", "Toggle ToolBar"},
     };
@@ -297,6 +311,13 @@ void TestMainFrame::enablingRules_data()
     QTest::newRow("PELTRIX without path") << Session{"", 2702, "", 2703, "", ""} << always;
     QTest::newRow("PELTRIX configured")
         << Session{"", 2702, "/p/peltrix.exe", 2703, "", ""} << always + peltrix;
+    QTest::newRow("both tools without a data file")
+        << Session{"/k/kova.exe", 2702, "/p/peltrix.exe", 2703, "", ""} << always + kova + peltrix;
+    QTest::newRow("data file and KOVA alone")
+        << Session{"/k/kova.exe", 2702, "", 0, "/d/a.dat", ""} << always + kova + data;
+    QTest::newRow("data file and both tools cross-validate")
+        << Session{"/k/kova.exe", 2702, "/p/peltrix.exe", 2703, "/d/a.dat", ""}
+        << always + kova + data + peltrix + QList<int>{CrossValidate};
 }
 
 void TestMainFrame::enablingRules()
@@ -323,6 +344,7 @@ void TestMainFrame::enablingRules()
                    StartLearning,
                    StartTesting,
                    ShowKovaInformation,
+                   CrossValidate,
                    About,
                    HelpTopics,
                    ContextHelp,
@@ -750,6 +772,23 @@ void TestMainFrame::closeDuringARunAsks()
     QCOMPARE(frame->view()->toPlainText(), stop ? "working\n" : "working\ndone\n");
     QVERIFY(frame->isVisible());
     QVERIFY(!ToolRun::isActive());
+}
+
+void TestMainFrame::crossValidateOpensItsWindow()
+{
+    apply(Session{"/k/kova.exe", 2702, "/p/peltrix.exe", 2703, dir->filePath("a.dat"), ""});
+    frame->refreshCommandStates();
+    QString shownFile;
+    QWidget *owner = nullptr;
+    ui->modalHandler = [&](QDialog *dialog) {
+        const auto *window = qobject_cast<CCrossValidationDlg *>(dialog);
+        shownFile = window ? window->dataFile : QStringLiteral("another window");
+        owner = dialog->parentWidget();
+        return int(QDialog::Rejected);
+    };
+    frame->action(CrossValidate)->trigger();
+    QCOMPARE(shownFile, dir->filePath("a.dat"));
+    QCOMPARE(owner, frame);
 }
 
 QTEST_MAIN(TestMainFrame)
