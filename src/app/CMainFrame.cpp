@@ -9,6 +9,7 @@
 #include "dialogs/CDataFileDlg.h"
 #include "dialogs/CPreprocessDlg.h"
 #include "dialogs/CSettingsDlg.h"
+#include "params/CLearnParamsDlg.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
 #include "resources/BundledIcons.h"
@@ -387,8 +388,10 @@ void CMainFrame::runCommand(int commandId)
     case ShowTestingReport:
         showFile(sessionSettings.testingReportName, false);
         break;
-    case StartWizard:
     case LearningParameters:
+        showLearningParameters();
+        break;
+    case StartWizard:
         showDialogNotYetAvailable();
         break;
     case PreprocessData:
@@ -438,6 +441,14 @@ void CMainFrame::showFile(const QString &path, bool editable)
 {
     CDataFileDlg viewer(path, path, editable, this);
     Ui::instance().runModal(&viewer);
+}
+
+// The window is given no owner of its own, so the main window owns it, as it does Settings;
+// how it was closed does not matter.
+void CMainFrame::showLearningParameters()
+{
+    CLearnParamsDlg parameters(this);
+    Ui::instance().runModal(&parameters);
 }
 
 void CMainFrame::showDialogNotYetAvailable()

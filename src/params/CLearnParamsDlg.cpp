@@ -3,6 +3,8 @@
 #include "params/CCriterionDlg.h"
 #include "params/CStartAssertionDlg.h"
 #include "params/DialogParts.h"
+#include "params/LearnParamsRules.h"
+#include "params/LearningParameters.h"
 #include "params/ParameterStatements.h"
 #include "platform/Controls.h"
 #include "platform/DataExchange.h"
@@ -25,6 +27,11 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The window holds the verbosity flags as the statement has them.
+static_assert(std::tuple_size_v<decltype(LearningParameters::verbosity)> ==
+              LearningParameters::VerbosityFlagCount);
+static_assert(LearningParameters::VerbosityFlagCount == 5);
 
 const QString incompleteReadError = QStringLiteral(
     "The data file could not be read completely when this window was opened.\nSaving now "
@@ -411,20 +418,6 @@ void CLearnParamsDlg::markModified()
     modified = true;
 }
 
-LearningParameters CLearnParamsDlg::currentParameters() const
-{
-    LearningParameters parameters;
-    parameters.maxstar = stored(maxstar);
-    parameters.consistent = stored(consistent);
-    parameters.max_ps = stored(max_ps);
-    parameters.recursion = recursion;
-    parameters.verbosity = verbosity;
-    parameters.best_lef = bestLefEntries;
-    parameters.ps_lef = psLefEntries;
-    parameters.starting_assertions = startingAssertions();
-    return parameters;
-}
-
 // The starting assertions are held by their list, in its order.
 QList<QByteArray> CLearnParamsDlg::startingAssertions() const
 {
@@ -456,7 +449,8 @@ QByteArray CLearnParamsDlg::stored(const QString &text) const
     return TextCodec::encode(text, parametersAsUtf8);
 }
 
-void CLearnParamsDlg::onPageChanged(int page)
+// The shared criterion buttons move to the page picked, and show what it allows.
+void CLearnParamsDlg::onPageChanged()
 {
     const CriterionPage *criteria = currentCriterionPage();
     if (!criteria)
@@ -467,7 +461,6 @@ void CLearnParamsDlg::onPageChanged(int page)
     showSelectionsButton->show();
     moveRightButton->setEnabled(findControl<QListWidget>(this, criteria->availableId)->count() > 0);
     moveLeftButton->setEnabled(findControl<QListWidget>(this, criteria->selectedId)->count() > 0);
-    Q_UNUSED(page);
 }
 
 void CLearnParamsDlg::step(const NumberField &field, StepDirection direction)
@@ -584,7 +577,16 @@ bool CLearnParamsDlg::save()
         showError(this, incompleteReadError);
         return false;
     }
-    const QByteArray text = savedDataFile(parts, currentParameters());
+    LearningParameters parameters;
+    parameters.maxstar = stored(maxstar);
+    parameters.consistent = stored(consistent);
+    parameters.max_ps = stored(max_ps);
+    parameters.recursion = recursion;
+    parameters.verbosity = verbosity;
+    parameters.best_lef = bestLefEntries;
+    parameters.ps_lef = psLefEntries;
+    parameters.starting_assertions = startingAssertions();
+    const QByteArray text = savedDataFile(parts, parameters);
     switch (FileIo::saveExistingFile(sessionSettings.dataFile, text)) {
     case FileIo::WriteStatus::OpenFailed:
         showError(this, FileError::openFailed);

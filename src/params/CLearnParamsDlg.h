@@ -1,8 +1,6 @@
 #pragma once
 
 #include "params/DataFileParts.h"
-#include "params/LearnParamsRules.h"
-#include "params/LearningParameters.h"
 #include "platform/ExchangeDialog.h"
 
 #include <QByteArray>
@@ -12,6 +10,7 @@
 #include <array>
 
 class DataExchange;
+enum class StepDirection;
 class QGridLayout;
 class QListWidget;
 class QPlainTextEdit;
@@ -21,9 +20,10 @@ class QWidget;
 
 // The "Learning parameters window": the parameter statements of the current data file on five
 // pages, with its object definitions below them. It reads the file each time it is shown and
-// writes it only on "Save" or on OK after the user agrees. Shown modally without an owner:
+// writes it only on "Save" or on OK after the user agrees. Shown modally, owned by the main
+// window; how it was closed does not matter to the caller:
 //
-//     CLearnParamsDlg dlg;
+//     CLearnParamsDlg dlg(mainWindow);
 //     Ui::instance().runModal(&dlg);
 class CLearnParamsDlg : public ExchangeDialog
 {
@@ -111,13 +111,12 @@ private:
     void fillConcepts();
     void exchangeRememberedSelection(DataExchange &dx, int listId, QString &remembered);
     void markModified();
-    LearningParameters currentParameters() const;
     QList<QByteArray> startingAssertions() const;
     void showStartingAssertions(const QList<QByteArray> &assertions);
     QString shown(const QByteArray &bytes) const;
     QByteArray stored(const QString &text) const;
 
-    void onPageChanged(int page);
+    void onPageChanged();
     void step(const NumberField &field, StepDirection direction);
     void selectAllVerbosity();
     const CriterionPage *currentCriterionPage() const;
@@ -133,7 +132,8 @@ private:
     QString max_ps;
     bool recursion = true;
     QString consistent;
-    std::array<bool, LearningParameters::VerbosityFlagCount> verbosity{};
+    // The statement's five flags, in its order.
+    std::array<bool, 5> verbosity{};
     QString bestLefAvailableSelection;
     QString psLefAvailableSelection;
     QString psLefSelectedSelection;
