@@ -289,20 +289,12 @@ QWidget *CLearnParamsDlg::buildStartingLiteralsPage()
 // Cancel, Save and OK from left to right along the bottom; OK is the default button.
 void CLearnParamsDlg::buildButtonRow(QGridLayout *layout)
 {
-    QPushButton *cancel = makeButton(CancelButton, QStringLiteral("Cancel"), this);
-    saveButton = makeButton(SaveButton, QStringLiteral("Save"), this);
-    saveButton->setEnabled(false);
-    QPushButton *ok = makeButton(OkButton, QStringLiteral("OK"), this);
-    ok->setDefault(true);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(cancel);
-    row->addWidget(saveButton);
-    row->addWidget(ok);
-    layout->addLayout(row, 3, 0);
-    connect(cancel, &QPushButton::clicked, this, &CLearnParamsDlg::reject);
-    connect(saveButton, &QPushButton::clicked, this, &CLearnParamsDlg::save);
-    connect(ok, &QPushButton::clicked, this, &CLearnParamsDlg::accept);
+    const CancelSaveOkRow row = makeCancelSaveOkRow(SaveButton, this);
+    saveButton = row.save;
+    layout->addLayout(row.layout, 3, 0);
+    connect(row.cancel, &QPushButton::clicked, this, &CLearnParamsDlg::reject);
+    connect(row.save, &QPushButton::clicked, this, &CLearnParamsDlg::save);
+    connect(row.ok, &QPushButton::clicked, this, &CLearnParamsDlg::accept);
 }
 
 // Each showing reads the file again, as a freshly opened window does.
