@@ -10,6 +10,7 @@
 #include "dialogs/CDataFileDlg.h"
 #include "dialogs/CPreprocessDlg.h"
 #include "dialogs/CSettingsDlg.h"
+#include "params/CLearnParamsDlg.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
 #include "resources/BundledIcons.h"
@@ -396,8 +397,10 @@ void CMainFrame::runCommand(int commandId)
     case ShowTestingReport:
         showFile(sessionSettings.testingReportName, false);
         break;
-    case StartWizard:
     case LearningParameters:
+        showLearningParameters();
+        break;
+    case StartWizard:
         showDialogNotYetAvailable();
         break;
     case PreprocessData:
@@ -450,6 +453,14 @@ void CMainFrame::showFile(const QString &path, bool editable)
 {
     CDataFileDlg viewer(path, path, editable, this);
     Ui::instance().runModal(&viewer);
+}
+
+// The window is given no owner of its own, so the main window owns it, as it does Settings;
+// how it was closed does not matter.
+void CMainFrame::showLearningParameters()
+{
+    CLearnParamsDlg parameters(this);
+    Ui::instance().runModal(&parameters);
 }
 
 void CMainFrame::showDialogNotYetAvailable()

@@ -56,6 +56,7 @@ private:
 
     bool isCloseRequest(QObject *receiver, QEvent *event) const;
     void showFile(const QString &path, bool editable);
+    void showLearningParameters();
     void showDialogNotYetAvailable();
     void showCrossValidation();
     void showSettings();

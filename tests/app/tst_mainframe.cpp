@@ -2,6 +2,8 @@
 #include "app/COndrelView.h"
 #include "app/TaskStatusBar.h"
 #include "dialogs/CCrossValidationDlg.h"
+#include "params/CLearnParamsDlg.h"
+#include "platform/DataExchange.h"
 #include "resources/CommandIds.h"
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"
@@ -95,6 +97,7 @@ private slots:
     void closeDuringARunAsks_data();
     void closeDuringARunAsks();
     void crossValidateOpensItsWindow();
+    void learningParametersOpensItsWindow();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -789,6 +792,35 @@ void TestMainFrame::crossValidateOpensItsWindow()
     frame->action(CrossValidate)->trigger();
     QCOMPARE(shownFile, dir->filePath("a.dat"));
     QCOMPARE(owner, frame);
+}
+
+void TestMainFrame::learningParametersOpensItsWindow()
+{
+    const QString path = dir->filePath(QStringLiteral("train.dat"));
+    writeFile(path, "concept_list([class(X)=.pos]).\r\nmaxstar(7).\r\nobject(o).\r\n");
+    sessionSettings.dataFile = path;
+    frame->refreshCommandStates();
+    QVERIFY(frame->action(LearningParameters)->isEnabled());
+
+    QString maxStar;
+    int shown = 0;
+    ui->modalHandler = [&](QDialog *dialog) {
+        ++shown;
+        auto *parameters = qobject_cast<CLearnParamsDlg *>(dialog);
+        if (!parameters)
+            return int(QDialog::Rejected);
+        // The main window owns it, so that it stays in front of the main window.
+        if (parameters->parentWidget() != frame)
+            return int(QDialog::Rejected);
+        parameters->show();
+        maxStar = findControl<QLineEdit>(parameters, CLearnParamsDlg::MaxStarEdit)->text();
+        parameters->reject();
+        return parameters->result();
+    };
+    frame->action(LearningParameters)->trigger();
+    QCOMPARE(shown, 1);
+    QCOMPARE(maxStar, QStringLiteral("7"));
+    QVERIFY(ui->messages.isEmpty());
 }
 
 QTEST_MAIN(TestMainFrame)
