@@ -340,10 +340,13 @@ void CrossValidationRun::endRun(State state)
         state = State::Cancelled;
     runState = state;
     if (state != State::Completed) {
+        // Only a cancel stops folds; a failed partition leaves them never started.
+        const FoldResult::State left =
+            state == State::Cancelled ? FoldResult::State::Cancelled : FoldResult::State::NotRun;
         for (FoldResult &fold : results) {
             if (fold.state == FoldResult::State::Waiting ||
                 fold.state == FoldResult::State::Running)
-                fold.state = FoldResult::State::Cancelled;
+                fold.state = left;
         }
     }
     emit finished();

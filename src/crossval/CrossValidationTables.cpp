@@ -48,6 +48,8 @@ QString stateText(FoldResult::State state)
         return QStringLiteral("running");
     case FoldResult::State::Cancelled:
         return QStringLiteral("cancelled");
+    case FoldResult::State::NotRun:
+        return QStringLiteral("not run");
     case FoldResult::State::Failed:
         return QStringLiteral("failed");
     case FoldResult::State::Done:
@@ -102,6 +104,14 @@ QStringList foldRow(const FoldResult &fold)
 
 Table summaryRows(const CrossValidationFigures &f)
 {
+    // Over no fold there is no accuracy and no spread: blank cells rather than zeros.
+    if (f.foldsDone() == 0) {
+        const QStringList blank(int(foldHeader().size()) - 2);
+        return {QStringList{QStringLiteral("Total")} + blank +
+                    QStringList{QStringLiteral("no fold succeeded")},
+                QStringList{QStringLiteral("Mean")} + blank + QStringList{QString()},
+                QStringList{QStringLiteral("Standard deviation")} + blank + QStringList{QString()}};
+    }
     const QString remark = QStringLiteral("%1 of %2 objects correct, %3 folds")
                                .arg(f.correct())
                                .arg(f.objects())

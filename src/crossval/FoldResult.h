@@ -8,7 +8,8 @@
 // not, in the words of the run and of the tool.
 struct FoldResult
 {
-    enum class State { Waiting, Running, Done, Failed, Cancelled };
+    // NotRun: the run failed before the fold could start, at the partition.
+    enum class State { Waiting, Running, Done, Failed, Cancelled, NotRun };
 
     int fold = 0; // from 1
     State state = State::Waiting;

@@ -86,7 +86,8 @@ QString ToolProcessRun::failureText() const
     case Outcome::Cancelled:
         return QString();
     case Outcome::FailedToStart:
-        return tr("%1 could not be started: %2").arg(invocation.tool.name, startError);
+        return tr("%1 could not be started from %2: %3")
+            .arg(invocation.tool.name, invocation.programPath, startError);
     case Outcome::NoConnection:
         return timedOut ? tr("%1 did not connect within %2 seconds.")
                               .arg(invocation.tool.name)

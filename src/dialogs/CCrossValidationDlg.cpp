@@ -268,6 +268,12 @@ void CCrossValidationDlg::showRunState()
         break;
     case CrossValidationRun::State::Completed: {
         const CrossValidationFigures figures(crossValidation.folds());
+        if (figures.foldsDone() == 0) {
+            status->setText(tr("None of the %1 folds succeeded, so there is no accuracy: see "
+                               "what the tools reported below.")
+                                .arg(total));
+            break;
+        }
         status->setText(
             tr("%1 of %2 folds succeeded; pooled accuracy %3 % (%4 of %5 objects), in %6 s")
                 .arg(figures.foldsDone())

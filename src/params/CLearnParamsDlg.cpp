@@ -209,9 +209,10 @@ QWidget *CLearnParamsDlg::buildGeneralPage()
     for (const auto &f : fields) {
         QLabel *label = makeRightAlignedLabel(QString::fromLatin1(f.caption), page);
         setControlId(label, f.labelId);
+        // Made in the order Tab moves through them: "<", the value, ">".
         QPushButton *down = makeStepButton(f.downId, QStringLiteral("<"), page);
-        QPushButton *up = makeStepButton(f.upId, QStringLiteral(">"), page);
         QLineEdit *edit = makeCentredEdit(f.editId, page);
+        QPushButton *up = makeStepButton(f.upId, QStringLiteral(">"), page);
         makeDigitsOnly(edit);
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
         grid->addWidget(label, row, 0);

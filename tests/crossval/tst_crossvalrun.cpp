@@ -1,6 +1,7 @@
 #include "crossval/CrossValidationFigures.h"
 #include "crossval/CrossValidationFixtures.h"
 #include "crossval/CrossValidationRun.h"
+#include "crossval/CrossValidationTables.h"
 #include "support/FakeTool.h"
 #include "support/TestFiles.h"
 
@@ -211,6 +212,13 @@ void TestCrossValidationRun::partitionFailureNamesPeltrixText()
         "PELTRIX said:\nERROR: the number of folds is 20; it must lie from 2 to the number of "
         "objects (1)")));
     QCOMPARE(steps, QList<CrossValidationRun::Step>{CrossValidationRun::Step::Partition});
+    // The user cancelled nothing: the folds were never started.
+    const CrossValidationTables::Table table =
+        CrossValidationTables::foldTable(run.folds(), CrossValidationFigures(run.folds()));
+    for (const FoldResult &fold : run.folds()) {
+        QCOMPARE(fold.state, FoldResult::State::NotRun);
+        QCOMPARE(table.at(fold.fold).last(), QStringLiteral("not run"));
+    }
 }
 
 void TestCrossValidationRun::missingKovaFailsEveryFoldOnce()
@@ -225,10 +233,18 @@ void TestCrossValidationRun::missingKovaFailsEveryFoldOnce()
     for (const FoldResult &fold : run.folds()) {
         QCOMPARE(fold.state, FoldResult::State::Failed);
         QVERIFY2(fold.failure.startsWith(QStringLiteral("Fold %1, learning: KOVA could not be "
-                                                        "started: ")
-                                             .arg(fold.fold)),
+                                                        "started from %2: ")
+                                             .arg(fold.fold)
+                                             .arg(runSetup.kovaPath)),
                  qPrintable(fold.failure));
     }
+    // Over no fold there is no accuracy: the summary rows hold no figure, not a zero.
+    const CrossValidationTables::Table table =
+        CrossValidationTables::foldTable(run.folds(), CrossValidationFigures(run.folds()));
+    const QStringList blank(6);
+    QCOMPARE(table.at(4), QStringList{"Total"} + blank + QStringList{"no fold succeeded"});
+    QCOMPARE(table.at(5), QStringList{"Mean"} + blank + QStringList{QString()});
+    QCOMPARE(table.at(6), QStringList{"Standard deviation"} + blank + QStringList{QString()});
 }
 
 QTEST_GUILESS_MAIN(TestCrossValidationRun)

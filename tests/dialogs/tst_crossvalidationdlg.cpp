@@ -53,6 +53,7 @@ private slots:
     void runShowsFiguresCopiesAndSaves();
     void closeDuringRunStopsEveryTool();
     void foldsOutsideTheRangeStartNothing();
+    void noFoldSucceededShowsNoAccuracy();
 
 private:
     void setFields(CCrossValidationDlg &dlg, const QString &foldCount, const QString &atOnce);
@@ -185,6 +186,22 @@ void TestCrossValidationDlg::foldsOutsideTheRangeStartNothing()
              QStringList{QStringLiteral("Please enter an integer between 2 and 10000.")});
     QCOMPARE(dlg.run().state(), CrossValidationRun::State::Idle);
     QVERIFY(!kova->hasRecord() && !peltrix->hasRecord());
+}
+
+void TestCrossValidationDlg::noFoldSucceededShowsNoAccuracy()
+{
+    peltrix->setScript(partitionScript(2));
+    sessionSettings.kovaPath = dir->filePath(QStringLiteral("nowhere/kova.exe"));
+    CCrossValidationDlg dlg(dataFile);
+    dlg.show();
+    setFields(dlg, QStringLiteral("2"), QStringLiteral("2"));
+    QSignalSpy finished(&dlg.run(), &CrossValidationRun::finished);
+    click(dlg, Id::StartButton);
+    QVERIFY(finished.wait(runTimeout));
+    QCOMPARE(findControl<QLabel>(&dlg, Id::StatusLabel)->text(),
+             QStringLiteral("None of the 2 folds succeeded, so there is no accuracy: see what "
+                            "the tools reported below."));
+    QCOMPARE(cell(dlg, Id::FoldTable, 2, 3), QString());
 }
 
 QTEST_MAIN(TestCrossValidationDlg)

@@ -121,6 +121,7 @@ private slots:
     void cleanup();
     void opensWithDefaults();
     void opensWithFileValues();
+    void generalPageTabOrder();
     void missingConceptList();
     void closing_data();
     void closing();
@@ -253,6 +254,24 @@ void TestLearnParamsDlg::opensWithDefaults()
     QCOMPARE(concepts->count(), 2);
     QCOMPARE(concepts->itemText(0), QStringLiteral("class(X)=.neg"));
     QCOMPARE(concepts->currentIndex(), -1);
+}
+
+// Tab walks each number as it reads: "<", the value, ">", then the next row.
+void TestLearnParamsDlg::generalPageTabOrder()
+{
+    open(plainDataFile());
+    const QList<int> expected{Id::MaxStarDownButton,    Id::MaxStarEdit,    Id::MaxStarUpButton,
+                              Id::ConsistentDownButton, Id::ConsistentEdit, Id::ConsistentUpButton,
+                              Id::MaxPsDownButton,      Id::MaxPsEdit,      Id::MaxPsUpButton,
+                              Id::RecursionCheck};
+    QList<int> tabbed;
+    QWidget *next = control(expected.first());
+    while (tabbed.size() < expected.size()) {
+        if (controlId(next) >= 0 && (next->focusPolicy() & Qt::TabFocus))
+            tabbed << controlId(next);
+        next = next->nextInFocusChain();
+    }
+    QCOMPARE(tabbed, expected);
 }
 
 void TestLearnParamsDlg::opensWithFileValues()
