@@ -222,8 +222,11 @@ void TestKova::consistentRulesCoverNoNegative_data()
                              << "play";
     QTest::newRow("numeric ranges") << "weather-numeric.dat"
                                     << "play";
+    // These two ship with consistent(0); the test switches them to consistent(1).
     QTest::newRow("three classes") << "contact-lenses.dat"
                                    << "contact_lenses";
+    QTest::newRow("numeric, three classes") << "iris.dat"
+                                            << "class";
 }
 
 void TestKova::consistentRulesCoverNoNegative()
@@ -232,12 +235,21 @@ void TestKova::consistentRulesCoverNoNegative()
     QFETCH(QString, descriptor);
     QTemporaryDir dir;
     const QString base = copyExample(file, dir.path());
-    QVERIFY(readFile(base + ".dat").contains("consistent(1)."));
+    QByteArray data = readFile(base + ".dat");
+    data.replace("consistent(0).", "consistent(1).");
+    QVERIFY(writeFile(base + ".dat", data));
+    QVERIFY(data.contains("consistent(1)."));
     QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
 
     const QList<DataObject> objects = readObjects(readFile(base + ".dat"));
-    const QList<Rule> rules = readRules(readFile(base + ".rul"));
+    const QByteArray ruleText = readFile(base + ".rul");
+    const QList<Rule> rules = readRules(ruleText);
     QVERIFY(!rules.isEmpty());
+    // A cut between 1.6 and 1.8 reads 1.7, not the 1.7000000000000002 of the sum's rounding.
+    QVERIFY2(!QRegularExpression(QStringLiteral("\\d\\.\\d{6}"))
+                  .match(QString::fromLatin1(ruleText))
+                  .hasMatch(),
+             ruleText.constData());
     for (const DataObject &object : objects) {
         bool coveredByOwnClass = false;
         for (const Rule &rule : rules) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -49,6 +50,22 @@ std::uint64_t conditionKey(const CompiledCondition &c)
     h = mixed(h ^ std::bit_cast<std::uint64_t>(c.number));
     h = mixed(h ^ std::bit_cast<std::uint64_t>(c.low));
     return mixed(h ^ std::bit_cast<std::uint64_t>(c.high));
+}
+
+// The cut between two neighbouring values: their midpoint, with as few digits as keep it within
+// a thousandth of the gap, so that a rule reads 1.7 and not 1.7000000000000002.
+double cutBetween(double below, double above)
+{
+    const double middle = below + (above - below) / 2;
+    const double slack = (above - below) / 1000;
+    char text[40];
+    for (int precision = 1; precision < 17; ++precision) {
+        std::snprintf(text, sizeof text, "%.*g", precision, middle);
+        const double shorter = std::strtod(text, nullptr);
+        if (std::fabs(shorter - middle) <= slack && shorter > below && shorter < above)
+            return shorter;
+    }
+    return middle;
 }
 
 std::uint64_t ruleKey(const CompiledRule &rule)
@@ -225,7 +242,7 @@ void RuleLearner::prepareDomains()
         domain.high = v.back();
         std::vector<double> cuts;
         for (std::size_t i = 1; i < v.size(); ++i)
-            cuts.push_back((v[i - 1] + v[i]) / 2);
+            cuts.push_back(cutBetween(v[i - 1], v[i]));
         if (cuts.size() > maxThresholds) {
             std::vector<double> sampled;
             for (std::size_t i = 0; i < maxThresholds; ++i)
@@ -592,7 +609,7 @@ void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int d
         below.negcov += points[i].counts.negcov;
         if (!(points[i].value < points[i + 1].value))
             continue;
-        const double cut = points[i].value + (points[i + 1].value - points[i].value) / 2;
+        const double cut = cutBetween(points[i].value, points[i + 1].value);
         CompiledCondition upper = base;
         upper.high = cut;
         offer(upper, below);
