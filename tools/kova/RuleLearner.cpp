@@ -309,6 +309,12 @@ void RuleLearner::prepareExamples(const Condition &target)
         std::stable_sort(domain.sortedByValue.begin(), domain.sortedByValue.end(),
                          [&](int a, int b) { return domain.numbers[a] < domain.numbers[b]; });
     }
+    int mostFrequent = 0;
+    if (head >= 0) {
+        for (const Bitset &objectsOfValue : m_domains[std::size_t(head)].symbolBits)
+            mostFrequent = std::max(mostFrequent, objectsOfValue.count());
+    }
+    m_guessShare = count > 0 ? std::min(0.5, double(mostFrequent) / double(count)) : 0.5;
 }
 
 RuleLearner::Candidate RuleLearner::emptyCandidate() const
@@ -1103,10 +1109,16 @@ bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &unco
 {
     const Bitset positives = uncovered.without(split.grow);
     const Bitset negatives = m_negative.without(split.grow);
-    // A rule pays for itself when it is right on more of the held-out examples it covers
-    // than a guess would be: than half of them, and than the share of positives among them.
+    // Conditions are dropped while the rule stays right on at least half of the held-out
+    // examples it covers, and on no smaller share than that of the positives among them.
     const double heldOut = positives.count() + negatives.count();
-    const double base = std::max(0.5, heldOut > 0 ? positives.count() / heldOut : 0);
+    const double share = heldOut > 0 ? positives.count() / heldOut : 0;
+    const double base = std::max(0.5, share);
+    // The rule pays for itself when it is right there more often than a guess would be. An
+    // object no rule covers is given about the most frequent value, so where no value is
+    // frequent (19 diseases) a rule right on a third of its objects still beats leaving them
+    // uncovered; with two values, it must be right on more than half.
+    const double bar = std::max(m_guessShare, share);
     double bestWorth = -infinity;
     int bestP = 0;
     int bestN = 0;
@@ -1130,7 +1142,7 @@ bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &unco
     const double others = m_negative.count();
     const double p = chosen.poscov;
     const double n = chosen.negcov;
-    if (bestWorth > 0 && p / (p + n) > all / (all + others) &&
+    if (bestP - bar * (bestP + bestN) > 0 && p / (p + n) > all / (all + others) &&
         likelihoodRatio(p, n, all, others) >= significance)
         return true;
     evidence = bestP + bestN;

@@ -172,6 +172,7 @@ private:
     int m_maxVars = 4;
     int m_maxDepth = 12;
     std::uint64_t m_random = 0; // the split's shuffle, the same on every run
+    double m_guessShare = 0.5;  // how often the most frequent value is right, at most half
 };
 
 } // namespace kova
