@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -52,18 +51,20 @@ std::uint64_t conditionKey(const CompiledCondition &c)
     return mixed(h ^ std::bit_cast<std::uint64_t>(c.high));
 }
 
-// The cut between two neighbouring values: their midpoint, with as few digits as keep it within
-// a thousandth of the gap, so that a rule reads 1.7 and not 1.7000000000000002.
+// The cut between two neighbouring values: their midpoint, with as few decimals as keep it
+// within a thousandth of the gap, so that a rule reads 1.7 and not 1.7000000000000002. Every
+// boundary of every refinement gets one: no text formatting here.
 double cutBetween(double below, double above)
 {
     const double middle = below + (above - below) / 2;
     const double slack = (above - below) / 1000;
-    char text[40];
-    for (int precision = 1; precision < 17; ++precision) {
-        std::snprintf(text, sizeof text, "%.*g", precision, middle);
-        const double shorter = std::strtod(text, nullptr);
+    double scale = 1;
+    for (int decimals = 0; decimals <= 22 && std::fabs(middle) * scale < 1e15; ++decimals) {
+        // An integer divided by an exact power of ten is the double nearest that decimal.
+        const double shorter = std::round(middle * scale) / scale;
         if (std::fabs(shorter - middle) <= slack && shorter > below && shorter < above)
             return shorter;
+        scale *= 10;
     }
     return middle;
 }
