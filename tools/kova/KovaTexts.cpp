@@ -74,6 +74,10 @@ std::string infoText()
            "examples, a new split is drawn first, up to 3 splits in a row. Learning of the\r\n"
            "concept also ends when fewer than 2 positives are left.\r\n"
            "\r\n"
+           "Either way, a rule is left out of the concept's rules when another of them covers\r\n"
+           "every object it covers (each of the other's conditions follows from one of its\r\n"
+           "own), unless it grew from a starting clause or literal.\r\n"
+           "\r\n"
            "Criteria (best_lef and ps_lef):\r\n" +
            criteriaDefinitions() +
            "A list applies lexicographically: of the candidates, those whose value on the first\r\n"

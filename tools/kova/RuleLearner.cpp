@@ -1160,6 +1160,31 @@ void RuleLearner::countOnAll(Candidate &candidate, const Bitset &uncovered) cons
     candidate.negcov = candidate.cover.countAnd(m_negative);
 }
 
+// A rule learned early can be a special case of a later, more general one: it adds nothing
+// but conditions to read. The first `seeded` rules grew from a starting assertion and stay.
+void RuleLearner::dropRulesWithinOthers(ConceptResult &result, std::size_t seeded) const
+{
+    std::vector<LearnedRule> kept(result.rules.begin(),
+                                  result.rules.begin() +
+                                      std::ptrdiff_t(std::min(seeded, result.rules.size())));
+    for (std::size_t i = kept.size(); i < result.rules.size(); ++i) {
+        std::size_t wider = result.rules.size();
+        for (std::size_t j = 0; j < result.rules.size() && wider == result.rules.size(); ++j) {
+            // Of two rules with the same reach, the first is kept.
+            const bool same = result.rules[j].rule.isWithin(result.rules[i].rule);
+            if (j != i && result.rules[i].rule.isWithin(result.rules[j].rule) && !(same && j > i))
+                wider = j;
+        }
+        if (wider == result.rules.size()) {
+            kept.push_back(result.rules[i]);
+            continue;
+        }
+        m_out.both("Rule " + std::to_string(i + 1) + " is left out: rule " +
+                   std::to_string(wider + 1) + " covers every object it covers");
+    }
+    result.rules = std::move(kept);
+}
+
 ConceptResult RuleLearner::learn(const Condition &target)
 {
     prepareExamples(target);
@@ -1186,6 +1211,7 @@ ConceptResult RuleLearner::learn(const Condition &target)
     Bitset uncovered = m_positive;
     int unreachable = 0;
     int thinSplits = 0; // in a row
+    bool firstRuleSeeded = false;
     while (uncovered.any()) {
         const Split split = splitFor(uncovered);
         if (!consistent && !split.heldOut) {
@@ -1251,6 +1277,7 @@ ConceptResult RuleLearner::learn(const Condition &target)
                 m_out.both("  selected by best_lef: " + candidateLine(best));
         }
         thinSplits = 0;
+        firstRuleSeeded = firstRuleSeeded || (result.rules.empty() && !search.start.empty());
         countOnAll(best, uncovered);
         uncovered = uncovered.without(best.cover);
         result.rules.push_back({best.rule, best.posiniz, best.negcov});
@@ -1259,6 +1286,7 @@ ConceptResult RuleLearner::learn(const Condition &target)
         m_out.both(std::to_string(result.covered) + "/" + std::to_string(result.positives) +
                    " positive examples covered");
     }
+    dropRulesWithinOthers(result, firstRuleSeeded ? 1 : 0);
     if (result.rules.empty() && result.positives > 0)
         m_out.both(std::to_string(result.covered) + "/" + std::to_string(result.positives) +
                    " positive examples covered");

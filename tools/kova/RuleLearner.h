@@ -151,6 +151,7 @@ private:
                        int minLiterals, std::size_t kept, Candidate &chosen, int &evidence);
     Candidate withoutCondition(const Candidate &rule, std::size_t index) const;
     void countOnAll(Candidate &candidate, const Bitset &uncovered) const;
+    void dropRulesWithinOthers(ConceptResult &result, std::size_t seeded) const;
     std::vector<Candidate> startingCandidates(const tools::Condition &target, bool &isClause,
                                               int &minLiterals) const;
     Candidate fromStartingConditions(const std::vector<tools::Condition> &conditions,
