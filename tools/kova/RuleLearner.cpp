@@ -196,6 +196,10 @@ RuleLearner::RuleLearner(const World &world, const tools::DataFile &data, Report
     for (const DescriptorInfo &info : world.descriptors())
         attributes += info.declared ? 1 : 0;
     m_maxDepth = std::clamp(attributes + 2, 4, 16);
+    for (const auto *criteria : {&m_bestLef, &m_psLef}) {
+        for (const tools::Criterion &c : *criteria)
+            m_sharesRanked = m_sharesRanked || c.name == "domain" || c.name == "range";
+    }
     prepareDomains();
 }
 
@@ -717,7 +721,9 @@ CriterionValues RuleLearner::valuesOf(const Candidate &parent, const CompiledCon
     auto add = [&](const CompiledCondition &condition) {
         ++shares.literals;
         shares.cost += 1 + parent.varDepth[std::size_t(condition.var)];
-        if (condition.var2 >= 0) {
+        // Every numeric cut of every refinement comes here: the shares of the domain and of
+        // the range, two searches each, are worked out only when a criterion ranks by them.
+        if (condition.var2 >= 0 || !m_sharesRanked) {
             shares.domain += 1;
             return;
         }

@@ -172,8 +172,9 @@ private:
     Bitset m_negative;
     int m_maxVars = 4;
     int m_maxDepth = 12;
-    std::uint64_t m_random = 0; // the split's shuffle, the same on every run
-    double m_guessShare = 0.5;  // how often the most frequent value is right, at most half
+    std::uint64_t m_random = 0;  // the split's shuffle, the same on every run
+    double m_guessShare = 0.5;   // how often the most frequent value is right, at most half
+    bool m_sharesRanked = false; // a criterion ranks by domain or range
 };
 
 } // namespace kova
