@@ -7,6 +7,7 @@
 #include "platform/Ui.h"
 #include "session/SessionSettings.h"
 
+#include <QAbstractButton>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -191,7 +192,6 @@ void CWizardDlg::initDialog()
     updateData(false);
     step = 1;
     showStep(step);
-    learnRadio->setFocus(Qt::OtherFocusReason);
 }
 
 void CWizardDlg::exchange(DataExchange &dx)
@@ -228,6 +228,28 @@ void CWizardDlg::showStep(int shown)
         break;
     default:
         break;
+    }
+    keepFocusOnAButton(shown);
+}
+
+// A button that has just been disabled or hidden hands the focus on to the next control, a
+// read-only field; the keyboard goes on from the step's first button, or OK, instead.
+void CWizardDlg::keepFocusOnAButton(int shown)
+{
+    const QWidget *focused = focusWidget();
+    if (focused && qobject_cast<const QAbstractButton *>(focused) && focused->isVisible() &&
+        focused->isEnabled())
+        return;
+    if (shown == stepCount) {
+        okButton->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget *control : stepControls[shown - 1]) {
+        auto *button = qobject_cast<QAbstractButton *>(control);
+        if (button && button->isVisibleTo(this) && button->isEnabled()) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
 }
 

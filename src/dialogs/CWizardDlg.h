@@ -78,6 +78,7 @@ private:
                             const QString &text, const QList<QWidget *> &controls);
 
     void showStep(int shown);
+    void keepFocusOnAButton(int shown);
     void showCaption();
     void goNext();
     void goBack();

@@ -327,6 +327,10 @@ void TestWizardDlg::transitions()
     QCOMPARE(enabled(W::NextButton), nextEnabled);
     QCOMPARE(shownStepControls(), shown);
     QVERIFY(wizard->isVisible());
+    // The keyboard stays on a button the user can press, never on a read-only field.
+    const QWidget *focused = wizard->focusWidget();
+    QVERIFY(qobject_cast<const QAbstractButton *>(focused));
+    QVERIFY(focused->isVisible() && focused->isEnabled());
 }
 
 void TestWizardDlg::filesEnableNext_data()
