@@ -294,23 +294,24 @@ void CWizardDlg::goBack()
     showStep(step);
 }
 
-// The choice becomes the session's current file at once and stays so when the wizard is
-// cancelled; no result name and no pane changes, unlike the main window's Open commands.
 void CWizardDlg::selectDataFile()
 {
-    if (SessionCommands::selectDataFile(this).isEmpty())
-        return;
-    dataFile = sessionSettings.dataFile;
-    if (hasTaskFiles())
-        nextButton->setEnabled(true);
-    updateData(false);
+    selectFile(SessionCommands::selectDataFile, dataFile);
 }
 
 void CWizardDlg::selectRuleFile()
 {
-    if (SessionCommands::selectRuleFile(this).isEmpty())
+    selectFile(SessionCommands::selectRuleFile, ruleFile);
+}
+
+// The choice becomes the session's current file at once and stays so when the wizard is
+// cancelled; no result name and no pane changes, unlike the main window's Open commands.
+void CWizardDlg::selectFile(QString (*select)(QObject *owner), QString &chosen)
+{
+    const QString path = select(this);
+    if (path.isEmpty())
         return;
-    ruleFile = sessionSettings.ruleFile;
+    chosen = path;
     if (hasTaskFiles())
         nextButton->setEnabled(true);
     updateData(false);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 
+class QObject;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -84,6 +85,7 @@ private:
     void goBack();
     void selectDataFile();
     void selectRuleFile();
+    void selectFile(QString (*select)(QObject *owner), QString &chosen);
     void viewDataFile();
     void viewRuleFile();
     void viewFile(const QString &path, bool editable);

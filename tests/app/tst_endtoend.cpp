@@ -26,6 +26,24 @@
 
 using namespace CommandId;
 
+namespace {
+
+// A fresh session with the stand-in KOVA on a free port, and a copy of the weather sample in
+// dir: the copy's path, or empty when it could not be made.
+QString startWeatherSession(const QTemporaryDir &dir)
+{
+    sessionSettings = SessionSettings();
+    sessionSettings.kovaPath = ToolFixtures::kovaPath();
+    sessionSettings.kovaPort = freeLoopbackPort();
+    taskMonitor = TaskMonitor();
+    const QString data = dir.filePath(QStringLiteral("weather.dat"));
+    return QFile::copy(ToolFixtures::examplesDir() + QStringLiteral("/weather.dat"), data)
+               ? data
+               : QString();
+}
+
+} // namespace
+
 // The real main window with the bundled stand-in tools and the sample data files.
 class TestEndToEnd : public QObject
 {
@@ -41,12 +59,8 @@ void TestEndToEnd::learnFromSampleFile()
 {
     QTemporaryDir dir;
     ScriptedUi ui;
-    sessionSettings = SessionSettings();
-    sessionSettings.kovaPath = ToolFixtures::kovaPath();
-    sessionSettings.kovaPort = freeLoopbackPort();
-    const QString data = dir.filePath(QStringLiteral("weather.dat"));
-    QVERIFY(QFile::copy(ToolFixtures::examplesDir() + QStringLiteral("/weather.dat"), data));
-    taskMonitor = TaskMonitor();
+    const QString data = startWeatherSession(dir);
+    QVERIFY(!data.isEmpty());
 
     CMainFrame frame;
     frame.show();
@@ -206,12 +220,8 @@ void TestEndToEnd::learnThroughTheWizard()
 {
     QTemporaryDir dir;
     ScriptedUi ui;
-    sessionSettings = SessionSettings();
-    sessionSettings.kovaPath = ToolFixtures::kovaPath();
-    sessionSettings.kovaPort = freeLoopbackPort();
-    const QString data = dir.filePath(QStringLiteral("weather.dat"));
-    QVERIFY(QFile::copy(ToolFixtures::examplesDir() + QStringLiteral("/weather.dat"), data));
-    taskMonitor = TaskMonitor();
+    const QString data = startWeatherSession(dir);
+    QVERIFY(!data.isEmpty());
 
     CMainFrame frame;
     frame.show();
