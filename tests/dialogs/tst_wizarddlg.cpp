@@ -562,14 +562,16 @@ void TestWizardDlg::okRunsTheTask()
     sessionSettings.trainingReportName = QStringLiteral("old.out");
     sessionSettings.trainingRuleName = QStringLiteral("old.rul");
     sessionSettings.testingReportName = QStringLiteral("old.rec");
-    writeTestFile(dataPath, "concept_list(p,q).\nobject(a).\n");
+    // No concept list: the recount finds none, and a progress brought up to date is 100 %.
+    writeTestFile(dataPath, "object(a).\n");
     taskMonitor.conceptCount = 9;
+    bar->setPaneText(TaskStatusBar::ProgressPane, QStringLiteral(" Progress: 40 % "));
     taskMonitor.appendOutput("earlier output\n");
     taskMonitor.appendOutput(QByteArray());
     const QByteArray marker =
         learning ? "End of the learning process" : "End of recognition process";
     const QByteArray report = learning ? "{arg3}.out" : "{arg3}.rec";
-    tool.setScript("connect\nsend Learned concept: p\\n\nwrite " + report + " report\\n" +
+    tool.setScript("connect\nsend KOVA at work\\n\nwrite " + report + " report\\n" +
                    (succeeds ? marker : "stopped") + "\\n\nclose\n");
 
     // The wizard is closed before the task shows anything.
@@ -589,11 +591,13 @@ void TestWizardDlg::okRunsTheTask()
                                       ? QStringList{"server", port, "learn", stem}
                                       : QStringList{"server", port, "recognum", stem, ruleStem};
     QCOMPARE(tool.arguments(), arguments);
-    QCOMPARE(view->toPlainText(), "Learned concept: p\n");
-    // Learning recounts the concepts first; testing leaves the count and empties the panes.
-    QCOMPARE(taskMonitor.conceptCount, learning ? 2 : 9);
+    QCOMPARE(view->toPlainText(), "KOVA at work\n");
+    // Learning recounts the concepts and brings the progress up to date first; testing leaves
+    // the count and empties the panes.
+    QCOMPARE(taskMonitor.conceptCount, learning ? 0 : 9);
     QCOMPARE(bar->paneText(TaskStatusBar::LearnedPane),
-             learning ? " Learned concepts: 1 / 2 " : "");
+             learning ? " Learned concepts: 0 / 0 " : "");
+    QCOMPARE(bar->paneText(TaskStatusBar::ProgressPane), learning ? " Progress: 100 % " : "");
     QCOMPARE(bar->paneText(TaskStatusBar::MessagePane),
              succeeds ? "Work complete" : "Work abnormal termination");
     QCOMPARE(ui->texts(), QStringList{succeeds ? "KOVA task is been performed successfully"
