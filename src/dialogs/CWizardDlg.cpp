@@ -2,8 +2,8 @@
 
 #include "commands/SessionCommands.h"
 #include "dialogs/CDataFileDlg.h"
+#include "params/CLearnParamsDlg.h"
 #include "platform/Controls.h"
-#include "platform/Messages.h"
 #include "platform/Ui.h"
 #include "session/SessionSettings.h"
 
@@ -333,14 +333,12 @@ void CWizardDlg::viewFile(const QString &path, bool editable)
     Ui::instance().runModal(&viewer);
 }
 
-// The one place the wizard opens the Learning parameters window. Until that window is part
-// of the program, it says so, as the main window's command does; then this becomes:
-//     CLearnParamsDlg parameters(this);
-//     Ui::instance().runModal(&parameters);
+// Over the wizard, which stays at its step; the window works on the session's current data
+// file, and how it was closed does not matter.
 void CWizardDlg::setLearningParameters()
 {
-    Ui::instance().message(this, tr("This window is not available in this version of Ondrel."),
-                           Caption::program, Ui::Icon::Information);
+    CLearnParamsDlg parameters(this);
+    Ui::instance().runModal(&parameters);
 }
 
 void CWizardDlg::accept()

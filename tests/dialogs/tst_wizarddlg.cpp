@@ -2,6 +2,7 @@
 #include "app/TaskStatusBar.h"
 #include "dialogs/CDataFileDlg.h"
 #include "dialogs/CWizardDlg.h"
+#include "params/CLearnParamsDlg.h"
 #include "platform/Controls.h"
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"
@@ -524,21 +525,25 @@ void TestWizardDlg::viewButtons()
 
 void TestWizardDlg::setLearningParameters()
 {
-    QList<QDialog *> opened;
+    writeTestFile(dataPath, "maxstar(5).\nconcept_list(p).\nobject(a).\n");
+    QStringList titles;
+    QList<QWidget *> owners;
     ui->modalHandler = [&](QDialog *dialog) {
-        opened << dialog;
+        if (qobject_cast<CLearnParamsDlg *>(dialog)) {
+            titles << dialog->windowTitle();
+            owners << dialog->parentWidget();
+        }
         return int(QDialog::Rejected);
     };
     goTo(W::learnTask, 4);
     press(W::ParametersButton);
 
-    // Until the Learning parameters window is part of the program, the button says so and
-    // changes nothing.
-    QVERIFY(opened.isEmpty());
-    QCOMPARE(ui->texts(), QStringList{"This window is not available in this version of Ondrel."});
-    QCOMPARE(ui->messages.first().owner, wizard);
+    // Over the wizard, which stays at its step; how the window was closed does not matter.
+    QCOMPARE(titles, QStringList{"Learning parameters window"});
+    QCOMPARE(owners, QList<QWidget *>{wizard});
     QCOMPARE(wizard->currentStep(), 4);
     QVERIFY(enabled(W::NextButton));
+    QVERIFY(ui->messages.isEmpty());
 }
 
 void TestWizardDlg::okRunsTheTask_data()
