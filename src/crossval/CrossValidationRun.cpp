@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 namespace {
@@ -150,6 +151,7 @@ bool CrossValidationRun::prepareFolder()
         failureText = tr("The working folder %1 cannot be created.").arg(folder);
         return false;
     }
+    removeEarlierFolds();
     const QString copy = folder + QLatin1Char('/') + stem + QStringLiteral(".dat");
     const FileIo::ReadResult data = FileIo::readWholeFile(setup.dataFile);
     QFile target(copy);
@@ -323,6 +325,20 @@ void CrossValidationRun::removeStepResults(int fold, Step step) const
                                           : QList<const char *>{"_test.rec"};
     for (const char *part : parts)
         QFile::remove(foldFile(fold, part));
+}
+
+// An earlier run may have had more folds: its files beyond this run's count would stand
+// beside this run's as if they belonged to it.
+void CrossValidationRun::removeEarlierFolds() const
+{
+    const QRegularExpression foldFileName(
+        QStringLiteral("^%1_fold\\d+_(train|test)\\.(dat|out|rul|rec)$")
+            .arg(QRegularExpression::escape(stem)));
+    QDir working(folder);
+    for (const QString &name : working.entryList(QDir::Files)) {
+        if (foldFileName.match(name).hasMatch())
+            working.remove(name);
+    }
 }
 
 void CrossValidationRun::removePartition() const

@@ -76,6 +76,7 @@ private:
     void finishFold(int fold);
     void failFold(int fold, Step step, const QString &what, const QByteArray &toolText);
     void removeStepResults(int fold, Step step) const;
+    void removeEarlierFolds() const;
     void removePartition() const;
     void endRun(State state);
     QString foldFile(int fold, const char *part) const;

@@ -32,6 +32,7 @@ private slots:
     void cancelEndsEveryTool();
     void partitionFailureNamesPeltrixText();
     void missingKovaFailsEveryFoldOnce();
+    void earlierRunsFoldsAreRemoved();
 
 private:
     CrossValidationRun::Setup setup(int folds, int parallel) const;
@@ -245,6 +246,29 @@ void TestCrossValidationRun::missingKovaFailsEveryFoldOnce()
     QCOMPARE(table.at(4), QStringList{"Total"} + blank + QStringList{"no fold succeeded"});
     QCOMPARE(table.at(5), QStringList{"Mean"} + blank + QStringList{QString()});
     QCOMPARE(table.at(6), QStringList{"Standard deviation"} + blank + QStringList{QString()});
+}
+
+// A run with fewer folds than the one before leaves none of the older folds' files behind,
+// and nothing else of the folder is touched.
+void TestCrossValidationRun::earlierRunsFoldsAreRemoved()
+{
+    kova->setScript(kovaScript(""));
+    const QString folder = CrossValidationRun::workingFolderFor(dataFile);
+    QDir().mkpath(folder);
+    const QStringList earlier{"weather_fold3_train.dat", "weather_fold3_test.dat",
+                              "weather_fold3_train.out", "weather_fold3_train.rul",
+                              "weather_fold12_test.rec"};
+    const QStringList kept{"notes.txt", "other_fold3_train.dat", "weather_fold3_train.dat.bak"};
+    for (const QString &name : earlier + kept)
+        writeTestFile(folder + QLatin1Char('/') + name, "old\r\n");
+    CrossValidationRun run;
+    runToEnd(run, setup(2, 2));
+    QCOMPARE(run.state(), CrossValidationRun::State::Completed);
+    for (const QString &name : earlier)
+        QVERIFY2(!QFileInfo::exists(folder + QLatin1Char('/') + name), qPrintable(name));
+    for (const QString &name : kept)
+        QVERIFY2(QFileInfo::exists(folder + QLatin1Char('/') + name), qPrintable(name));
+    QVERIFY(QFileInfo::exists(run.foldStem(2) + QStringLiteral("_test.rec")));
 }
 
 QTEST_GUILESS_MAIN(TestCrossValidationRun)
