@@ -2,6 +2,7 @@
 // again on the composed text. The single-pass split must agree with the literal, repeated
 // removal; anything else only has to finish without a crash or a sanitizer report.
 #include "params/CriterionEntry.h"
+#include "params/LearnParamsRules.h"
 #include "params/NumberText.h"
 #include "params/ParameterStatements.h"
 #include "params/ReferenceSplit.h"
@@ -59,6 +60,32 @@ void dialogRules(const QByteArray &parameterPart, const LearningParameters &para
     (void)leadingNumber(parameters.maxstar);
 }
 
+// The Learning parameters window's rules on the file's own criteria, concepts and starting
+// assertions. Adding a starting point always keeps the statement added, at the end.
+void windowRules(const QByteArray &parameterPart, const LearningParameters &parameters)
+{
+    const QList<QByteArray> &assertions = parameters.starting_assertions;
+    for (const QByteArray &conceptText : readConcepts(parameterPart).value_or(QList<QByteArray>()))
+        (void)currentNumberOfLiterals(assertions, conceptText);
+    for (const QByteArray &statement : assertions) {
+        const QList<QByteArray> added = withStartingPointAdded(assertions, statement);
+        if (added.isEmpty() || added.last() != statement || added.size() > assertions.size() + 1) {
+            std::fprintf(stderr, "adding a starting point lost the statement\n");
+            std::abort();
+        }
+    }
+    (void)currentSelectionsText(parameters.best_lef);
+    for (const QByteArray &entry : parameters.ps_lef) {
+        QList<QByteArray> entries = parameters.ps_lef;
+        if (!removeCriterionEntry(entries, criterionName(entry))) {
+            std::fprintf(stderr, "a criterion entry could not be removed by its name\n");
+            std::abort();
+        }
+    }
+    (void)steppedNumber(parameters.maxstar, StepDirection::Up);
+    (void)steppedNumber(parameters.max_ps, StepDirection::Down);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -70,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const LearningParameters parameters = readLearningParameters(parts.parameterPart);
     dialogRules(parts.parameterPart, parameters);
+    windowRules(parts.parameterPart, parameters);
     const QByteArray composed =
         composeDataFile(parts.parameterPart, parameters, parts.bkStatements, parts.objectPart);
     if (!composed.endsWith(parts.objectPart)) {

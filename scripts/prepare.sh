@@ -6,8 +6,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 preset=${1:-default}
 
-packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev
-          clang clang-format libclang-rt-14-dev fonts-dejavu-core xvfb xauth
+packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-charts-dev
+          libgl-dev clang clang-format libclang-rt-14-dev fonts-dejavu-core xvfb xauth
           file appstream lintian x11-utils)
 missing=()
 for package in "${packages[@]}"; do

@@ -6,9 +6,11 @@
 #include "app/HelpWindow.h"
 #include "app/TaskStatusBar.h"
 #include "commands/SessionCommands.h"
+#include "dialogs/CCrossValidationDlg.h"
 #include "dialogs/CDataFileDlg.h"
 #include "dialogs/CPreprocessDlg.h"
 #include "dialogs/CSettingsDlg.h"
+#include "params/CLearnParamsDlg.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
 #include "resources/BundledIcons.h"
@@ -161,6 +163,10 @@ void CMainFrame::createActions()
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     addCommand(ShowKovaInformation, tr("Show KOVA information"),
                tr("Show informations about KOVA learner engine"), tr("Show informations"));
+    addCommand(CrossValidate, tr("Cross-validate..."),
+               tr("Estimate the accuracy of KOVA's rules by k-fold cross-validation of the data "
+                  "file"),
+               tr("Cross-validate"));
 
     addCommand(HelpTopics, tr("&Help Topics\tF1"), tr("List Help topics"), tr("Help Topics"),
                QStringLiteral("help-topics"));
@@ -209,6 +215,8 @@ void CMainFrame::createMenus()
     task->addActions({actions[StartLearning], actions[StartTesting]});
     task->addSeparator();
     task->addAction(actions[ShowKovaInformation]);
+    task->addSeparator();
+    task->addAction(actions[CrossValidate]);
 
     QMenu *help = menuBar()->addMenu(tr("&Help"));
     help->addAction(actions[HelpTopics]);
@@ -333,6 +341,8 @@ bool CMainFrame::isCommandEnabled(int commandId) const
         return hasRuleFile();
     case StartTesting:
         return canTest();
+    case CrossValidate:
+        return canCrossValidate();
     case ShowTrainingReport:
         return trainingReportPresent();
     case ShowTrainingRules:
@@ -387,8 +397,10 @@ void CMainFrame::runCommand(int commandId)
     case ShowTestingReport:
         showFile(sessionSettings.testingReportName, false);
         break;
-    case StartWizard:
     case LearningParameters:
+        showLearningParameters();
+        break;
+    case StartWizard:
         showDialogNotYetAvailable();
         break;
     case PreprocessData:
@@ -407,6 +419,9 @@ void CMainFrame::runCommand(int commandId)
         break;
     case ShowKovaInformation:
         engineLink.showInformation(this);
+        break;
+    case CrossValidate:
+        showCrossValidation();
         break;
     case ShowPeltrixInformation:
         preprocessorLink.showInformation(this);
@@ -440,10 +455,24 @@ void CMainFrame::showFile(const QString &path, bool editable)
     Ui::instance().runModal(&viewer);
 }
 
+// The window is given no owner of its own, so the main window owns it, as it does Settings;
+// how it was closed does not matter.
+void CMainFrame::showLearningParameters()
+{
+    CLearnParamsDlg parameters(this);
+    Ui::instance().runModal(&parameters);
+}
+
 void CMainFrame::showDialogNotYetAvailable()
 {
     Ui::instance().message(this, tr("This window is not available in this version of Ondrel."),
                            Caption::program, Ui::Icon::Information);
+}
+
+void CMainFrame::showCrossValidation()
+{
+    CCrossValidationDlg dlg(sessionSettings.dataFile, this);
+    Ui::instance().runModal(&dlg);
 }
 
 void CMainFrame::showSettings()

@@ -56,7 +56,9 @@ private:
 
     bool isCloseRequest(QObject *receiver, QEvent *event) const;
     void showFile(const QString &path, bool editable);
+    void showLearningParameters();
     void showDialogNotYetAvailable();
+    void showCrossValidation();
     void showSettings();
     void showPreprocessing();
     void showAbout();

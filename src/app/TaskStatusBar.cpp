@@ -38,6 +38,12 @@ TaskStatusBar::TaskStatusBar(QWidget *parent)
         addPermanentWidget(label);
     }
     fitPaneWidths();
+    // A command's prompt covers the message pane while its item is highlighted; when it goes,
+    // the pane shows the idle message again, not what a run wrote before it.
+    connect(this, &QStatusBar::messageChanged, this, [this](const QString &message) {
+        if (message.isEmpty())
+            setPaneText(MessagePane, initialText(MessagePane));
+    });
 }
 
 QString TaskStatusBar::initialText(int pane)

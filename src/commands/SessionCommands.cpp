@@ -146,6 +146,11 @@ bool canTest()
     return hasDataFile() && hasRuleFile();
 }
 
+bool canCrossValidate()
+{
+    return hasDataFile() && kovaConfigured() && peltrixConfigured();
+}
+
 bool trainingReportPresent()
 {
     return reportPresent(sessionSettings.trainingReportName);

@@ -35,7 +35,8 @@ bool kovaConfigured();
 bool peltrixConfigured();
 bool hasDataFile();
 bool hasRuleFile();
-bool canTest(); // a data file and a rule file
+bool canTest();          // a data file and a rule file
+bool canCrossValidate(); // a data file and both tools
 bool trainingReportPresent();
 bool trainingRulesPresent();
 bool testingReportPresent();

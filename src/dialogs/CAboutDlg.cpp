@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 CAboutDlg::CAboutDlg(QWidget *owner)
     : ExchangeDialog(owner)
@@ -30,32 +31,50 @@ void CAboutDlg::createControls()
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &CAboutDlg::accept);
 
-    auto *grid = new QGridLayout(this);
-    grid->addWidget(picture, 0, 0, 4, 1, Qt::AlignTop);
-    grid->addWidget(titleLine, 0, 1);
-    grid->addWidget(okButton, 0, 2, Qt::AlignRight | Qt::AlignTop);
+    auto *top = new QGridLayout;
+    top->addWidget(picture, 0, 0, 2, 1, Qt::AlignTop);
+    top->addWidget(titleLine, 0, 1, Qt::AlignTop);
+    top->addWidget(okButton, 0, 2, Qt::AlignRight | Qt::AlignTop);
+    top->setColumnStretch(1, 1);
+    top->setRowStretch(1, 1);
+
+    // The version texts can be long: their fields run below the picture, across the box.
+    auto *versions = new QGridLayout;
     const struct
     {
         int id;
         const char *label;
     } fields[] = {{KovaVersion, "Using KOVA learner engine version:  "},
                   {PeltrixVersion, "Using PELTRIX version:  "}};
-    int row = 1;
+    int row = 0;
     for (const auto &field : fields) {
         QLabel *label = makeRightAlignedLabel(QString::fromLatin1(field.label), this);
         QLineEdit *edit = makeEdit(field.id, this);
         edit->setReadOnly(true);
         edit->setAlignment(Qt::AlignCenter);
         label->setBuddy(edit);
-        grid->addWidget(label, row, 1);
-        grid->addWidget(edit, row, 2);
+        versions->addWidget(label, row, 0);
+        versions->addWidget(edit, row, 1);
         ++row;
     }
-    grid->setRowStretch(3, 1);
-    grid->setColumnStretch(2, 1);
+    versions->setColumnStretch(1, 1);
+
+    auto *column = new QVBoxLayout(this);
+    column->addLayout(top, 1);
+    column->addLayout(versions);
 
     // 451 x 206 dialog units at the usual base units.
     resize(sizeHint().expandedTo(QSize(677, 335)));
+}
+
+void CAboutDlg::initDialog()
+{
+    ExchangeDialog::initDialog();
+    // A text longer than its field shows from its start.
+    for (int id : {KovaVersion, PeltrixVersion}) {
+        if (auto *edit = findControl<QLineEdit>(this, id))
+            edit->home(false);
+    }
 }
 
 void CAboutDlg::exchange(DataExchange &dx)

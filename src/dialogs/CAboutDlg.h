@@ -29,6 +29,7 @@ public:
     static int showAbout(const QString &kovaVersion, const QString &peltrixVersion, QWidget *owner);
 
 protected:
+    void initDialog() override;
     void exchange(DataExchange &dx) override;
 
 private:

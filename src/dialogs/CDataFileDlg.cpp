@@ -107,15 +107,20 @@ void CDataFileDlg::exchange(DataExchange &dx)
 
 bool CDataFileDlg::eventFilter(QObject *watched, QEvent *event)
 {
-    // Shift+Enter would insert a line separator that is no line end in the file; it starts a
-    // new line like Enter.
     if (watched == textArea && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            (key->modifiers() & Qt::ShiftModifier) && !textArea->isReadOnly()) {
-            textArea->textCursor().insertBlock();
-            textArea->ensureCursorVisible();
-            return true;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // The text area keeps Enter even where it cannot be edited: it would otherwise
+            // press OK and close the window under the reader.
+            if (textArea->isReadOnly())
+                return true;
+            // Shift+Enter would insert a line separator that is no line end in the file; it
+            // starts a new line like Enter.
+            if (key->modifiers() & Qt::ShiftModifier) {
+                textArea->textCursor().insertBlock();
+                textArea->ensureCursorVisible();
+                return true;
+            }
         }
     }
     return ExchangeDialog::eventFilter(watched, event);

@@ -96,22 +96,14 @@ QGroupBox *CSettingsDlg::buildToolGroup(const ToolControls &t, QList<QWidget *> 
 // Cancel, Save and OK from left to right; OK is the default button.
 QHBoxLayout *CSettingsDlg::buildButtonRow(QList<QWidget *> &tabOrder)
 {
-    QPushButton *cancel = makeButton(CancelButton, QStringLiteral("Cancel"), this);
-    saveButton = makeButton(SaveButton, QStringLiteral("Save"), this);
-    saveButton->setEnabled(false);
-    QPushButton *ok = makeButton(OkButton, QStringLiteral("OK"), this);
-    ok->setDefault(true);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(cancel);
-    row->addWidget(saveButton);
-    row->addWidget(ok);
-    tabOrder << cancel << saveButton << ok;
+    const CancelSaveOkRow row = makeCancelSaveOkRow(SaveButton, this);
+    saveButton = row.save;
+    tabOrder << row.cancel << row.save << row.ok;
 
-    connect(cancel, &QPushButton::clicked, this, &CSettingsDlg::reject);
-    connect(saveButton, &QPushButton::clicked, this, &CSettingsDlg::onSave);
-    connect(ok, &QPushButton::clicked, this, &CSettingsDlg::accept);
-    return row;
+    connect(row.cancel, &QPushButton::clicked, this, &CSettingsDlg::reject);
+    connect(row.save, &QPushButton::clicked, this, &CSettingsDlg::onSave);
+    connect(row.ok, &QPushButton::clicked, this, &CSettingsDlg::accept);
+    return row.layout;
 }
 
 void CSettingsDlg::initDialog()

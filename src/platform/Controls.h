@@ -5,6 +5,7 @@
 #include <QString>
 #include <utility>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,3 +26,14 @@ QLineEdit *makeEdit(int id, QWidget *parent);
 QPushButton *makeButton(int id, const QString &text, QWidget *parent);
 // A label that stands right-aligned before the control it names.
 QLabel *makeRightAlignedLabel(const QString &text, QWidget *parent);
+
+// Cancel, Save and OK from left to right at the right end of a row, with the ids 2, saveId
+// and 1. OK is the default button; Save starts disabled, as nothing is changed yet.
+struct CancelSaveOkRow
+{
+    QHBoxLayout *layout;
+    QPushButton *cancel;
+    QPushButton *save;
+    QPushButton *ok;
+};
+CancelSaveOkRow makeCancelSaveOkRow(int saveId, QWidget *parent);

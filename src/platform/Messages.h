@@ -22,6 +22,7 @@ inline constexpr QLatin1String missingInformation("Lack of needed informations")
 inline constexpr QLatin1String wrongInformation("Wrong needed informations");
 inline constexpr QLatin1String assertionWarning("Warning message:");
 inline constexpr QLatin1String assertionError("Error message:");
+inline constexpr QLatin1String warningMessage("Warning Message:"); // a file that lacks a part
 } // namespace Caption
 
 // What a file error says. The named forms are followed by the file's name.

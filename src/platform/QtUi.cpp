@@ -69,6 +69,12 @@ QString QtUi::openFile(QObject *owner, const QString &filter)
                                         toQtFileFilter(filter));
 }
 
+QString QtUi::saveFile(QObject *owner, const QString &filter, const QString &suggestedPath)
+{
+    return QFileDialog::getSaveFileName(qobject_cast<QWidget *>(owner), QString(), suggestedPath,
+                                        toQtFileFilter(filter));
+}
+
 int QtUi::runModal(QDialog *dialog)
 {
     return dialog->exec();

@@ -24,6 +24,11 @@ public:
     // filter in the "Name (*.ext)|*.ext||" form; returns the full path, or empty when cancelled.
     virtual QString openFile(QObject *owner, const QString &filter) = 0;
 
+    // The file-save dialog, starting at suggestedPath; filter as for openFile. Returns the full
+    // path chosen (the dialog has asked before an existing file is replaced), or empty.
+    virtual QString saveFile(QObject *owner, const QString &filter,
+                             const QString &suggestedPath) = 0;
+
     // Shows the dialog modally and returns its result code.
     virtual int runModal(QDialog *dialog) = 0;
 

@@ -21,6 +21,7 @@ enum : int {
     PreprocessData = 32802,
     ShowPeltrixInformation = 32803,
     ShowPeltrixHelp = 32804,
+    CrossValidate = 32806,
     EditCopy = 57634,
     EditCut = 57635,
     EditPaste = 57637,

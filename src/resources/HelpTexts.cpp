@@ -166,6 +166,17 @@ constexpr std::array commandHelp{
                                   "in the main window."),
                 QT_TRANSLATE_NOOP("HelpTexts", "Available when KOVA is set up in the Settings."),
                 "commands.html#kova-information"},
+    CommandHelp{CommandId::CrossValidate, QT_TRANSLATE_NOOP("HelpTexts", "Cross-validate"), "",
+                QT_TRANSLATE_NOOP("HelpTexts",
+                                  "Opens the Cross-validation window: PELTRIX partitions a copy "
+                                  "of the current data file into folds, and KOVA learns from and "
+                                  "tests every fold, several folds at once. The window shows the "
+                                  "accuracy of every fold, the mean, the spread, the pooled "
+                                  "accuracy and the confusion matrix."),
+                QT_TRANSLATE_NOOP("HelpTexts",
+                                  "Available while a data file is open and both KOVA and PELTRIX "
+                                  "are set up in the Settings."),
+                "commands.html#cross-validate"},
     CommandHelp{CommandId::HelpTopics, QT_TRANSLATE_NOOP("HelpTexts", "Help Topics"), "F1",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Opens Ondrel's help: how to work with Ondrel, every command and "

@@ -118,12 +118,16 @@ TaskMonitor::ProgressReport TaskMonitor::progressInPiece(const QByteArray &piece
 
 void TaskMonitor::appendOutput(const QByteArray &piece)
 {
-    if (!outputView)
-        return;
-    if (piece.isEmpty())
-        outputView->finishOutput();
-    else
+    // An empty piece also comes in mid-stream, from a block that starts with a zero byte; it
+    // adds nothing and does not end the text.
+    if (outputView && !piece.isEmpty())
         outputView->appendOutput(normaliseLineEnds(piece));
+}
+
+void TaskMonitor::finishOutput()
+{
+    if (outputView)
+        outputView->finishOutput();
 }
 
 void TaskMonitor::setMessage(const QString &text)

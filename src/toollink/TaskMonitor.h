@@ -17,9 +17,10 @@ public:
     TaskMonitor(const TaskMonitor &) = default;
     TaskMonitor &operator=(const TaskMonitor &) = default;
 
-    // Appends the piece with CR LF line ends and keeps the end in view. The empty piece that
-    // ends every run shows whatever is still held back.
+    // Appends the piece with CR LF line ends and keeps the end in view.
     void appendOutput(const QByteArray &piece);
+    // The run's text has ended: the view shows whatever it still holds back.
+    void finishOutput();
     void setMessage(const QString &text);
     void startClock();
     void showElapsed();

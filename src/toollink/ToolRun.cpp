@@ -24,6 +24,8 @@ ToolRun::InputDuringWait inputDuringWait;
 int inputReleases = 0;
 
 constexpr qint32 portNotPassed = 2702;
+// One tool connects to each run.
+constexpr int listenBacklog = 5;
 constexpr qint64 readAheadLimit = 1024 * 1024;
 
 // Input that acts. A shortcut override only asks whether a key is a widget's own, before the
@@ -195,6 +197,7 @@ bool ToolRun::run()
 void ToolRun::listen()
 {
     server = new QTcpServer;
+    server->setListenBacklogSize(listenBacklog);
     // Only the tool started on this machine may feed the run.
     const bool created = invocation.port >= 0 && invocation.port <= 65535 &&
                          server->listen(QHostAddress::LocalHost, quint16(invocation.port));
@@ -275,6 +278,9 @@ void ToolRun::receiveAll()
         if (received <= 0)
             break;
     }
+    // Only the receive that ends the connection ends the text; an empty piece before it does
+    // not.
+    taskMonitor.finishOutput();
 }
 
 qint64 ToolRun::receive(char *buffer, qint64 size)

@@ -1,6 +1,9 @@
 #include "app/CMainFrame.h"
 #include "app/COndrelView.h"
 #include "app/TaskStatusBar.h"
+#include "dialogs/CCrossValidationDlg.h"
+#include "params/CLearnParamsDlg.h"
+#include "platform/DataExchange.h"
 #include "resources/CommandIds.h"
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"
@@ -10,8 +13,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -79,12 +87,17 @@ private slots:
     void sessionItems();
     void openDataFilePanes();
     void cancelledFileDialogChangesNothing();
+    void commandsOpenTheirWindows_data();
+    void commandsOpenTheirWindows();
+    void messagePaneReturnsToIdleAfterAPrompt();
     void barsToggleWithCheckMarks();
     void editShortcutsReachTheView();
     void exitClosesTheHelpWindow();
     void openDataFileRefusesAFifo();
     void closeDuringARunAsks_data();
     void closeDuringARunAsks();
+    void crossValidateOpensItsWindow();
+    void learningParametersOpensItsWindow();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -117,12 +130,60 @@ void TestMainFrame::menusAndToolbar()
     QCOMPARE(titles, (QStringList{"&File", "&View", "Configuration", "Pre processing",
                                   "Perform task", "&Help"}));
 
-    QStringList file;
-    for (QAction *item : frame->menuBar()->actions().first()->menu()->actions())
-        file << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(file, (QStringList{"&Open data file\tCtrl+O", "Open rule &file\tCtrl+F",
-                                "&Close data file\tCtrl+Alt+C", "Close r&ule file\tCtrl+U", "-",
-                                "Start &Wizard...\tCtrl+W", "-", "E&xit\tCtrl+Alt+X"}));
+    // Each menu, item by item: caption and command id (0 for a separator).
+    const QList<QList<QPair<QString, int>>> menus{
+        {{"&Open data file\tCtrl+O", OpenDataFile},
+         {"Open rule &file\tCtrl+F", OpenRuleFile},
+         {"&Close data file\tCtrl+Alt+C", CloseDataFile},
+         {"Close r&ule file\tCtrl+U", CloseRuleFile},
+         {"-", 0},
+         {"Start &Wizard...\tCtrl+W", StartWizard},
+         {"-", 0},
+         {"E&xit\tCtrl+Alt+X", Exit}},
+        {{"Show/Edit data file", ShowDataFile},
+         {"Set learning parameters", LearningParameters},
+         {"Show rule file", ShowRuleFile},
+         {"-", 0},
+         {"Show training report file", ShowTrainingReport},
+         {"Show training output rule file", ShowTrainingRules},
+         {"Show testing report file", ShowTestingReport},
+         {"-", 0},
+         {"&Toolbar", ViewToolbar},
+         {"&Status Bar", ViewStatusBar}},
+        {{"&Settings...\tCtrl+S", Settings}},
+        {{"Pre-process data", PreprocessData},
+         {"-", 0},
+         {"Show PELTRIX information", ShowPeltrixInformation},
+         {"Show PELTRIX help", ShowPeltrixHelp}},
+        {{"Start &Learning\tCtrl+L", StartLearning},
+         {"Start &Testing\tCtrl+T", StartTesting},
+         {"-", 0},
+         {"Show KOVA information", ShowKovaInformation},
+         {"-", 0},
+         {"Cross-validate...", CrossValidate}},
+        {{"&Help Topics\tF1", HelpTopics}, {"-", 0}, {"&About Ondrel...", About}},
+    };
+    const QList<QAction *> menuActions = frame->menuBar()->actions();
+    QCOMPARE(menuActions.size(), menus.size());
+    for (qsizetype m = 0; m < menus.size(); ++m) {
+        QList<QPair<QString, int>> items;
+        for (QAction *item : menuActions.at(m)->menu()->actions()) {
+            if (item->isSeparator())
+                items << qMakePair(QStringLiteral("-"), 0);
+            else
+                items << qMakePair(item->text(), item == frame->action(item->data().toInt())
+                                                     ? item->data().toInt()
+                                                     : -1);
+        }
+        QCOMPARE(items, menus.at(m));
+    }
+
+    QList<int> task;
+    for (QAction *item : frame->menuBar()->actions().at(4)->menu()->actions())
+        task << (item->isSeparator() ? 0 : item->data().toInt());
+    QCOMPARE(task,
+             (QList<int>{StartLearning, StartTesting, 0, ShowKovaInformation, 0, CrossValidate}));
+    QCOMPARE(frame->action(CrossValidate)->text(), QStringLiteral("Cross-validate..."));
 
     QList<int> toolbar;
     for (QAction *item : frame->mainToolBar()->actions()) {
@@ -213,6 +274,9 @@ void TestMainFrame::promptsAndTooltips()
          "Split data in training and testing sets"},
         {ShowPeltrixInformation, "Show informations about PELTRIX", "Show informations"},
         {ShowPeltrixHelp, "Show a brief guide on PELTRIX", "Show a brief guide"},
+        {CrossValidate,
+         "Estimate the accuracy of KOVA's rules by k-fold cross-validation of the data file",
+         "Cross-validate"},
         {Exit, "Quit the application", "Exit"},
         {ViewToolbar, "Show or hide the toolbar", "Toggle ToolBar"},
     };
@@ -250,6 +314,13 @@ void TestMainFrame::enablingRules_data()
     QTest::newRow("PELTRIX without path") << Session{"", 2702, "", 2703, "", ""} << always;
     QTest::newRow("PELTRIX configured")
         << Session{"", 2702, "/p/peltrix.exe", 2703, "", ""} << always + peltrix;
+    QTest::newRow("both tools without a data file")
+        << Session{"/k/kova.exe", 2702, "/p/peltrix.exe", 2703, "", ""} << always + kova + peltrix;
+    QTest::newRow("data file and KOVA alone")
+        << Session{"/k/kova.exe", 2702, "", 0, "/d/a.dat", ""} << always + kova + data;
+    QTest::newRow("data file and both tools cross-validate")
+        << Session{"/k/kova.exe", 2702, "/p/peltrix.exe", 2703, "/d/a.dat", ""}
+        << always + kova + data + peltrix + QList<int>{CrossValidate};
 }
 
 void TestMainFrame::enablingRules()
@@ -276,6 +347,7 @@ void TestMainFrame::enablingRules()
                    StartLearning,
                    StartTesting,
                    ShowKovaInformation,
+                   CrossValidate,
                    About,
                    HelpTopics,
                    ContextHelp,
@@ -337,12 +409,22 @@ void TestMainFrame::disabledCommandsDoNothing()
     frame->refreshCommandStates();
     QTest::keyClick(frame, Qt::Key_T, Qt::ControlModifier);
 
-    // A rule that turned false since the last refresh: the stale enabled action does nothing.
+    // Rules that turned false since the last refresh: the stale enabled actions do nothing.
+    // Carried out, Start Learning would empty the view and Show/Edit data file would open the
+    // viewer.
+    QStringList opened;
+    ui->modalHandler = [&opened](QDialog *dialog) {
+        opened << dialog->windowTitle();
+        return int(QDialog::Rejected);
+    };
     sessionSettings.dataFile.clear();
     QVERIFY(frame->action(StartLearning)->isEnabled());
+    QVERIFY(frame->action(ShowDataFile)->isEnabled());
     frame->action(StartLearning)->trigger();
-    QVERIFY(frame->action(CloseDataFile)->isEnabled() == false ||
-            sessionSettings.dataFile.isEmpty());
+    QCOMPARE(frame->view()->toPlainText(), QStringLiteral("earlier output"));
+    frame->action(ShowDataFile)->trigger();
+    QCOMPARE(opened, QStringList());
+    QVERIFY(sessionSettings.trainingReportName.isEmpty());
 
     QVERIFY(ui->messages.isEmpty());
     QCOMPARE(frame->view()->toPlainText(), QStringLiteral("earlier output"));
@@ -444,6 +526,115 @@ void TestMainFrame::cancelledFileDialogChangesNothing()
     QCOMPARE(sessionSettings.dataFile, QStringLiteral("/d/a.dat"));
     QCOMPARE(sessionSettings.ruleFile, QStringLiteral("/d/a.rul"));
     QCOMPARE(sessionSettings.trainingRuleName, QStringLiteral("/d/a.rul"));
+}
+
+void TestMainFrame::commandsOpenTheirWindows_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("window"); // the dialog class it opens; empty for none
+    QTest::addColumn<QString>("file");   // the viewer's file and title; empty for none
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<QString>("toolCommand"); // PELTRIX's command word; empty for no run
+
+    QTest::newRow("show/edit data file") << int(ShowDataFile) << "CDataFileDlg"
+                                         << "train.dat" << true << "";
+    QTest::newRow("show rule file") << int(ShowRuleFile) << "CDataFileDlg"
+                                    << "rules.rul" << false << "";
+    QTest::newRow("show training report") << int(ShowTrainingReport) << "CDataFileDlg"
+                                          << "train.out" << false << "";
+    QTest::newRow("show training rules") << int(ShowTrainingRules) << "CDataFileDlg"
+                                         << "train.rul" << false << "";
+    QTest::newRow("show testing report") << int(ShowTestingReport) << "CDataFileDlg"
+                                         << "train.rec" << false << "";
+    QTest::newRow("settings") << int(Settings) << "CSettingsDlg"
+                              << "" << true << "";
+    QTest::newRow("PELTRIX information") << int(ShowPeltrixInformation) << ""
+                                         << "" << false << "info";
+    QTest::newRow("PELTRIX help") << int(ShowPeltrixHelp) << ""
+                                  << "" << false << "help";
+}
+
+// Each command run from the main window: what opens, its title and whether it can be edited;
+// the PELTRIX commands open nothing and show the tool's text in the output view.
+void TestMainFrame::commandsOpenTheirWindows()
+{
+    QFETCH(int, command);
+    QFETCH(QString, window);
+    QFETCH(QString, file);
+    QFETCH(bool, editable);
+    QFETCH(QString, toolCommand);
+    const FakeTool peltrix(dir->path(), QStringLiteral("peltrix.exe"),
+                           "connect\nsend PELTRIX says\\n\nclose\n");
+    sessionSettings.kovaPath = QStringLiteral("/k/kova.exe");
+    sessionSettings.peltrixPath = peltrix.path();
+    sessionSettings.peltrixPort = freeLoopbackPort();
+    sessionSettings.dataFile = dir->filePath(QStringLiteral("train.dat"));
+    sessionSettings.ruleFile = dir->filePath(QStringLiteral("rules.rul"));
+    sessionSettings.trainingReportName = dir->filePath(QStringLiteral("train.out"));
+    sessionSettings.trainingRuleName = dir->filePath(QStringLiteral("train.rul"));
+    sessionSettings.testingReportName = dir->filePath(QStringLiteral("train.rec"));
+    for (const char *name : {"train.dat", "rules.rul", "train.out", "train.rul", "train.rec"})
+        writeFile(dir->filePath(QLatin1String(name)), QByteArray("text of ") + name);
+    frame->view()->setPlainText(QStringLiteral("earlier output"));
+    QStringList opened;
+    ui->modalHandler = [&opened](QDialog *dialog) {
+        opened << QString::fromLatin1(dialog->metaObject()->className()) << dialog->windowTitle();
+        bool canEdit = false;
+        for (const auto *area : dialog->findChildren<QPlainTextEdit *>()) {
+            opened << area->toPlainText();
+            canEdit = canEdit || !area->isReadOnly();
+        }
+        for (const auto *edit : dialog->findChildren<QLineEdit *>())
+            canEdit = canEdit || !edit->isReadOnly();
+        opened << (canEdit ? QStringLiteral("editable") : QStringLiteral("read-only"));
+        return int(QDialog::Rejected);
+    };
+
+    frame->refreshCommandStates();
+    frame->action(command)->trigger();
+
+    QStringList expected;
+    if (!file.isEmpty()) {
+        const QString path = dir->filePath(file);
+        expected << window << path << QStringLiteral("text of ") + file;
+    } else if (!window.isEmpty()) {
+        expected << window << QStringLiteral("Settings");
+    }
+    if (!window.isEmpty())
+        expected << (editable ? QStringLiteral("editable") : QStringLiteral("read-only"));
+    QCOMPARE(opened, expected);
+    if (toolCommand.isEmpty()) {
+        QVERIFY(ui->messages.isEmpty());
+        QVERIFY(!peltrix.hasRecord());
+        QCOMPARE(frame->view()->toPlainText(), QStringLiteral("earlier output"));
+    } else {
+        const QString port = QString::number(sessionSettings.peltrixPort);
+        QCOMPARE(ui->texts(), QStringList{port}); // the "Port Number" box
+        QCOMPARE(peltrix.arguments(), (QStringList{"server", port, toolCommand}));
+        QCOMPARE(frame->view()->toPlainText(), QStringLiteral("PELTRIX says\n"));
+    }
+}
+
+// A run's result stays in the message pane until a command's prompt covers it; when the
+// prompt goes, the pane shows the idle message.
+void TestMainFrame::messagePaneReturnsToIdleAfterAPrompt()
+{
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    TaskStatusBar *bar = frame->taskStatusBar();
+    QCOMPARE(pane(*frame, TaskStatusBar::MessagePane), QStringLiteral("For Help, press F1"));
+    taskMonitor.setMessage(QStringLiteral("Work complete"));
+    QCOMPARE(pane(*frame, TaskStatusBar::MessagePane), QStringLiteral("Work complete"));
+
+    frame->action(Settings)->showStatusText(frame);
+    QCOMPARE(bar->currentMessage(), QStringLiteral("Change the global settings"));
+    QVERIFY(!bar->pane(TaskStatusBar::MessagePane)->isVisible());
+
+    QStatusTipEvent leave{QString()}; // what menus and toolbars send when the pointer leaves
+    QApplication::sendEvent(frame, &leave);
+    QCOMPARE(bar->currentMessage(), QString());
+    QVERIFY(bar->pane(TaskStatusBar::MessagePane)->isVisible());
+    QCOMPARE(pane(*frame, TaskStatusBar::MessagePane), QStringLiteral("For Help, press F1"));
 }
 
 void TestMainFrame::barsToggleWithCheckMarks()
@@ -584,6 +775,52 @@ void TestMainFrame::closeDuringARunAsks()
     QCOMPARE(frame->view()->toPlainText(), stop ? "working\n" : "working\ndone\n");
     QVERIFY(frame->isVisible());
     QVERIFY(!ToolRun::isActive());
+}
+
+void TestMainFrame::crossValidateOpensItsWindow()
+{
+    apply(Session{"/k/kova.exe", 2702, "/p/peltrix.exe", 2703, dir->filePath("a.dat"), ""});
+    frame->refreshCommandStates();
+    QString shownFile;
+    QWidget *owner = nullptr;
+    ui->modalHandler = [&](QDialog *dialog) {
+        const auto *window = qobject_cast<CCrossValidationDlg *>(dialog);
+        shownFile = window ? window->dataFile : QStringLiteral("another window");
+        owner = dialog->parentWidget();
+        return int(QDialog::Rejected);
+    };
+    frame->action(CrossValidate)->trigger();
+    QCOMPARE(shownFile, dir->filePath("a.dat"));
+    QCOMPARE(owner, frame);
+}
+
+void TestMainFrame::learningParametersOpensItsWindow()
+{
+    const QString path = dir->filePath(QStringLiteral("train.dat"));
+    writeFile(path, "concept_list([class(X)=.pos]).\r\nmaxstar(7).\r\nobject(o).\r\n");
+    sessionSettings.dataFile = path;
+    frame->refreshCommandStates();
+    QVERIFY(frame->action(LearningParameters)->isEnabled());
+
+    QString maxStar;
+    int shown = 0;
+    ui->modalHandler = [&](QDialog *dialog) {
+        ++shown;
+        auto *parameters = qobject_cast<CLearnParamsDlg *>(dialog);
+        if (!parameters)
+            return int(QDialog::Rejected);
+        // The main window owns it, so that it stays in front of the main window.
+        if (parameters->parentWidget() != frame)
+            return int(QDialog::Rejected);
+        parameters->show();
+        maxStar = findControl<QLineEdit>(parameters, CLearnParamsDlg::MaxStarEdit)->text();
+        parameters->reject();
+        return parameters->result();
+    };
+    frame->action(LearningParameters)->trigger();
+    QCOMPARE(shown, 1);
+    QCOMPARE(maxStar, QStringLiteral("7"));
+    QVERIFY(ui->messages.isEmpty());
 }
 
 QTEST_MAIN(TestMainFrame)

@@ -150,6 +150,11 @@ void TestOutputView::appendShowsTheWholeStream_data()
     QTest::newRow("lines") << Pieces{"a\nb\n", "c\r\nd"} << "a\nb\nc\nd";
     // A CR LF cut between pieces is still one line end, not two.
     QTest::newRow("CR LF cut") << Pieces{"a\r", "\nb"} << "a\nb";
+    // A block that starts with a zero byte gives an empty piece in mid-stream; only the end
+    // of the run ends the text.
+    QTest::newRow("empty piece between CR and LF") << Pieces{"a\r", "", "\nb"} << "a\nb";
+    QTest::newRow("empty piece in a UTF-8 sequence")
+        << Pieces{"\xe2", "", "\x82\xac 5"} << QString::fromUtf8("\xe2\x82\xac 5");
     QTest::newRow("piece starting with LF") << Pieces{"a", "\nb\nc"} << "a\nb\nc";
     QTest::newRow("UTF-8 cut") << Pieces{"\xe2", "\x82\xac 5"}
                                << QString::fromUtf8("\xe2\x82\xac 5");
@@ -162,7 +167,7 @@ void TestOutputView::appendShowsTheWholeStream()
     QFETCH(QString, shown);
     for (const QByteArray &piece : pieces)
         taskMonitor.appendOutput(piece);
-    taskMonitor.appendOutput(QByteArray()); // the end of every run
+    taskMonitor.finishOutput(); // the end of every run
     QCOMPARE(view->toPlainText(), shown);
     QCOMPARE(view->store().lineCount(), shown.count(QLatin1Char('\n')) + 1);
 }
@@ -177,7 +182,7 @@ void TestOutputView::pendingTextShowsWhenTheRunWaits()
     }
     // What has arrived shows as soon as the event loop runs, without the end of the text.
     QTRY_COMPARE(view->toPlainText(), QString::fromLatin1(all));
-    taskMonitor.appendOutput(QByteArray());
+    taskMonitor.finishOutput();
     QCOMPARE(view->toPlainText(), QString::fromLatin1(all));
 }
 
@@ -205,7 +210,7 @@ void TestOutputView::paintsWhileTextNeverStops()
         pane->setText(QString::number(pieces));
     }
     shownDuringRun = view->toPlainText();
-    taskMonitor.appendOutput(QByteArray());
+    taskMonitor.finishOutput();
 
     QVERIFY(viewPaints.count >= 3);
     QVERIFY(panePaints.count >= 3);
@@ -223,7 +228,7 @@ void TestOutputView::clearOutputForgetsPendingText()
     QVERIFY(view->toPlainText().isEmpty());
     QCoreApplication::processEvents();
     taskMonitor.appendOutput("\xac third");
-    taskMonitor.appendOutput(QByteArray());
+    taskMonitor.finishOutput();
     QCOMPARE(view->toPlainText(), QString::fromLatin1("\xac third"));
 }
 
@@ -234,7 +239,7 @@ void TestOutputView::appendKeepsTheEndInView()
     for (int i = 0; i < 500; ++i)
         taskMonitor.appendOutput("a line of tool text\n");
     taskMonitor.appendOutput("the last line");
-    taskMonitor.appendOutput(QByteArray());
+    taskMonitor.finishOutput();
     QVERIFY(view->verticalScrollBar()->maximum() > 0);
     QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
     const OutputTextStore &store = view->store();
@@ -261,7 +266,7 @@ void TestOutputView::viewIgnoresEditing()
     QVERIFY(QTest::qWaitForWindowExposed(view));
     view->setFocus();
     taskMonitor.appendOutput("tool output\nsecond line\n");
-    taskMonitor.appendOutput(QByteArray());
+    taskMonitor.finishOutput();
     const QString before = view->toPlainText();
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
     view->selectAll();
@@ -286,7 +291,7 @@ void TestOutputView::viewIgnoresEditing()
 void TestOutputView::viewCopiesSelection()
 {
     taskMonitor.appendOutput("copy me\nand me");
-    taskMonitor.appendOutput(QByteArray());
+    taskMonitor.finishOutput();
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view));
     view->setFocus();
@@ -307,7 +312,7 @@ void TestOutputView::viewWrapsLongLines()
     QVERIFY(QTest::qWaitForWindowExposed(view));
     const QByteArray longLine = QByteArray("word ").repeated(200);
     taskMonitor.appendOutput(longLine);
-    taskMonitor.appendOutput(QByteArray());
+    taskMonitor.finishOutput();
     QCoreApplication::processEvents();
 
     QCOMPARE(view->store().lineCount(), 1);
@@ -326,7 +331,7 @@ void TestOutputView::viewTextIsAccessible()
 {
     taskMonitor.appendOutput("caf\xc3\xa9\nline 2\r\n");
     taskMonitor.appendOutput(QByteArray("word ").repeated(5000));
-    taskMonitor.appendOutput(QByteArray());
+    taskMonitor.finishOutput();
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(view);
     QVERIFY(accessible);
     QAccessibleTextInterface *text = accessible->textInterface();
@@ -360,7 +365,7 @@ void TestOutputView::documentNewAndOpen()
     QFETCH(QString, shown);
     COndrelDoc document(view);
     taskMonitor.appendOutput("earlier output");
-    taskMonitor.appendOutput(QByteArray());
+    taskMonitor.finishOutput();
     const QString path = dir->filePath(QStringLiteral("notes.txt"));
     if (!content.isNull()) {
         QFile file(path);

@@ -106,6 +106,7 @@ void TestStartup::kovaNotConfigured_data()
     QTest::addColumn<bool>("configExists");
     QTest::addColumn<QByteArray>("config");
     QTest::newRow("no configuration file") << false << QByteArray();
+    QTest::newRow("empty configuration file") << true << QByteArray();
     QTest::newRow("KOVA port 0") << true << QByteArray("/k/kova.exe\n0\n\n0");
 }
 
@@ -116,11 +117,18 @@ void TestStartup::kovaNotConfigured()
     const QString configFile = dir->filePath(QStringLiteral("ondrel.cfg"));
     if (configExists)
         writeFile(configFile, config);
+    // Boxes and dialogs in the order they come.
+    ui->onMessage = [this](const ScriptedUi::Message &box) { modals << box.caption; };
 
     startIn();
 
+    // A missing file is created empty; an existing one is left as it was.
     QVERIFY(QFileInfo::exists(configFile));
-    QCOMPARE(modals, (QStringList{"CSplashDlg", "CSettingsDlg"}));
+    QFile created(configFile);
+    QVERIFY(created.open(QIODevice::ReadOnly));
+    QCOMPARE(created.readAll(), config);
+    QCOMPARE(modals,
+             (QStringList{"CSplashDlg", "ERROR IN CONFIG FILE:", "CSettingsDlg", "WARNING:"}));
     QCOMPARE(ui->texts(), (QStringList{configError, notConfigured}));
     QCOMPARE(ui->messages[0].caption, QStringLiteral("ERROR IN CONFIG FILE:"));
     QCOMPARE(ui->messages[1].caption, QStringLiteral("WARNING:"));

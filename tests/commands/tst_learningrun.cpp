@@ -225,7 +225,7 @@ void TestLearningRun::oldReportCountsWhenToolCannotStart()
     report.close();
     sessionSettings.kovaPath = dir->filePath(QStringLiteral("missing/kova.exe"));
     taskMonitor.appendOutput("earlier output");
-    taskMonitor.appendOutput(QByteArray());
+    taskMonitor.finishOutput();
 
     SessionCommands::runTask(SessionCommands::Task::Learning, SessionCommands::TaskOrigin::Command,
                              mainWindow);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,6 +81,8 @@ private slots:
     void missingFileIsNeverCreated();
     void fileThatAppearsLaterGetsLineEnds();
     void readOnlyWindowNeverSaves();
+    void enterStaysInTheTextArea_data();
+    void enterStaysInTheTextArea();
     void okAsksOnlyWhenModified_data();
     void okAsksOnlyWhenModified();
     void cancelNeverAsksOrWrites();
@@ -306,6 +309,7 @@ void TestDataFileDlg::readOnlyWindowNeverSaves()
     QTest::keyClick(textArea(viewer), Qt::Key_Return);
     QTest::keyClick(textArea(viewer), Qt::Key_V, Qt::ControlModifier);
 
+    QVERIFY(viewer.isVisible());
     QCOMPARE(textArea(viewer)->toPlainText(), FileText::fromBytes(content).text);
     QVERIFY(!button(viewer, CDataFileDlg::SaveButton)->isEnabled());
     QVERIFY(!viewer.isModified());
@@ -313,6 +317,39 @@ void TestDataFileDlg::readOnlyWindowNeverSaves()
     QVERIFY(!viewer.isVisible());
     QVERIFY(ui->messages.isEmpty());
     QCOMPARE(testFileContent(path), content);
+}
+
+void TestDataFileDlg::enterStaysInTheTextArea_data()
+{
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("editable, Return") << true << Qt::Key_Return;
+    QTest::newRow("editable, keypad Enter") << true << Qt::Key_Enter;
+    QTest::newRow("read-only, Return") << false << Qt::Key_Return;
+    QTest::newRow("read-only, keypad Enter") << false << Qt::Key_Enter;
+}
+
+// OK is the default button, but Enter in the text area never reaches it: it starts a new line
+// where the text can be edited and does nothing where it cannot.
+void TestDataFileDlg::enterStaysInTheTextArea()
+{
+    QFETCH(bool, editable);
+    QFETCH(Qt::Key, key);
+    const QString path = filePath("a\r\nb");
+    CDataFileDlg viewer(path, path, editable);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    QSignalSpy finished(&viewer, &QDialog::finished);
+
+    QTest::keyClick(textArea(viewer), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(textArea(viewer), key);
+
+    QVERIFY(viewer.isVisible());
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(textArea(viewer)->toPlainText(),
+             editable ? QStringLiteral("a\nb\n") : QStringLiteral("a\nb"));
+    QCOMPARE(viewer.isModified(), editable);
+    QVERIFY(ui->messages.isEmpty());
 }
 
 void TestDataFileDlg::okAsksOnlyWhenModified_data()

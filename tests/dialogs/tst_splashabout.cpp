@@ -72,6 +72,7 @@ private slots:
     void aboutShowsTheVersions_data();
     void aboutShowsTheVersions();
     void aboutShowsTheVersionsCurrentWhenShown();
+    void aboutFieldsTakeTheBoxWidth();
 };
 
 void TestSplashAbout::splashClosesOnItsFifthTick()
@@ -155,9 +156,8 @@ void TestSplashAbout::splashShowsThePicture()
     auto *picture = splash.findChild<QLabel *>();
     QVERIFY(picture);
     const QPixmap shown = picture->pixmap();
-    QCOMPARE(shown.isNull(), programPicture().isNull());
-    if (!shown.isNull())
-        QCOMPARE(shown.size(), QSize(320, 240));
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown.size(), QSize(320, 240));
     QVERIFY(splash.width() >= 320);
     QVERIFY(splash.height() >= 240);
 }
@@ -215,7 +215,33 @@ void TestSplashAbout::aboutShowsTheVersionsCurrentWhenShown()
     QCOMPARE(fieldText(about, CAboutDlg::PeltrixVersion), QStringLiteral("0.9"));
     const auto *picture = findControl<QLabel>(&about, CAboutDlg::Picture);
     QVERIFY(picture);
-    QCOMPARE(picture->pixmap().isNull(), programPicture().isNull());
+    QVERIFY(!picture->pixmap().isNull());
+    QCOMPARE(picture->pixmap().size(), QSize(320, 240));
+}
+
+// A long version text: each field runs to the box's right edge, is wider than the part of
+// the box beside the picture, and shows the text from its start.
+void TestSplashAbout::aboutFieldsTakeTheBoxWidth()
+{
+    CAboutDlg about;
+    about.kovaVersion = QStringLiteral("KOVA 1.0, learner engine built on 21 December 2026 "
+                                       "for x86_64 Linux, with the rule store of release 7");
+    about.peltrixVersion = QStringLiteral("PELTRIX 1.0");
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    const auto *picture = findControl<QLabel>(&about, CAboutDlg::Picture);
+    const auto *ok = findControl<QPushButton>(&about, CAboutDlg::OkButton);
+    for (int id : {CAboutDlg::KovaVersion, CAboutDlg::PeltrixVersion}) {
+        const auto *edit = findControl<QLineEdit>(&about, id);
+        QVERIFY(edit);
+        QCOMPARE(edit->geometry().right(), ok->geometry().right());
+        QVERIFY2(edit->width() > about.width() - picture->geometry().right(),
+                 qPrintable(QStringLiteral("field %1 is %2 of %3 pixels")
+                                .arg(id)
+                                .arg(edit->width())
+                                .arg(about.width())));
+        QCOMPARE(edit->cursorPosition(), 0);
+    }
 }
 
 QTEST_MAIN(TestSplashAbout)

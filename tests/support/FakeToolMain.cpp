@@ -6,11 +6,16 @@
 //   send TEXT               send the bytes of TEXT (escapes \n \r \t \0 \\ \xHH)
 //   sendrepeat N TEXT       send TEXT N times in one write
 //   wait MS                 sleep
+//   await FILE              go on once FILE exists (beside the program, unless absolute)
 //   hold MS                 send nothing until the other end closes, at most MS
-//   write FILE TEXT         write TEXT to FILE ({argN} in FILE is argument N)
+//   write FILE TEXT         write TEXT to FILE ({argN} in FILE and TEXT is argument N)
 //   reset                   reset the connection instead of closing it
 //   close                   close the connection
 //   exit CODE               exit at once
+//   crash                   end by a signal
+//   gather N                wait until N starts of this program are gathered here at once
+//                           (exit 5 when they are not within 20 s)
+//   if TEXT: LINE           follow LINE only when one of the arguments contains TEXT
 // Without a script file the tool connects, sends "fake tool" and closes.
 
 #include <QCoreApplication>
@@ -23,7 +28,11 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <QDeadlineTimer>
+
+#include <csignal>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +113,51 @@ QString substituted(QString name, const QStringList &arguments)
     return name;
 }
 
+// The test writes the file when it has seen what the tool sent so far.
+bool awaitFile(const QString &name)
+{
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    for (int attempt = 0; attempt < 3000; ++attempt) {
+        if (QFile::exists(path))
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+bool gather(int count)
+{
+    const QString place = QCoreApplication::applicationFilePath() + QStringLiteral(".gather");
+    QDir().mkpath(place);
+    QFile mark(place + QLatin1Char('/') + QString::number(::getpid()));
+    if (!mark.open(QIODevice::WriteOnly))
+        return false;
+    mark.close();
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        if (QDir(place).entryList(QDir::Files).size() >= count)
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+// "if TEXT: LINE" is LINE when an argument contains TEXT, otherwise nothing.
+QByteArray conditional(const QByteArray &line, const QStringList &arguments)
+{
+    if (!line.startsWith("if "))
+        return line;
+    const qsizetype colon = line.indexOf(": ");
+    if (colon < 0)
+        return {};
+    const QString text = QString::fromLocal8Bit(line.mid(3, colon - 3));
+    for (const QString &argument : arguments) {
+        if (argument.contains(text))
+            return line.mid(colon + 2);
+    }
+    return {};
+}
+
 QList<QByteArray> scriptLines()
 {
     QFile file(QCoreApplication::applicationFilePath() + QStringLiteral(".script"));
@@ -124,6 +178,7 @@ int main(int argc, char *argv[])
     for (QByteArray line : scriptLines()) {
         if (line.endsWith('\r'))
             line.chop(1);
+        line = conditional(line, arguments);
         if (line.isEmpty() || line.startsWith('#'))
             continue;
         const qsizetype blank = line.indexOf(' ');
@@ -141,6 +196,9 @@ int main(int argc, char *argv[])
             flush(socket);
         } else if (command == "wait") {
             QThread::msleep(rest.toULong());
+        } else if (command == "await") {
+            if (!awaitFile(QString::fromLocal8Bit(rest)))
+                return 4;
         } else if (command == "hold") {
             flush(socket);
             if (socket.state() == QAbstractSocket::ConnectedState)
@@ -148,8 +206,11 @@ int main(int argc, char *argv[])
         } else if (command == "write") {
             const qsizetype at = rest.indexOf(' ');
             QFile file(substituted(QString::fromLocal8Bit(rest.left(at)), arguments));
+            QByteArray text = at < 0 ? QByteArray() : rest.mid(at + 1);
+            if (text.contains("{arg"))
+                text = substituted(QString::fromLocal8Bit(text), arguments).toLocal8Bit();
             if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                file.write(unescape(at < 0 ? QByteArray() : rest.mid(at + 1)));
+                file.write(unescape(text));
         } else if (command == "reset") {
             flush(socket);
             const linger noLinger{1, 0};
@@ -163,6 +224,12 @@ int main(int argc, char *argv[])
                 socket.waitForDisconnected(5000);
         } else if (command == "exit") {
             return rest.toInt();
+        } else if (command == "crash") {
+            std::signal(SIGABRT, SIG_DFL);
+            std::abort();
+        } else if (command == "gather") {
+            if (!gather(rest.toInt()))
+                return 5;
         }
     }
     return 0;

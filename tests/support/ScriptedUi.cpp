@@ -34,6 +34,13 @@ QString ScriptedUi::openFile(QObject *, const QString &filter)
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
+QString ScriptedUi::saveFile(QObject *, const QString &filter, const QString &suggestedPath)
+{
+    fileFilters << filter;
+    saveSuggestions << suggestedPath;
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
 int ScriptedUi::runModal(QDialog *dialog)
 {
     if (modalHandler)
@@ -55,4 +62,5 @@ void ScriptedUi::clear()
     fileFilters.clear();
     answers.clear();
     fileAnswers.clear();
+    saveSuggestions.clear();
 }

@@ -30,12 +30,14 @@ public:
     Button message(QObject *owner, const QString &text, const QString &caption, Icon icon,
                    Buttons buttons) override;
     QString openFile(QObject *owner, const QString &filter) override;
+    QString saveFile(QObject *owner, const QString &filter, const QString &suggestedPath) override;
     int runModal(QDialog *dialog) override;
 
     QList<Message> messages;
     QStringList fileFilters;     // the filter of every file dialog shown
     QQueue<Button> answers;      // for questions; Ok boxes take none
-    QQueue<QString> fileAnswers; // an empty one cancels; none left cancels too
+    QQueue<QString> fileAnswers; // open and save dialogs; an empty one cancels, as does none left
+    QStringList saveSuggestions; // the suggested path of every save dialog shown
     // Called with each modal dialog instead of blocking; rejects it when unset.
     std::function<int(QDialog *)> modalHandler;
     // Called when a message is shown, before it is answered.

@@ -304,6 +304,7 @@ void TestTaskMonitor::consumerSteps()
     taskMonitor.startTime -= 3725;
     consumer.onPiece("Learned concept: a\n10/40 positive examples\n");
     consumer.onPiece(QByteArray());
+    taskMonitor.finishOutput();
     QVERIFY(bar->paneText(TaskStatusBar::ElapsedPane).startsWith(" Elapsed time: 1:02:0"));
     QCOMPARE(view.toPlainText(), "Learned concept: a\n10/40 positive examples\n");
     QCOMPARE(taskMonitor.learnedCount, learning ? 1 : 0);
@@ -379,11 +380,35 @@ void TestTaskMonitor::paneWidthsFollowInitialTexts()
     bar->show();
     QVERIFY(QTest::qWaitForWindowExposed(bar));
     QCOMPARE(bar->paneText(TaskStatusBar::MessagePane), "For Help, press F1");
+    // Each pane is as wide as its visible text plus one blank's width for each blank around
+    // it: the trailing blanks count.
     for (int i = TaskStatusBar::LearnedPane; i < TaskStatusBar::paneCount; ++i) {
         const QLabel *label = bar->pane(i);
         QCOMPARE(label->text(), TaskStatusBar::initialText(i));
-        const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
-        QCOMPARE(label->contentsRect().width(), textWidth);
+        const QString visible = label->text().trimmed();
+        const qsizetype blanks = label->text().size() - visible.size();
+        const QFontMetrics metrics = label->fontMetrics();
+        const int expected =
+            metrics.horizontalAdvance(visible) + int(blanks) * metrics.horizontalAdvance(' ');
+        QVERIFY2(qAbs(label->contentsRect().width() - expected) <= 1,
+                 qPrintable(QStringLiteral("pane %1: %2 pixels, expected %3")
+                                .arg(i)
+                                .arg(label->contentsRect().width())
+                                .arg(expected)));
+    }
+    // The longer numbers a run writes fit in those widths, up to their closing blank.
+    const struct
+    {
+        int pane;
+        QString text;
+    } longer[] = {{TaskStatusBar::LearnedPane, TaskMonitor::learnedText(12, 14)},
+                  {TaskStatusBar::ProgressPane, TaskMonitor::progressText(100)},
+                  {TaskStatusBar::ElapsedPane, TaskMonitor::elapsedText(10 * 3600)}};
+    for (const auto &row : longer) {
+        const QLabel *label = bar->pane(row.pane);
+        QVERIFY2(label->fontMetrics().horizontalAdvance(row.text.chopped(1)) <=
+                     label->contentsRect().width(),
+                 qPrintable(row.text));
     }
     // Trailing blanks reserve room for longer numbers: the width stays.
     const int before = bar->pane(TaskStatusBar::LearnedPane)->width();

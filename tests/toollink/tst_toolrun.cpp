@@ -3,18 +3,27 @@
 #include "support/FakeTool.h"
 #include "support/ScriptedUi.h"
 #include "toollink/EngineLink.h"
+#include "toollink/OutputConsumer.h"
 #include "toollink/PreprocessorLink.h"
 #include "toollink/TaskMonitor.h"
 #include "toollink/ToolRun.h"
 #include "toollink/ToolRunConsumer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -90,6 +99,103 @@ QString listeningAddress(quint16 port)
     return {};
 }
 
+// Every pane write in order, passed on to the status bar.
+class PaneLog : public TaskPanes
+{
+public:
+    explicit PaneLog(TaskStatusBar &shownOn)
+        : bar(shownOn)
+    {}
+    void setPaneText(int pane, const QString &text) override
+    {
+        writes << qMakePair(pane, text);
+        bar.setPaneText(pane, text);
+    }
+    qsizetype count(int pane, const QString &text) const
+    {
+        return writes.count(qMakePair(pane, text));
+    }
+
+    QList<QPair<int, QString>> writes;
+
+private:
+    TaskStatusBar &bar;
+};
+
+// What the output view is given, in order.
+class OutputLog : public TaskOutput
+{
+public:
+    void appendOutput(const QByteArray &bytes) override { steps << bytes; }
+    void finishOutput() override { steps << QByteArray("<end>"); }
+    void clearOutput() override { steps << QByteArray("<clear>"); }
+    QList<QByteArray> steps;
+};
+
+// The information run's consumer that tells the tool, through a file beside it, how many
+// pieces it has handled, so that the tool sends its next block only after that.
+class PieceSignal : public OutputConsumer
+{
+public:
+    explicit PieceSignal(const QString &toolDirectory)
+        : directory(toolDirectory)
+    {}
+    void onPiece(const QByteArray &piece) override
+    {
+        OutputConsumer::onPiece(piece);
+        QFile file(QDir(directory).filePath(QStringLiteral("piece%1").arg(++handled)));
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("Cannot write the piece signal");
+    }
+
+private:
+    QString directory;
+    int handled = 0;
+};
+
+// The listening socket's backlog on port, from the kernel's socket table (the largest number
+// of connections it queues), or -1 when no socket listens there.
+int listenBacklog(quint16 port)
+{
+    const int sock = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (sock < 0)
+        return -1;
+    struct
+    {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } query{};
+    query.header.nlmsg_len = sizeof query;
+    query.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    query.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    query.request.sdiag_family = AF_INET;
+    query.request.sdiag_protocol = IPPROTO_TCP;
+    query.request.idiag_states = 1 << 10; // TCP_LISTEN
+    int backlog = -1;
+    if (::send(sock, &query, sizeof query, 0) == ssize_t(sizeof query)) {
+        alignas(nlmsghdr) char buffer[16384];
+        bool done = false;
+        while (!done) {
+            const ssize_t size = ::recv(sock, buffer, sizeof buffer, 0);
+            if (size <= 0)
+                break;
+            int left = int(size);
+            for (auto *message = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(message, left);
+                 message = NLMSG_NEXT(message, left)) {
+                if (message->nlmsg_type == NLMSG_DONE || message->nlmsg_type == NLMSG_ERROR) {
+                    done = true;
+                    break;
+                }
+                const auto *socketInfo = static_cast<const inet_diag_msg *>(NLMSG_DATA(message));
+                if (ntohs(socketInfo->id.idiag_sport) == port)
+                    backlog = int(socketInfo->idiag_wqueue);
+            }
+        }
+    }
+    ::close(sock);
+    return backlog;
+}
+
 const QByteArray connectAndClose = "connect\nclose\n";
 
 } // namespace
@@ -107,6 +213,7 @@ private slots:
     void workingDirectory();
     void piecesOfAtMost999Bytes();
     void zeroByteCutsPiece();
+    void emptyPieceInMidStreamDoesNotEndText();
     void resetEndsRunLikeClose();
     void neverConnects_data();
     void neverConnects();
@@ -115,7 +222,7 @@ private slots:
     void programCannotStart();
     void portInUse_data();
     void portInUse();
-    void listensOnLoopbackOnly();
+    void listensOnLoopbackOnlyWithBacklogOf5();
     void informationRunAnnouncesOtherPort_data();
     void informationRunAnnouncesOtherPort();
     void versionAndSettingsTest();
@@ -246,16 +353,38 @@ void TestToolRun::zeroByteCutsPiece()
     QCOMPARE(consumer.pieces, (QList<QByteArray>{"ab", ""}));
 }
 
+// "a\r", then a block that starts with a zero byte, then "\nb": one line end, and the text
+// ends only with the run. The tool sends each block once the run has handled the one before.
+void TestToolRun::emptyPieceInMidStreamDoesNotEndText()
+{
+    const FakeTool tool(dir->path(), QStringLiteral("kova.exe"),
+                        "connect\nsend a\\r\nawait piece1\nsend \\0zz\nawait piece2\n"
+                        "send \\nb\nclose\n");
+    OutputLog output;
+    taskMonitor.attachOutput(&output);
+    PieceSignal consumer(dir->path());
+
+    QVERIFY(ToolRun(kovaRun(freeLoopbackPort(), tool.path(), {"info"}), consumer).run());
+
+    taskMonitor.detachOutput(&output);
+    QCOMPARE(output.steps, (QList<QByteArray>{"a\r", "\nb", "<end>"}));
+    QVERIFY(QFile::exists(dir->filePath(QStringLiteral("piece4"))));
+    QVERIFY(!QFile::exists(dir->filePath(QStringLiteral("piece5"))));
+}
+
+// A tool that resets the connection after its text: the text arrives whole, then the run ends
+// as on a close.
 void TestToolRun::resetEndsRunLikeClose()
 {
-    const FakeTool tool(dir->path(), QStringLiteral("kova.exe"), "connect\nsend partial\nreset\n");
+    const FakeTool tool(dir->path(), QStringLiteral("kova.exe"),
+                        "connect\nsendrepeat 2500 x\nsend end\nreset\n");
     RecordingConsumer consumer;
 
     QVERIFY(ToolRun(kovaRun(freeLoopbackPort(), tool.path(), {"learn", "x"}), consumer).run());
 
-    QVERIFY(consumer.pieces.size() >= 1);
+    QVERIFY(consumer.pieces.size() >= 4);
     QVERIFY(consumer.pieces.last().isEmpty());
-    QVERIFY(consumer.pieces.join().startsWith("partial") || consumer.pieces.join().isEmpty());
+    QCOMPARE(consumer.pieces.join(), QByteArray(2500, 'x') + "end");
     QCOMPARE(consumer.steps.last(), QStringLiteral("end"));
     QVERIFY(ui->messages.isEmpty());
 }
@@ -283,12 +412,21 @@ void TestToolRun::neverConnects()
                                           ToolRun::Reporting::Full);
     RecordingConsumer consumer;
     PaneSampler sampler(*bar);
+    PaneLog panes(*bar);
+    taskMonitor.attachPanes(&panes);
+    QElapsedTimer waited;
+    waited.start();
 
     const bool receiving = ToolRun(parameters, consumer).run();
 
+    const qint64 elapsed = waited.elapsed();
     QVERIFY(!receiving);
     QCOMPARE(consumer.steps, (QStringList{"started", "end"}));
     QVERIFY(sampler.seen.contains(QStringLiteral("Waiting for incoming data...")));
+    // One attempt at once, then eleven after a pause each, each announced.
+    QCOMPARE(panes.count(TaskPanes::MessagePane, QStringLiteral("Waiting for incoming data...")),
+             11);
+    QVERIFY2(elapsed >= 11 * ToolRun::acceptPause(), qPrintable(QString::number(elapsed)));
     QCOMPARE(bar->paneText(TaskStatusBar::MessagePane), QStringLiteral("Execution aborted"));
     QCOMPARE(ui->texts(), QStringList{QStringLiteral("Data not received.\nPlease, verify that %1 "
                                                      "port number and path are correct.")
@@ -372,17 +510,22 @@ void TestToolRun::portInUse()
     QCOMPARE(ui->texts(), reported ? expected : QStringList());
 }
 
-void TestToolRun::listensOnLoopbackOnly()
+void TestToolRun::listensOnLoopbackOnlyWithBacklogOf5()
 {
     const FakeTool tool(dir->path(), QStringLiteral("kova.exe"), connectAndClose);
     const quint16 port = freeLoopbackPort();
     StartHook consumer;
     QString address;
-    consumer.whenStarted = [&] { address = listeningAddress(port); };
+    int backlog = 0;
+    consumer.whenStarted = [&] {
+        address = listeningAddress(port);
+        backlog = listenBacklog(port);
+    };
 
     ToolRun(kovaRun(port, tool.path(), {"version"}), consumer).run();
 
     QCOMPARE(address, QStringLiteral("0100007F")); // 127.0.0.1
+    QCOMPARE(backlog, 5);
 }
 
 void TestToolRun::informationRunAnnouncesOtherPort_data()

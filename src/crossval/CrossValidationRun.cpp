@@ -1,0 +1,350 @@
+#include "crossval/CrossValidationRun.h"
+
+#include "platform/FileIo.h"
+#include "platform/TextCodec.h"
+#include "session/SessionSettings.h"
+#include "toollink/EngineLink.h"
+#include "toollink/PreprocessorLink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+constexpr int toolTextLines = 12;
+
+// The last lines of what the tool said, for a failure message.
+QString toolSaid(const QByteArray &text)
+{
+    QStringList lines;
+    for (const QString &line : TextCodec::decode(text).split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            lines << trimmed;
+    }
+    return lines.mid(qMax(qsizetype(0), lines.size() - toolTextLines)).join(QLatin1Char('\n'));
+}
+
+QString stepName(CrossValidationRun::Step step)
+{
+    switch (step) {
+    case CrossValidationRun::Step::Partition:
+        return QObject::tr("partition");
+    case CrossValidationRun::Step::Learning:
+        return QObject::tr("learning");
+    case CrossValidationRun::Step::Recognition:
+        return QObject::tr("recognition");
+    }
+    return QString();
+}
+
+} // namespace
+
+CrossValidationRun::CrossValidationRun(QObject *parent)
+    : QObject(parent)
+{}
+
+CrossValidationRun::~CrossValidationRun()
+{
+    // Each run kills its tool when it is destroyed; a result it leaves would be half-written.
+    for (const ActiveRun &entry : std::as_const(active)) {
+        entry.run->disconnect(this);
+        delete entry.run;
+        if (entry.step == Step::Partition)
+            removePartition();
+        else
+            removeStepResults(entry.fold, entry.step);
+    }
+}
+
+QString CrossValidationRun::workingFolderFor(const QString &dataFile)
+{
+    const QFileInfo info(dataFile);
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
+           QStringLiteral("_crossval");
+}
+
+int CrossValidationRun::defaultParallel()
+{
+    return qMax(1, QThread::idealThreadCount());
+}
+
+bool CrossValidationRun::isActive() const
+{
+    return runState == State::Partitioning || runState == State::RunningFolds;
+}
+
+int CrossValidationRun::foldsEnded() const
+{
+    int ended = 0;
+    for (const FoldResult &fold : results)
+        ended += fold.state == FoldResult::State::Done || fold.state == FoldResult::State::Failed;
+    return ended;
+}
+
+QString CrossValidationRun::foldStem(int fold) const
+{
+    return folder + QLatin1Char('/') + stem + QStringLiteral("_fold") + QString::number(fold);
+}
+
+QString CrossValidationRun::foldFile(int fold, const char *part) const
+{
+    return foldStem(fold) + QLatin1String(part);
+}
+
+void CrossValidationRun::start(const Setup &runSetup)
+{
+    if (isActive())
+        return;
+    setup = runSetup;
+    setup.parallel = qMax(1, setup.parallel);
+    failureText.clear();
+    results.clear();
+    foldClocks.clear();
+    active.clear();
+    nextFold = 1;
+    folder = workingFolderFor(setup.dataFile);
+    stem = QFileInfo(setup.dataFile).completeBaseName();
+    for (int fold = 1; fold <= setup.folds; ++fold) {
+        FoldResult result;
+        result.fold = fold;
+        results << result;
+        foldClocks << QElapsedTimer();
+    }
+    runState = State::Partitioning;
+    if (!prepareFolder()) {
+        QMetaObject::invokeMethod(
+            this, [this] { endRun(State::Failed); }, Qt::QueuedConnection);
+        return;
+    }
+    startPartition();
+}
+
+void CrossValidationRun::cancel()
+{
+    if (!isActive())
+        return;
+    runState = State::Cancelled;
+    for (FoldResult &fold : results) {
+        if (fold.state == FoldResult::State::Waiting || fold.state == FoldResult::State::Running)
+            fold.state = FoldResult::State::Cancelled;
+    }
+    if (active.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this] { endRun(State::Cancelled); }, Qt::QueuedConnection);
+        return;
+    }
+    for (const ActiveRun &entry : std::as_const(active))
+        entry.run->cancel();
+}
+
+bool CrossValidationRun::prepareFolder()
+{
+    if (!QFileInfo(setup.dataFile).isFile()) {
+        failureText = tr("The data file %1 cannot be found.").arg(setup.dataFile);
+        return false;
+    }
+    if (!QDir().mkpath(folder)) {
+        failureText = tr("The working folder %1 cannot be created.").arg(folder);
+        return false;
+    }
+    const QString copy = folder + QLatin1Char('/') + stem + QStringLiteral(".dat");
+    const FileIo::ReadResult data = FileIo::readWholeFile(setup.dataFile);
+    QFile target(copy);
+    if (data.status != FileIo::ReadStatus::Ok ||
+        !target.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        target.write(data.data) != data.data.size() || !target.flush()) {
+        failureText = tr("The data file cannot be copied to %1.").arg(copy);
+        return false;
+    }
+    return true;
+}
+
+void CrossValidationRun::startPartition()
+{
+    removePartition();
+    const QString copy = folder + QLatin1Char('/') + stem + QStringLiteral(".dat");
+    auto *run = new ToolProcessRun(preprocessorLink.tool(), setup.peltrixPath,
+                                   {SessionSettings::toolFileArgument(copy),
+                                    QStringLiteral("kfold"), QString::number(setup.folds)},
+                                   setup.connectTimeout, this);
+    active << ActiveRun{0, Step::Partition, run};
+    connect(run, &ToolProcessRun::started, this,
+            [this, run] { emit toolStarted(0, Step::Partition, run->processId(), run->port()); });
+    connect(run, &ToolProcessRun::finished, this, &CrossValidationRun::onPartitionEnded);
+    run->start();
+}
+
+void CrossValidationRun::onPartitionEnded()
+{
+    ToolProcessRun *run = active.takeFirst().run;
+    run->deleteLater();
+    if (runState == State::Cancelled) {
+        removePartition();
+        endRun(State::Cancelled);
+        return;
+    }
+    QStringList missing;
+    for (int fold = 1; fold <= setup.folds && run->outcome() == ToolProcessRun::Outcome::Completed;
+         ++fold) {
+        for (const char *part : {"_train.dat", "_test.dat"}) {
+            if (!QFileInfo::exists(foldFile(fold, part)))
+                missing << QFileInfo(foldFile(fold, part)).fileName();
+        }
+    }
+    if (run->outcome() != ToolProcessRun::Outcome::Completed || !missing.isEmpty()) {
+        failureText = run->outcome() != ToolProcessRun::Outcome::Completed
+                          ? run->failureText()
+                          : tr("PELTRIX did not write %1.").arg(missing.first());
+        const QString said = toolSaid(run->text().isEmpty() ? run->consoleText() : run->text());
+        if (!said.isEmpty())
+            failureText += QLatin1Char('\n') + tr("PELTRIX said:") + QLatin1Char('\n') + said;
+        endRun(State::Failed);
+        return;
+    }
+    runState = State::RunningFolds;
+    emit partitioned();
+    startNextFolds();
+}
+
+void CrossValidationRun::startNextFolds()
+{
+    while (runState == State::RunningFolds && active.size() < setup.parallel &&
+           nextFold <= setup.folds) {
+        const int fold = nextFold++;
+        results[fold - 1].state = FoldResult::State::Running;
+        foldClocks[fold - 1].start();
+        startStep(fold, Step::Learning,
+                  {QStringLiteral("learn"),
+                   SessionSettings::toolFileArgument(foldFile(fold, "_train.dat"))});
+    }
+    if (runState == State::RunningFolds && active.isEmpty())
+        endRun(State::Completed);
+}
+
+void CrossValidationRun::startStep(int fold, Step step, const QStringList &commandPart)
+{
+    removeStepResults(fold, step);
+    auto *run = new ToolProcessRun(engineLink.tool(), setup.kovaPath, commandPart,
+                                   setup.connectTimeout, this);
+    active << ActiveRun{fold, step, run};
+    connect(run, &ToolProcessRun::started, this, [this, run, fold, step] {
+        emit toolStarted(fold, step, run->processId(), run->port());
+    });
+    connect(run, &ToolProcessRun::finished, this, [this, run] { onStepEnded(run); });
+    run->start();
+}
+
+void CrossValidationRun::onStepEnded(ToolProcessRun *run)
+{
+    qsizetype index = 0;
+    while (index < active.size() && active[index].run != run)
+        ++index;
+    if (index == active.size())
+        return;
+    const ActiveRun entry = active.takeAt(index);
+    run->deleteLater();
+    if (runState == State::Cancelled) {
+        removeStepResults(entry.fold, entry.step);
+        if (active.isEmpty())
+            endRun(State::Cancelled);
+        return;
+    }
+    const bool learning = entry.step == Step::Learning;
+    const QString report = foldFile(entry.fold, learning ? "_train.out" : "_test.rec");
+    const QByteArray toolText = run->text().isEmpty() ? run->consoleText() : run->text();
+    if (run->outcome() != ToolProcessRun::Outcome::Completed) {
+        removeStepResults(entry.fold, entry.step);
+        failFold(entry.fold, entry.step, run->failureText(), toolText);
+    } else if (!QFileInfo::exists(report)) {
+        failFold(entry.fold, entry.step,
+                 tr("KOVA wrote no report %1 (exit code %2).")
+                     .arg(QFileInfo(report).fileName())
+                     .arg(run->exitCode()),
+                 toolText);
+    } else if (!FoldReports::endsWithMarker(FileIo::readWholeFile(report).data,
+                                            learning ? FoldReports::learningEndMarker
+                                                     : FoldReports::recognitionEndMarker)) {
+        failFold(entry.fold, entry.step,
+                 tr("KOVA's report %1 lacks its end marker (exit code %2).")
+                     .arg(QFileInfo(report).fileName())
+                     .arg(run->exitCode()),
+                 toolText);
+    } else if (learning) {
+        startStep(entry.fold, Step::Recognition,
+                  {QStringLiteral("recognum"),
+                   SessionSettings::toolFileArgument(foldFile(entry.fold, "_test.dat")),
+                   SessionSettings::toolFileArgument(foldFile(entry.fold, "_train.rul"))});
+        return;
+    } else {
+        finishFold(entry.fold);
+    }
+    startNextFolds();
+}
+
+void CrossValidationRun::finishFold(int fold)
+{
+    FoldResult &result = results[fold - 1];
+    result.seconds = double(foldClocks[fold - 1].elapsed()) / 1000.0;
+    result.recognition =
+        FoldReports::readRecognition(FileIo::readWholeFile(foldFile(fold, "_test.rec")).data);
+    result.rules =
+        FoldReports::countRules(FileIo::readWholeFile(foldFile(fold, "_train.rul")).data);
+    if (!result.recognition.found || result.recognition.objects == 0) {
+        result.state = FoldResult::State::Failed;
+        result.failure = tr("Fold %1, recognition: the report %2 gives no accuracy.")
+                             .arg(fold)
+                             .arg(QFileInfo(foldFile(fold, "_test.rec")).fileName());
+    } else {
+        result.state = FoldResult::State::Done;
+    }
+    emit foldFinished(fold);
+}
+
+void CrossValidationRun::failFold(int fold, Step step, const QString &what,
+                                  const QByteArray &toolText)
+{
+    FoldResult &result = results[fold - 1];
+    result.state = FoldResult::State::Failed;
+    result.seconds = double(foldClocks[fold - 1].elapsed()) / 1000.0;
+    result.failure = tr("Fold %1, %2: %3").arg(fold).arg(stepName(step), what);
+    const QString said = toolSaid(toolText);
+    if (!said.isEmpty())
+        result.failure += QLatin1Char('\n') + tr("KOVA said:") + QLatin1Char('\n') + said;
+    emit foldFinished(fold);
+}
+
+void CrossValidationRun::removeStepResults(int fold, Step step) const
+{
+    const QList<const char *> parts = step == Step::Learning
+                                          ? QList<const char *>{"_train.out", "_train.rul"}
+                                          : QList<const char *>{"_test.rec"};
+    for (const char *part : parts)
+        QFile::remove(foldFile(fold, part));
+}
+
+void CrossValidationRun::removePartition() const
+{
+    QFile::remove(folder + QLatin1Char('/') + stem + QStringLiteral(".txt"));
+    for (int fold = 1; fold <= setup.folds; ++fold) {
+        for (const char *part : {"_train.dat", "_test.dat"})
+            QFile::remove(foldFile(fold, part));
+    }
+}
+
+void CrossValidationRun::endRun(State state)
+{
+    if (state != State::Cancelled && runState == State::Cancelled)
+        state = State::Cancelled;
+    runState = state;
+    if (state != State::Completed) {
+        for (FoldResult &fold : results) {
+            if (fold.state == FoldResult::State::Waiting ||
+                fold.state == FoldResult::State::Running)
+                fold.state = FoldResult::State::Cancelled;
+        }
+    }
+    emit finished();
+}

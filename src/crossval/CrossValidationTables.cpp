@@ -1,0 +1,155 @@
+#include "crossval/CrossValidationTables.h"
+
+#include <QRegularExpression>
+
+namespace CrossValidationTables {
+
+namespace {
+
+QString tabCell(const QString &cell)
+{
+    static const QRegularExpression breaks(QStringLiteral("[\t\r\n]"));
+    return QString(cell).replace(breaks, QStringLiteral(" "));
+}
+
+QString csvCell(const QString &cell)
+{
+    if (!cell.contains(QLatin1Char(',')) && !cell.contains(QLatin1Char('"')) &&
+        !cell.contains(QLatin1Char('\n')) && !cell.contains(QLatin1Char('\r')))
+        return cell;
+    QString quoted = cell;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString joined(const QList<Table> &tables, QString (*cell)(const QString &), QChar separator,
+               const QString &lineEnd)
+{
+    QString text;
+    for (qsizetype t = 0; t < tables.size(); ++t) {
+        if (t > 0)
+            text += lineEnd;
+        for (const QStringList &row : tables[t]) {
+            QStringList cells;
+            for (const QString &value : row)
+                cells << cell(value);
+            text += cells.join(separator) + lineEnd;
+        }
+    }
+    return text;
+}
+
+QString stateText(FoldResult::State state)
+{
+    switch (state) {
+    case FoldResult::State::Waiting:
+        return QStringLiteral("waiting");
+    case FoldResult::State::Running:
+        return QStringLiteral("running");
+    case FoldResult::State::Cancelled:
+        return QStringLiteral("cancelled");
+    case FoldResult::State::Failed:
+        return QStringLiteral("failed");
+    case FoldResult::State::Done:
+        break;
+    }
+    return QString();
+}
+
+QStringList spreadRow(const QString &name, double (*pick)(const CrossValidationFigures::Spread &),
+                      const CrossValidationFigures &f)
+{
+    return {name,
+            formatNumber(pick(f.objectsSpread()), 1),
+            formatNumber(pick(f.correctSpread()), 1),
+            formatNumber(pick(f.accuracy()), 2),
+            formatNumber(pick(f.rules()), 1),
+            formatNumber(pick(f.literals()), 1),
+            formatNumber(pick(f.seconds()), 2),
+            QString()};
+}
+
+} // namespace
+
+QString formatNumber(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+QStringList foldHeader()
+{
+    return {QStringLiteral("Fold"),         QStringLiteral("Objects"), QStringLiteral("Correct"),
+            QStringLiteral("Accuracy (%)"), QStringLiteral("Rules"),   QStringLiteral("Literals"),
+            QStringLiteral("Time (s)"),     QStringLiteral("Remark")};
+}
+
+QStringList foldRow(const FoldResult &fold)
+{
+    const QString number = QString::number(fold.fold);
+    if (fold.state != FoldResult::State::Done) {
+        const QString remark = fold.failure.isEmpty() ? stateText(fold.state) : fold.failure;
+        return {number, QString(), QString(), QString(), QString(), QString(), QString(), remark};
+    }
+    return {number,
+            QString::number(fold.recognition.objects),
+            QString::number(fold.recognition.correct),
+            formatNumber(fold.accuracy(), 2),
+            QString::number(fold.rules.rules),
+            QString::number(fold.rules.literals),
+            formatNumber(fold.seconds, 2),
+            QString()};
+}
+
+Table summaryRows(const CrossValidationFigures &f)
+{
+    const QString remark = QStringLiteral("%1 of %2 objects correct, %3 folds")
+                               .arg(f.correct())
+                               .arg(f.objects())
+                               .arg(f.foldsDone());
+    return {{QStringLiteral("Total"), QString::number(f.objects()), QString::number(f.correct()),
+             formatNumber(f.pooledAccuracy(), 2), QString::number(f.totalRules()),
+             QString::number(f.totalLiterals()), formatNumber(f.totalSeconds(), 2), remark},
+            spreadRow(
+                QStringLiteral("Mean"),
+                [](const CrossValidationFigures::Spread &s) { return s.mean; }, f),
+            spreadRow(
+                QStringLiteral("Standard deviation"),
+                [](const CrossValidationFigures::Spread &s) { return s.deviation; }, f)};
+}
+
+Table foldTable(const QList<FoldResult> &folds, const CrossValidationFigures &figures)
+{
+    Table table{foldHeader()};
+    for (const FoldResult &fold : folds)
+        table << foldRow(fold);
+    table << summaryRows(figures);
+    return table;
+}
+
+Table confusionTable(const CrossValidationFigures &figures)
+{
+    const QStringList concepts = figures.concepts();
+    Table table{QStringList{QStringLiteral("Given \\ predicted")} + concepts};
+    for (qsizetype given = 0; given < concepts.size(); ++given) {
+        QStringList row{concepts[given]};
+        for (qsizetype predicted = 0; predicted < concepts.size(); ++predicted)
+            row << QString::number(figures.confusion(int(given), int(predicted)));
+        table << row;
+    }
+    return table;
+}
+
+QString toTabSeparated(const QList<FoldResult> &folds, const CrossValidationFigures &figures)
+{
+    return joined({foldTable(folds, figures), confusionTable(figures)}, tabCell, QLatin1Char('\t'),
+                  QStringLiteral("\n"));
+}
+
+QByteArray toCsv(const QList<FoldResult> &folds, const CrossValidationFigures &figures)
+{
+    return joined({foldTable(folds, figures), confusionTable(figures)}, csvCell, QLatin1Char(','),
+                  QStringLiteral("\r\n"))
+        .toUtf8();
+}
+
+} // namespace CrossValidationTables

@@ -1,0 +1,224 @@
+#include "crossval/ToolProcessRun.h"
+
+#include "platform/ProcessStart.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+ToolProcessRun::ToolProcessRun(const ToolRun::Tool &tool, const QString &programPath,
+                               const QStringList &commandPart, int runConnectTimeout,
+                               QObject *parent)
+    : QObject(parent)
+    , connectTimeout(runConnectTimeout)
+{
+    invocation.tool = tool;
+    invocation.programPath = programPath;
+    invocation.commandPart = commandPart;
+    connectTimer.setSingleShot(true);
+    connect(&connectTimer, &QTimer::timeout, this, &ToolProcessRun::onConnectTimeout);
+}
+
+ToolProcessRun::~ToolProcessRun()
+{
+    if (process && process->state() != QProcess::NotRunning) {
+        process->disconnect(this);
+        process->kill();
+        process->waitForFinished(-1);
+    }
+}
+
+quint16 ToolProcessRun::port() const
+{
+    return server ? server->serverPort() : 0;
+}
+
+void ToolProcessRun::start()
+{
+    server = new QTcpServer(this);
+    connect(server, &QTcpServer::newConnection, this, &ToolProcessRun::onNewConnection);
+    if (!server->listen(QHostAddress::LocalHost, 0)) {
+        startError = server->errorString();
+        QTimer::singleShot(0, this, [this] { end(Outcome::FailedToStart); });
+        return;
+    }
+    invocation.port = server->serverPort();
+    startArguments = ProcessStart::commandLineArguments(ToolRun::argumentVector(invocation));
+
+    process = new QProcess(this);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    const QString directory =
+        ToolRun::toolDirectory(invocation.programPath, invocation.tool.programFileName);
+    process->setWorkingDirectory(
+        !directory.isEmpty() && QDir(directory).exists() ? directory : QDir::currentPath());
+    connect(process, &QProcess::readyRead, this,
+            [this] { appendTail(console, process->readAll()); });
+    connect(process, &QProcess::started, this, [this] {
+        pid = process->processId();
+        emit started();
+    });
+    connect(process, &QProcess::finished, this, &ToolProcessRun::onProcessFinished);
+    connect(process, &QProcess::errorOccurred, this, &ToolProcessRun::onProcessError);
+    process->start(QFileInfo(invocation.programPath).absoluteFilePath(), startArguments);
+    connectTimer.start(connectTimeout);
+}
+
+void ToolProcessRun::cancel()
+{
+    if (result != Outcome::Running || cancelled)
+        return;
+    cancelled = true;
+    connectTimer.stop();
+    if (process && process->state() != QProcess::NotRunning) {
+        process->kill();
+        return; // finished() follows from the process's end
+    }
+    QTimer::singleShot(0, this, [this] { end(Outcome::Cancelled); });
+}
+
+QString ToolProcessRun::failureText() const
+{
+    switch (result) {
+    case Outcome::Running:
+    case Outcome::Completed:
+    case Outcome::Cancelled:
+        return QString();
+    case Outcome::FailedToStart:
+        return tr("%1 could not be started: %2").arg(invocation.tool.name, startError);
+    case Outcome::NoConnection:
+        return timedOut ? tr("%1 did not connect within %2 seconds.")
+                              .arg(invocation.tool.name)
+                              .arg(connectTimeout / 1000.0, 0, 'g', 3)
+                        : tr("%1 ended without connecting (exit code %2).")
+                              .arg(invocation.tool.name)
+                              .arg(code);
+    case Outcome::Crashed:
+        return tr("%1 crashed.").arg(invocation.tool.name);
+    case Outcome::NoExit:
+        return tr("%1 closed its connection but did not exit within %2 seconds.")
+            .arg(invocation.tool.name)
+            .arg(connectTimeout / 1000.0, 0, 'g', 3);
+    }
+    return QString();
+}
+
+void ToolProcessRun::onNewConnection()
+{
+    while (QTcpSocket *socket = server->nextPendingConnection()) {
+        if (connection) {
+            socket->abort(); // only the first connection is the tool's
+            socket->deleteLater();
+            continue;
+        }
+        connectTimer.stop();
+        connection = socket;
+        connect(connection, &QTcpSocket::readyRead, this, &ToolProcessRun::onReadyRead);
+        connect(connection, &QTcpSocket::disconnected, this, &ToolProcessRun::onDisconnected);
+        connect(connection, &QTcpSocket::errorOccurred, this, &ToolProcessRun::onDisconnected);
+        server->close();
+        onReadyRead();
+        if (connection->state() != QAbstractSocket::ConnectedState)
+            onDisconnected();
+    }
+}
+
+void ToolProcessRun::onReadyRead()
+{
+    if (connection)
+        appendTail(received, connection->readAll());
+}
+
+void ToolProcessRun::onDisconnected()
+{
+    if (connectionClosed)
+        return;
+    onReadyRead();
+    connectionClosed = true;
+    if (!processEnded)
+        connectTimer.start(connectTimeout); // the time the tool has to exit
+    finishIfDone();
+}
+
+void ToolProcessRun::onProcessFinished(int exitCode, QProcess::ExitStatus status)
+{
+    appendTail(console, process->readAll());
+    processEnded = true;
+    code = exitCode;
+    connectTimer.stop();
+    if (status == QProcess::CrashExit && failure == Outcome::Running)
+        failure = cancelled ? Outcome::Cancelled : Outcome::Crashed;
+    if (!connection)
+        takePendingConnection();
+    if (!connection) {
+        if (failure == Outcome::Running)
+            failure = Outcome::NoConnection;
+        connectionClosed = true;
+    }
+    if (connection && connection->state() != QAbstractSocket::ConnectedState)
+        onDisconnected();
+    finishIfDone();
+}
+
+void ToolProcessRun::onProcessError(QProcess::ProcessError error)
+{
+    if (error != QProcess::FailedToStart)
+        return;
+    startError = process->errorString();
+    connectTimer.stop();
+    end(Outcome::FailedToStart);
+}
+
+void ToolProcessRun::onConnectTimeout()
+{
+    if (connectionClosed) {
+        failure = Outcome::NoExit;
+    } else {
+        takePendingConnection();
+        if (connection)
+            return;
+        failure = Outcome::NoConnection;
+        timedOut = true;
+    }
+    if (process && process->state() != QProcess::NotRunning)
+        process->kill();
+}
+
+// A tool that connects, sends and exits at once may end before the connection was announced.
+void ToolProcessRun::takePendingConnection()
+{
+    if (server && server->isListening())
+        server->waitForNewConnection(0);
+    onNewConnection();
+}
+
+void ToolProcessRun::finishIfDone()
+{
+    if (result != Outcome::Running || !processEnded || !connectionClosed)
+        return;
+    if (cancelled)
+        end(Outcome::Cancelled);
+    else
+        end(failure == Outcome::Running ? Outcome::Completed : failure);
+}
+
+void ToolProcessRun::end(Outcome outcome)
+{
+    if (result != Outcome::Running)
+        return;
+    result = outcome;
+    connectTimer.stop();
+    if (server)
+        server->close();
+    if (connection)
+        connection->abort();
+    emit finished();
+}
+
+void ToolProcessRun::appendTail(QByteArray &tail, const QByteArray &bytes)
+{
+    tail += bytes;
+    if (tail.size() > textTailSize)
+        tail.remove(0, tail.size() - textTailSize);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "crossval/CrossValidationRun.h"
+#include "platform/ExchangeDialog.h"
+
+#include <QElapsedTimer>
+
+class QBarCategoryAxis;
+class QBarSet;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+// The "Cross-validation" window: PELTRIX's k-fold partition of the data file, then KOVA's
+// learning and recognition runs of every fold, several folds at once, with the figures per
+// fold and over all folds, a confusion matrix and a chart of the folds' accuracies. The runs
+// never block the window; Cancel, Close and closing the window stop every tool the run started.
+//
+//     CCrossValidationDlg dlg(sessionSettings.dataFile, this);
+//     Ui::instance().runModal(&dlg);
+class CCrossValidationDlg : public ExchangeDialog
+{
+    Q_OBJECT
+
+public:
+    enum ControlId {
+        DataFileEdit = 1201,
+        FoldsEdit = 1202,
+        ParallelEdit = 1203,
+        StartButton = 1204,
+        StopButton = 1205,
+        CopyButton = 1206,
+        SaveButton = 1207,
+        ProgressBar = 1208,
+        StatusLabel = 1209,
+        FoldTable = 1210,
+        ConfusionTable = 1211,
+        AccuracyChart = 1212,
+        ProblemsEdit = 1213,
+        FolderLabel = 1214,
+        CloseButton = 2,
+    };
+
+    static constexpr qint32 minFolds = 2;
+    static constexpr qint32 maxFolds = 10000;
+    static constexpr qint32 maxParallel = 1024;
+
+    explicit CCrossValidationDlg(const QString &dataFile, QWidget *owner = nullptr);
+    ~CCrossValidationDlg() override;
+
+    QString dataFile;
+    qint32 folds = 10;
+    qint32 parallel = 1;
+
+    const CrossValidationRun &run() const { return crossValidation; }
+    // The accuracy bars of the chart, one per fold; failed folds show none.
+    const QBarSet *accuracyBars() const { return bars; }
+
+    void start();
+    void copyTables();
+    void saveTables();
+    // Close and Escape: while the run lasts, stop its tools and close once they have ended.
+    void reject() override;
+
+protected:
+    void exchange(DataExchange &dx) override;
+
+private:
+    void buildControls();
+    QWidget *buildChart();
+    void showRunState();
+    void showResults();
+    void onFinished();
+
+    CrossValidationRun crossValidation;
+    QPushButton *startButton = nullptr;
+    QPushButton *stopButton = nullptr;
+    QPushButton *copyButton = nullptr;
+    QPushButton *saveButton = nullptr;
+    QPushButton *closeButton = nullptr;
+    QProgressBar *progress = nullptr;
+    QLabel *status = nullptr;
+    QLabel *folder = nullptr;
+    QTableWidget *foldTable = nullptr;
+    QTableWidget *confusionTable = nullptr;
+    QPlainTextEdit *problems = nullptr;
+    QBarSet *bars = nullptr;
+    QBarCategoryAxis *foldAxis = nullptr;
+    QElapsedTimer clock;
+    qint64 elapsed = 0; // ms, of the last run
+    bool closeWhenEnded = false;
+};
