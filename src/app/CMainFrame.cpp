@@ -10,6 +10,7 @@
 #include "dialogs/CDataFileDlg.h"
 #include "dialogs/CPreprocessDlg.h"
 #include "dialogs/CSettingsDlg.h"
+#include "dialogs/CWizardDlg.h"
 #include "params/CLearnParamsDlg.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
@@ -397,11 +398,11 @@ void CMainFrame::runCommand(int commandId)
     case ShowTestingReport:
         showFile(sessionSettings.testingReportName, false);
         break;
+    case StartWizard:
+        showWizard();
+        break;
     case LearningParameters:
         showLearningParameters();
-        break;
-    case StartWizard:
-        showDialogNotYetAvailable();
         break;
     case PreprocessData:
         showPreprocessing();
@@ -463,16 +464,17 @@ void CMainFrame::showLearningParameters()
     Ui::instance().runModal(&parameters);
 }
 
-void CMainFrame::showDialogNotYetAvailable()
-{
-    Ui::instance().message(this, tr("This window is not available in this version of Ondrel."),
-                           Caption::program, Ui::Icon::Information);
-}
-
 void CMainFrame::showCrossValidation()
 {
     CCrossValidationDlg dlg(sessionSettings.dataFile, this);
     Ui::instance().runModal(&dlg);
+}
+
+// The wizard runs its task itself; how it was closed does not matter here.
+void CMainFrame::showWizard()
+{
+    CWizardDlg wizard(this);
+    Ui::instance().runModal(&wizard);
 }
 
 void CMainFrame::showSettings()

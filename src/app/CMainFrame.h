@@ -57,8 +57,8 @@ private:
     bool isCloseRequest(QObject *receiver, QEvent *event) const;
     void showFile(const QString &path, bool editable);
     void showLearningParameters();
-    void showDialogNotYetAvailable();
     void showCrossValidation();
+    void showWizard();
     void showSettings();
     void showPreprocessing();
     void showAbout();

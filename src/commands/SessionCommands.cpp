@@ -13,6 +13,9 @@ namespace SessionCommands {
 
 namespace {
 
+const QString dataFileFilter = QStringLiteral("Data file (*.dat)|*.dat||");
+const QString ruleFileFilter = QStringLiteral("Rule file (*.rul)|*.rul||");
+
 // One lookup of the name in its directory; the file is never opened.
 bool reportPresent(const QString &name)
 {
@@ -34,6 +37,15 @@ bool chooseFile(QObject *owner, const QString &filter, void (*use)(const QString
         return false;
     use(path);
     return true;
+}
+
+// Asks for a file; the one chosen becomes current. Empty when the user cancelled.
+QString selectFile(QObject *owner, const QString &filter, QString &current)
+{
+    const QString path = Ui::instance().openFile(owner, filter);
+    if (!path.isEmpty())
+        current = path;
+    return path;
 }
 
 void reportOutcome(QObject *owner, bool succeeded)
@@ -76,7 +88,7 @@ void runTesting(TaskOrigin origin, QObject *owner)
 
 bool openDataFile(QObject *owner)
 {
-    return chooseFile(owner, QStringLiteral("Data file (*.dat)|*.dat||"), useDataFile);
+    return chooseFile(owner, dataFileFilter, useDataFile);
 }
 
 void useDataFile(const QString &path)
@@ -88,7 +100,7 @@ void useDataFile(const QString &path)
 
 bool openRuleFile(QObject *owner)
 {
-    return chooseFile(owner, QStringLiteral("Rule file (*.rul)|*.rul||"), useRuleFile);
+    return chooseFile(owner, ruleFileFilter, useRuleFile);
 }
 
 void useRuleFile(const QString &path)
@@ -96,6 +108,16 @@ void useRuleFile(const QString &path)
     sessionSettings.ruleFile = path;
     sessionSettings.trainingRuleName.clear();
     taskMonitor.resetElapsed();
+}
+
+QString selectDataFile(QObject *owner)
+{
+    return selectFile(owner, dataFileFilter, sessionSettings.dataFile);
+}
+
+QString selectRuleFile(QObject *owner)
+{
+    return selectFile(owner, ruleFileFilter, sessionSettings.ruleFile);
 }
 
 void closeDataFile()

@@ -22,6 +22,11 @@ bool openRuleFile(QObject *owner);
 // The file becomes the current rule file: the training rule name is forgotten and the
 // elapsed time reset.
 void useRuleFile(const QString &path);
+// Asks for a data file (".dat") or a rule file (".rul"); the one chosen becomes the current
+// file and nothing else changes: no result name is forgotten and no pane touched, as the
+// wizard chooses its files. The path chosen, or empty when the user cancelled.
+QString selectDataFile(QObject *owner);
+QString selectRuleFile(QObject *owner);
 // Forget the current file and the result names that came from it; the files stay as they are.
 void closeDataFile();
 void closeRuleFile();

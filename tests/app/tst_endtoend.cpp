@@ -3,6 +3,7 @@
 #include "app/TaskStatusBar.h"
 #include "dialogs/CDataFileDlg.h"
 #include "dialogs/CPreprocessDlg.h"
+#include "dialogs/CWizardDlg.h"
 #include "platform/Controls.h"
 #include "resources/CommandIds.h"
 #include "session/SessionSettings.h"
@@ -25,6 +26,24 @@
 
 using namespace CommandId;
 
+namespace {
+
+// A fresh session with the stand-in KOVA on a free port, and a copy of the weather sample in
+// dir: the copy's path, or empty when it could not be made.
+QString startWeatherSession(const QTemporaryDir &dir)
+{
+    sessionSettings = SessionSettings();
+    sessionSettings.kovaPath = ToolFixtures::kovaPath();
+    sessionSettings.kovaPort = freeLoopbackPort();
+    taskMonitor = TaskMonitor();
+    const QString data = dir.filePath(QStringLiteral("weather.dat"));
+    return QFile::copy(ToolFixtures::examplesDir() + QStringLiteral("/weather.dat"), data)
+               ? data
+               : QString();
+}
+
+} // namespace
+
 // The real main window with the bundled stand-in tools and the sample data files.
 class TestEndToEnd : public QObject
 {
@@ -33,18 +52,15 @@ class TestEndToEnd : public QObject
 private slots:
     void learnFromSampleFile();
     void preprocessSampleFile();
+    void learnThroughTheWizard();
 };
 
 void TestEndToEnd::learnFromSampleFile()
 {
     QTemporaryDir dir;
     ScriptedUi ui;
-    sessionSettings = SessionSettings();
-    sessionSettings.kovaPath = ToolFixtures::kovaPath();
-    sessionSettings.kovaPort = freeLoopbackPort();
-    const QString data = dir.filePath(QStringLiteral("weather.dat"));
-    QVERIFY(QFile::copy(ToolFixtures::examplesDir() + QStringLiteral("/weather.dat"), data));
-    taskMonitor = TaskMonitor();
+    const QString data = startWeatherSession(dir);
+    QVERIFY(!data.isEmpty());
 
     CMainFrame frame;
     frame.show();
@@ -197,6 +213,70 @@ void TestEndToEnd::preprocessSampleFile()
     QCOMPARE(tested.size(), all.size());
     QCOMPARE(QSet<QString>(tested.begin(), tested.end()).size(), all.size());
     QVERIFY(!QFile::exists(stem + QStringLiteral("_fold11_test.dat")));
+}
+
+// Ctrl+W, a learning task on the sample file, OK at the last step.
+void TestEndToEnd::learnThroughTheWizard()
+{
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    const QString data = startWeatherSession(dir);
+    QVERIFY(!data.isEmpty());
+
+    CMainFrame frame;
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    frame.refreshCommandStates();
+
+    QStringList steps;
+    bool wizardShownAtTheEnd = true;
+    ui.modalHandler = [&](QDialog *dialog) {
+        auto *wizard = qobject_cast<CWizardDlg *>(dialog);
+        if (!wizard)
+            return int(QDialog::Rejected);
+        wizard->show();
+        auto click = [wizard](int id) {
+            auto *button = findControl<QAbstractButton>(wizard, id);
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+        };
+        click(CWizardDlg::LearnRadio);
+        for (int i = 0; i < 4; ++i) {
+            if (wizard->currentStep() == 2) {
+                ui.fileAnswers << data;
+                click(CWizardDlg::SelectDataButton);
+            }
+            click(CWizardDlg::NextButton);
+            steps << wizard->windowTitle();
+        }
+        click(CWizardDlg::OkButton);
+        wizardShownAtTheEnd = wizard->isVisible();
+        return wizard->result();
+    };
+    QTest::keyClick(&frame, Qt::Key_W, Qt::ControlModifier);
+
+    QCOMPARE(steps, (QStringList{"Ondrel Wizard - Step 2", "Ondrel Wizard - Step 3",
+                                 "Ondrel Wizard - Step 4", "Ondrel Wizard - Step 5"}));
+    QVERIFY(!wizardShownAtTheEnd);
+    QCOMPARE(sessionSettings.dataFile, data);
+    QCOMPARE(ui.texts(), QStringList{"KOVA task is been performed successfully"});
+    QCOMPARE(ui.messages.first().caption, QStringLiteral("Notification message"));
+    QCOMPARE(ui.messages.first().owner, &frame);
+    TaskStatusBar *bar = frame.taskStatusBar();
+    QCOMPARE(bar->paneText(TaskStatusBar::MessagePane), QStringLiteral("Work complete"));
+    QCOMPARE(bar->paneText(TaskStatusBar::LearnedPane),
+             QStringLiteral(" Learned concepts: 2 / 2 "));
+    const QString output = frame.view()->toPlainText();
+    QCOMPARE(output.count(QStringLiteral("Learned concept: ")), 2);
+    QVERIFY(output.contains(QStringLiteral("positive ex")));
+
+    // The wizard's run names the report but no rule file.
+    const QString stem = dir.filePath(QStringLiteral("weather"));
+    QCOMPARE(sessionSettings.trainingReportName, stem + ".out");
+    QVERIFY(sessionSettings.trainingRuleName.isEmpty());
+    QVERIFY(QFile::exists(stem + ".rul"));
+    frame.refreshCommandStates();
+    QVERIFY(frame.action(ShowTrainingReport)->isEnabled());
+    QVERIFY(!frame.action(ShowTrainingRules)->isEnabled());
 }
 
 QTEST_MAIN(TestEndToEnd)

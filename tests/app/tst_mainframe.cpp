@@ -2,6 +2,7 @@
 #include "app/COndrelView.h"
 #include "app/TaskStatusBar.h"
 #include "dialogs/CCrossValidationDlg.h"
+#include "dialogs/CWizardDlg.h"
 #include "params/CLearnParamsDlg.h"
 #include "platform/DataExchange.h"
 #include "resources/CommandIds.h"
@@ -90,6 +91,7 @@ private slots:
     void commandsOpenTheirWindows_data();
     void commandsOpenTheirWindows();
     void messagePaneReturnsToIdleAfterAPrompt();
+    void startWizardOpensTheWizard();
     void barsToggleWithCheckMarks();
     void editShortcutsReachTheView();
     void exitClosesTheHelpWindow();
@@ -635,6 +637,32 @@ void TestMainFrame::messagePaneReturnsToIdleAfterAPrompt()
     QCOMPARE(bar->currentMessage(), QString());
     QVERIFY(bar->pane(TaskStatusBar::MessagePane)->isVisible());
     QCOMPARE(pane(*frame, TaskStatusBar::MessagePane), QStringLiteral("For Help, press F1"));
+}
+
+void TestMainFrame::startWizardOpensTheWizard()
+{
+    sessionSettings.kovaPath = QStringLiteral("/k/kova.exe");
+    sessionSettings.kovaPort = 2702;
+    QList<QWidget *> owners;
+    QStringList captions;
+    ui->modalHandler = [&](QDialog *dialog) {
+        if (qobject_cast<CWizardDlg *>(dialog)) {
+            owners << dialog->parentWidget();
+            captions << dialog->windowTitle();
+        }
+        return int(QDialog::Rejected);
+    };
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    frame->refreshCommandStates();
+
+    QTest::mouseClick(frame->mainToolBar()->widgetForAction(frame->action(StartWizard)),
+                      Qt::LeftButton);
+    QTest::keyClick(frame, Qt::Key_W, Qt::ControlModifier);
+
+    QCOMPARE(owners, (QList<QWidget *>{frame, frame}));
+    QCOMPARE(captions, (QStringList{"Ondrel Wizard - Step 1", "Ondrel Wizard - Step 1"}));
+    QVERIFY(ui->messages.isEmpty());
 }
 
 void TestMainFrame::barsToggleWithCheckMarks()

@@ -82,6 +82,8 @@ private slots:
     void consistentRulesCoverNoNegative();
     void noisyLabelsDoNotBecomeRules_data();
     void noisyLabelsDoNotBecomeRules();
+    void samplesWithExactRulesLearnFewRules_data();
+    void samplesWithExactRulesLearnFewRules();
     void relationDescriptorBringsInAPart();
     void startingAssertionsSeedTheSearch_data();
     void startingAssertionsSeedTheSearch();
@@ -222,8 +224,11 @@ void TestKova::consistentRulesCoverNoNegative_data()
                              << "play";
     QTest::newRow("numeric ranges") << "weather-numeric.dat"
                                     << "play";
+    // These two ship with consistent(0); the test switches them to consistent(1).
     QTest::newRow("three classes") << "contact-lenses.dat"
                                    << "contact_lenses";
+    QTest::newRow("numeric, three classes") << "iris.dat"
+                                            << "class";
 }
 
 void TestKova::consistentRulesCoverNoNegative()
@@ -232,12 +237,21 @@ void TestKova::consistentRulesCoverNoNegative()
     QFETCH(QString, descriptor);
     QTemporaryDir dir;
     const QString base = copyExample(file, dir.path());
-    QVERIFY(readFile(base + ".dat").contains("consistent(1)."));
+    QByteArray data = readFile(base + ".dat");
+    data.replace("consistent(0).", "consistent(1).");
+    QVERIFY(writeFile(base + ".dat", data));
+    QVERIFY(data.contains("consistent(1)."));
     QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
 
     const QList<DataObject> objects = readObjects(readFile(base + ".dat"));
-    const QList<Rule> rules = readRules(readFile(base + ".rul"));
+    const QByteArray ruleText = readFile(base + ".rul");
+    const QList<Rule> rules = readRules(ruleText);
     QVERIFY(!rules.isEmpty());
+    // A cut between 1.6 and 1.8 reads 1.7, not the 1.7000000000000002 of the sum's rounding.
+    QVERIFY2(!QRegularExpression(QStringLiteral("\\d\\.\\d{6}"))
+                  .match(QString::fromLatin1(ruleText))
+                  .hasMatch(),
+             ruleText.constData());
     for (const DataObject &object : objects) {
         bool coveredByOwnClass = false;
         for (const Rule &rule : rules) {
@@ -256,6 +270,55 @@ void TestKova::consistentRulesCoverNoNegative()
     QVERIFY(rec.contains("Accuracy for " + descriptor.toLatin1() + "(X): 100.00 %"));
     QVERIFY(rec.right(1000).contains("End of recognition process"));
     QVERIFY(!rec.contains("false positives 1"));
+}
+
+void TestKova::samplesWithExactRulesLearnFewRules_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("descriptor");
+    QTest::addColumn<int>("mostConditions");
+    QTest::newRow("contact lenses") << "contact-lenses.dat"
+                                    << "contact_lenses" << 5;
+    QTest::newRow("iris") << "iris.dat"
+                          << "class" << 6;
+}
+
+// With consistent(0) these learn a short rule or two per value, none of them a special case of
+// another rule of its value.
+void TestKova::samplesWithExactRulesLearnFewRules()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, descriptor);
+    QFETCH(int, mostConditions);
+    QTemporaryDir dir;
+    const QString base = copyExample(file, dir.path());
+    QVERIFY(readFile(base + ".dat").contains("consistent(0)."));
+    QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
+    const QByteArray ruleText = readFile(base + ".rul");
+    const QList<Rule> rules = readRules(ruleText);
+    const QList<DataObject> objects = readObjects(readFile(base + ".dat"));
+    qsizetype conditions = 0;
+    QSet<QString> values;
+    for (const Rule &rule : rules) {
+        conditions += rule.conditions.size();
+        values.insert(rule.value);
+        for (const Rule &other : rules) {
+            if (&other == &rule || other.value != rule.value)
+                continue;
+            const bool within = std::all_of(objects.begin(), objects.end(), [&](const auto &o) {
+                return !covers(rule, o) || covers(other, o);
+            });
+            QVERIFY2(!within, ruleText.constData());
+        }
+    }
+    QCOMPARE(values.size(), 3);
+    QVERIFY2(conditions <= mostConditions, ruleText.constData());
+    QCOMPARE(kova({QStringLiteral("recognum"), base, base}, dir.path()).exitCode, 0);
+    const QRegularExpressionMatch accuracy =
+        QRegularExpression("Accuracy for " + descriptor + QStringLiteral("\\(X\\): ([0-9.]+) %"))
+            .match(QString::fromLatin1(readFile(base + ".rec")));
+    QVERIFY(accuracy.hasMatch());
+    QVERIFY(accuracy.captured(1).toDouble() >= 87.5);
 }
 
 void TestKova::noisyLabelsDoNotBecomeRules_data()

@@ -1,5 +1,6 @@
 #include "CompiledRule.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -98,6 +99,39 @@ double CompiledRule::matchShare(const ObjectModel &object) const
             ++holding;
     }
     return double(holding) / double(conditions.size());
+}
+
+namespace {
+
+bool onOwnDescriptors(const CompiledRule &rule)
+{
+    return std::all_of(rule.conditions.begin(), rule.conditions.end(),
+                       [](const CompiledCondition &c) { return c.var == 0 && c.var2 < 0; });
+}
+
+bool implies(const CompiledCondition &narrow, const CompiledCondition &wide)
+{
+    if (narrow.descriptor != wide.descriptor || narrow.range != wide.range)
+        return false;
+    if (wide.range)
+        return wide.low <= narrow.low && narrow.high <= wide.high;
+    return narrow.symbol == wide.symbol && narrow.numeric == wide.numeric &&
+           (!wide.numeric || narrow.number == wide.number);
+}
+
+} // namespace
+
+bool CompiledRule::isWithin(const CompiledRule &other) const
+{
+    if (!onOwnDescriptors(*this) || !onOwnDescriptors(other))
+        return false;
+    return std::all_of(other.conditions.begin(), other.conditions.end(),
+                       [&](const CompiledCondition &wide) {
+                           return std::any_of(conditions.begin(), conditions.end(),
+                                              [&](const CompiledCondition &narrow) {
+                                                  return implies(narrow, wide);
+                                              });
+                       });
 }
 
 Condition CompiledRule::conditionText(const CompiledCondition &condition, const World &world) const

@@ -39,6 +39,10 @@ struct CompiledRule
     // The share of the conditions that hold for the object: 1 when the rule covers it. Rules
     // over related parts either cover an object or do not.
     double matchShare(const ObjectModel &object) const;
+    // Whether every object this rule covers is covered by the other, as its conditions alone
+    // show: each of the other's conditions is implied by one of this rule's. Only rules on
+    // the object's own descriptors are compared; otherwise false.
+    bool isWithin(const CompiledRule &other) const;
     tools::Condition conditionText(const CompiledCondition &condition, const World &world) const;
     std::vector<tools::Condition> bodyText(const World &world) const;
 };

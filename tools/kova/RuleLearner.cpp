@@ -51,6 +51,24 @@ std::uint64_t conditionKey(const CompiledCondition &c)
     return mixed(h ^ std::bit_cast<std::uint64_t>(c.high));
 }
 
+// The cut between two neighbouring values: their midpoint, with as few decimals as keep it
+// within a thousandth of the gap, so that a rule reads 1.7 and not 1.7000000000000002. Every
+// boundary of every refinement gets one: no text formatting here.
+double cutBetween(double below, double above)
+{
+    const double middle = below + (above - below) / 2;
+    const double slack = (above - below) / 1000;
+    double scale = 1;
+    for (int decimals = 0; decimals <= 22 && std::fabs(middle) * scale < 1e15; ++decimals) {
+        // An integer divided by an exact power of ten is the double nearest that decimal.
+        const double shorter = std::round(middle * scale) / scale;
+        if (std::fabs(shorter - middle) <= slack && shorter > below && shorter < above)
+            return shorter;
+        scale *= 10;
+    }
+    return middle;
+}
+
 std::uint64_t ruleKey(const CompiledRule &rule)
 {
     std::uint64_t key = 0;
@@ -178,6 +196,10 @@ RuleLearner::RuleLearner(const World &world, const tools::DataFile &data, Report
     for (const DescriptorInfo &info : world.descriptors())
         attributes += info.declared ? 1 : 0;
     m_maxDepth = std::clamp(attributes + 2, 4, 16);
+    for (const auto *criteria : {&m_bestLef, &m_psLef}) {
+        for (const tools::Criterion &c : *criteria)
+            m_sharesRanked = m_sharesRanked || c.name == "domain" || c.name == "range";
+    }
     prepareDomains();
 }
 
@@ -225,7 +247,7 @@ void RuleLearner::prepareDomains()
         domain.high = v.back();
         std::vector<double> cuts;
         for (std::size_t i = 1; i < v.size(); ++i)
-            cuts.push_back((v[i - 1] + v[i]) / 2);
+            cuts.push_back(cutBetween(v[i - 1], v[i]));
         if (cuts.size() > maxThresholds) {
             std::vector<double> sampled;
             for (std::size_t i = 0; i < maxThresholds; ++i)
@@ -292,6 +314,12 @@ void RuleLearner::prepareExamples(const Condition &target)
         std::stable_sort(domain.sortedByValue.begin(), domain.sortedByValue.end(),
                          [&](int a, int b) { return domain.numbers[a] < domain.numbers[b]; });
     }
+    int mostFrequent = 0;
+    if (head >= 0) {
+        for (const Bitset &objectsOfValue : m_domains[std::size_t(head)].symbolBits)
+            mostFrequent = std::max(mostFrequent, objectsOfValue.count());
+    }
+    m_guessShare = count > 0 ? std::min(0.5, double(mostFrequent) / double(count)) : 0.5;
 }
 
 RuleLearner::Candidate RuleLearner::emptyCandidate() const
@@ -592,7 +620,7 @@ void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int d
         below.negcov += points[i].counts.negcov;
         if (!(points[i].value < points[i + 1].value))
             continue;
-        const double cut = points[i].value + (points[i + 1].value - points[i].value) / 2;
+        const double cut = cutBetween(points[i].value, points[i + 1].value);
         CompiledCondition upper = base;
         upper.high = cut;
         offer(upper, below);
@@ -693,7 +721,9 @@ CriterionValues RuleLearner::valuesOf(const Candidate &parent, const CompiledCon
     auto add = [&](const CompiledCondition &condition) {
         ++shares.literals;
         shares.cost += 1 + parent.varDepth[std::size_t(condition.var)];
-        if (condition.var2 >= 0) {
+        // Every numeric cut of every refinement comes here: the shares of the domain and of
+        // the range, two searches each, are worked out only when a criterion ranks by them.
+        if (condition.var2 >= 0 || !m_sharesRanked) {
             shares.domain += 1;
             return;
         }
@@ -1086,10 +1116,16 @@ bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &unco
 {
     const Bitset positives = uncovered.without(split.grow);
     const Bitset negatives = m_negative.without(split.grow);
-    // A rule pays for itself when it is right on more of the held-out examples it covers
-    // than a guess would be: than half of them, and than the share of positives among them.
+    // Conditions are dropped while the rule stays right on at least half of the held-out
+    // examples it covers, and on no smaller share than that of the positives among them.
     const double heldOut = positives.count() + negatives.count();
-    const double base = std::max(0.5, heldOut > 0 ? positives.count() / heldOut : 0);
+    const double share = heldOut > 0 ? positives.count() / heldOut : 0;
+    const double base = std::max(0.5, share);
+    // The rule pays for itself when it is right there more often than a guess would be. An
+    // object no rule covers is given about the most frequent value, so where no value is
+    // frequent (19 diseases) a rule right on a third of its objects still beats leaving them
+    // uncovered; with two values, it must be right on more than half.
+    const double bar = std::max(m_guessShare, share);
     double bestWorth = -infinity;
     int bestP = 0;
     int bestN = 0;
@@ -1113,7 +1149,7 @@ bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &unco
     const double others = m_negative.count();
     const double p = chosen.poscov;
     const double n = chosen.negcov;
-    if (bestWorth > 0 && p / (p + n) > all / (all + others) &&
+    if (bestP - bar * (bestP + bestN) > 0 && p / (p + n) > all / (all + others) &&
         likelihoodRatio(p, n, all, others) >= significance)
         return true;
     evidence = bestP + bestN;
@@ -1128,6 +1164,31 @@ void RuleLearner::countOnAll(Candidate &candidate, const Bitset &uncovered) cons
     candidate.poscov = candidate.cover.countAnd(uncovered);
     candidate.posiniz = candidate.cover.countAnd(m_positive);
     candidate.negcov = candidate.cover.countAnd(m_negative);
+}
+
+// A rule learned early can be a special case of a later, more general one: it adds nothing
+// but conditions to read. The first `seeded` rules grew from a starting assertion and stay.
+void RuleLearner::dropRulesWithinOthers(ConceptResult &result, std::size_t seeded) const
+{
+    std::vector<LearnedRule> kept(result.rules.begin(),
+                                  result.rules.begin() +
+                                      std::ptrdiff_t(std::min(seeded, result.rules.size())));
+    for (std::size_t i = kept.size(); i < result.rules.size(); ++i) {
+        std::size_t wider = result.rules.size();
+        for (std::size_t j = 0; j < result.rules.size() && wider == result.rules.size(); ++j) {
+            // Of two rules with the same reach, the first is kept.
+            const bool same = result.rules[j].rule.isWithin(result.rules[i].rule);
+            if (j != i && result.rules[i].rule.isWithin(result.rules[j].rule) && !(same && j > i))
+                wider = j;
+        }
+        if (wider == result.rules.size()) {
+            kept.push_back(result.rules[i]);
+            continue;
+        }
+        m_out.both("Rule " + std::to_string(i + 1) + " is left out: rule " +
+                   std::to_string(wider + 1) + " covers every object it covers");
+    }
+    result.rules = std::move(kept);
 }
 
 ConceptResult RuleLearner::learn(const Condition &target)
@@ -1156,6 +1217,7 @@ ConceptResult RuleLearner::learn(const Condition &target)
     Bitset uncovered = m_positive;
     int unreachable = 0;
     int thinSplits = 0; // in a row
+    bool firstRuleSeeded = false;
     while (uncovered.any()) {
         const Split split = splitFor(uncovered);
         if (!consistent && !split.heldOut) {
@@ -1221,6 +1283,7 @@ ConceptResult RuleLearner::learn(const Condition &target)
                 m_out.both("  selected by best_lef: " + candidateLine(best));
         }
         thinSplits = 0;
+        firstRuleSeeded = firstRuleSeeded || (result.rules.empty() && !search.start.empty());
         countOnAll(best, uncovered);
         uncovered = uncovered.without(best.cover);
         result.rules.push_back({best.rule, best.posiniz, best.negcov});
@@ -1229,6 +1292,7 @@ ConceptResult RuleLearner::learn(const Condition &target)
         m_out.both(std::to_string(result.covered) + "/" + std::to_string(result.positives) +
                    " positive examples covered");
     }
+    dropRulesWithinOthers(result, firstRuleSeeded ? 1 : 0);
     if (result.rules.empty() && result.positives > 0)
         m_out.both(std::to_string(result.covered) + "/" + std::to_string(result.positives) +
                    " positive examples covered");

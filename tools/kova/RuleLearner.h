@@ -151,6 +151,7 @@ private:
                        int minLiterals, std::size_t kept, Candidate &chosen, int &evidence);
     Candidate withoutCondition(const Candidate &rule, std::size_t index) const;
     void countOnAll(Candidate &candidate, const Bitset &uncovered) const;
+    void dropRulesWithinOthers(ConceptResult &result, std::size_t seeded) const;
     std::vector<Candidate> startingCandidates(const tools::Condition &target, bool &isClause,
                                               int &minLiterals) const;
     Candidate fromStartingConditions(const std::vector<tools::Condition> &conditions,
@@ -171,7 +172,9 @@ private:
     Bitset m_negative;
     int m_maxVars = 4;
     int m_maxDepth = 12;
-    std::uint64_t m_random = 0; // the split's shuffle, the same on every run
+    std::uint64_t m_random = 0;  // the split's shuffle, the same on every run
+    double m_guessShare = 0.5;   // how often the most frequent value is right, at most half
+    bool m_sharesRanked = false; // a criterion ranks by domain or range
 };
 
 } // namespace kova
