@@ -448,6 +448,10 @@ void CMainFrame::runCommand(int commandId)
         break;
     }
     refreshCommandStates();
+    if (closeWhenRunEnds && !ToolRun::isActive()) {
+        closeWhenRunEnds = false;
+        close();
+    }
 }
 
 void CMainFrame::showFile(const QString &path, bool editable)
@@ -539,8 +543,10 @@ void CMainFrame::closeEvent(QCloseEvent *event)
                 this, QStringLiteral("A tool run is in progress. Stop waiting for it?"),
                 Caption::confirmation, Ui::Icon::Question, Ui::Buttons::YesNo);
             askingToStopWaiting = false;
-            if (answer == Ui::Button::Yes)
+            if (answer == Ui::Button::Yes) {
+                closeWhenRunEnds = true;
                 ToolRun::stopWaiting();
+            }
         }
         return;
     }

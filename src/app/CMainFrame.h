@@ -74,4 +74,6 @@ private:
     // PELTRIX's reports, offered after its task runs, open in the text file viewer.
     ReportFileViewer reportViewer;
     bool askingToStopWaiting = false;
+    // The user asked to close and stopped waiting: the window closes once the run has ended.
+    bool closeWhenRunEnds = false;
 };

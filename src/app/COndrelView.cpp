@@ -3,6 +3,8 @@
 #include "app/OutputFeed.h"
 #include "toollink/TaskMonitor.h"
 
+#include <QFontDatabase>
+
 COndrelView::COndrelView(QWidget *parent)
     : OutputTextView(parent)
     , feed(new OutputFeed(this))
@@ -10,6 +12,8 @@ COndrelView::COndrelView(QWidget *parent)
     // Files dropped on the view go to the main window, which opens them.
     setAcceptDrops(false);
     viewport()->setAcceptDrops(false);
+    // The tools print tables (reports, help) whose columns line up only in a fixed font.
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     taskMonitor.attachOutput(this);
 }
 

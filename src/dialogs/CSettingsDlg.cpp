@@ -114,7 +114,7 @@ void CSettingsDlg::initDialog()
     peltrixPort = sessionSettings.peltrixPort;
     updateData(false);
     modified = false;
-    tested = true;
+    markTested();
     peltrixTestPassed = true;
     saveButton->setEnabled(false);
 }
@@ -132,6 +132,21 @@ void CSettingsDlg::markModified()
     saveButton->setEnabled(true);
     tested = false;
     modified = true;
+}
+
+void CSettingsDlg::markTested()
+{
+    tested = true;
+    testedKovaPath = kovaPath;
+    testedKovaPort = kovaPort;
+    testedPeltrixPath = peltrixPath;
+    testedPeltrixPort = peltrixPort;
+}
+
+bool CSettingsDlg::heldValuesWereTested() const
+{
+    return kovaPath == testedKovaPath && kovaPort == testedKovaPort &&
+           peltrixPath == testedPeltrixPath && peltrixPort == testedPeltrixPort;
 }
 
 void CSettingsDlg::onEditChanged()
@@ -176,7 +191,7 @@ void CSettingsDlg::testKova()
                                Caption::settingsTest, Ui::Icon::Error);
         return;
     }
-    tested = true;
+    markTested();
     sessionSettings.kovaVersion = version;
     Ui::instance().message(this,
                            QStringLiteral("The performed test has succeeded.\nThe current KOVA "
@@ -229,6 +244,9 @@ void CSettingsDlg::decideSave(Trigger trigger)
             QDialog::accept();
         return;
     }
+    // Typed after a passing test, the values just read were never tested.
+    if (!heldValuesWereTested())
+        tested = false;
     if (!tested) {
         switch (Ui::instance().message(
             this,
@@ -236,7 +254,7 @@ void CSettingsDlg::decideSave(Trigger trigger)
                            "first.\nDo you want to test these settings?"),
             Caption::warningQuestion, Ui::Icon::Question, Ui::Buttons::YesNoCancel)) {
         case Ui::Button::No:
-            tested = true;
+            markTested();
             break;
         case Ui::Button::Yes:
             testKova();
@@ -258,7 +276,7 @@ void CSettingsDlg::decideSave(Trigger trigger)
     }
     sessionSettings.writeConfig();
     saveButton->setEnabled(false);
-    tested = true;
+    markTested();
     modified = false;
 
     if (trigger == Trigger::Ok && updateData(true))

@@ -75,6 +75,10 @@ private:
                               QList<QLabel *> &labels);
     QHBoxLayout *buildButtonRow(QList<QWidget *> &tabOrder);
     void markModified();
+    // A test runs on the values held, not on what the edits show: a save counts as tested
+    // only for the values that were held when tested was last set.
+    void markTested();
+    bool heldValuesWereTested() const;
 
     void onEditChanged();
     void browse(Tool tool);
@@ -89,6 +93,10 @@ private:
     qint32 peltrixPort = 0;
     QString peltrixPath;
     bool tested = true;
+    QString testedKovaPath;
+    qint32 testedKovaPort = 0;
+    QString testedPeltrixPath;
+    qint32 testedPeltrixPort = 0;
     // A save before any PELTRIX test in this showing stores the PELTRIX values typed.
     bool peltrixTestPassed = true;
     bool modified = false;

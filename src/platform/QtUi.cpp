@@ -1,8 +1,12 @@
 #include "platform/QtUi.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace {
 
@@ -50,6 +54,20 @@ Ui::Button fromQt(int button)
     }
 }
 
+// Qt sizes a box to its text and leaves only 50 pixels beside the caption, fewer than a
+// title bar with an icon and three buttons takes: a short text, such as a port number, cut
+// the caption to "...". The spacer keeps the box wide enough for the whole caption.
+void keepCaptionVisible(QMessageBox &box, const QString &caption)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (grid == nullptr)
+        return;
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    const int width = metrics.horizontalAdvance(caption) + QtUi::titleBarAllowance;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 } // namespace
 
 Ui::Button QtUi::message(QObject *owner, const QString &text, const QString &caption, Icon icon,
@@ -60,6 +78,7 @@ Ui::Button QtUi::message(QObject *owner, const QString &text, const QString &cap
         box.setEscapeButton(QMessageBox::Cancel);
     else if (buttons == Buttons::YesNo)
         box.setEscapeButton(QMessageBox::No);
+    keepCaptionVisible(box, caption);
     return fromQt(box.exec());
 }
 

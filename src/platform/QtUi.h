@@ -6,6 +6,9 @@
 class QtUi : public Ui
 {
 public:
+    // Room that a message box leaves beside its caption for the title bar's icon and buttons.
+    static constexpr int titleBarAllowance = 140;
+
     Button message(QObject *owner, const QString &text, const QString &caption, Icon icon,
                    Buttons buttons) override;
     QString openFile(QObject *owner, const QString &filter) override;

@@ -801,7 +801,8 @@ void TestMainFrame::closeDuringARunAsks()
     QCOMPARE(ui->messages.first().buttons, ScriptedUi::Buttons::YesNo);
     QCOMPARE(ui->messages.first().icon, ScriptedUi::Icon::Question);
     QCOMPARE(frame->view()->toPlainText(), stop ? "working\n" : "working\ndone\n");
-    QVERIFY(frame->isVisible());
+    // Having stopped waiting, the close the user asked for goes ahead once the run has ended.
+    QCOMPARE(frame->isVisible(), !stop);
     QVERIFY(!ToolRun::isActive());
 }
 

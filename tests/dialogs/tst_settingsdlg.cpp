@@ -82,6 +82,8 @@ private slots:
     void typedPortThenOk();
     void testUsesValuesHeldBeforeTyping_data();
     void testUsesValuesHeldBeforeTyping();
+    void typedAfterPassingTestStaysUntested_data();
+    void typedAfterPassingTestStaysUntested();
     void setDefault_data();
     void setDefault();
     void browse_data();
@@ -410,6 +412,34 @@ void TestSettingsDlg::testUsesValuesHeldBeforeTyping()
              QString::number(otherPort));
     QCOMPARE(dlg->isTested(), isKova);
     QVERIFY(dlg->isModified());
+}
+
+void TestSettingsDlg::typedAfterPassingTestStaysUntested_data()
+{
+    QTest::addColumn<int>("typedId");
+    QTest::newRow("KOVA path") << int(Id::KovaPathEdit);
+    QTest::newRow("PELTRIX port") << int(Id::PeltrixPortEdit);
+}
+
+// The test passed on the values held before the typing; OK must not save the typed ones as
+// if they had been tested.
+void TestSettingsDlg::typedAfterPassingTestStaysUntested()
+{
+    QFETCH(int, typedId);
+    open();
+    type(typedId, typedId == Id::KovaPathEdit ? dir->filePath("nowhere/kova.exe")
+                                              : QString::number(otherPort));
+    click(Id::KovaTestButton);
+    QVERIFY(dlg->isTested());
+    ui->answers.enqueue(Ui::Button::Cancel);
+
+    click(Id::OkButton);
+
+    QCOMPARE(ui->texts(), (QStringList{kovaPassed, warning}));
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(config(), initialConfig());
+    QCOMPARE(sessionSettings.kovaPath, kova->path());
+    QCOMPARE(sessionSettings.peltrixPort, peltrixPort);
 }
 
 void TestSettingsDlg::setDefault_data()
