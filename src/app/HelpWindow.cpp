@@ -20,6 +20,12 @@ HelpWindow::HelpWindow(QWidget *parent)
     connect(home, &QAction::triggered, this, &HelpWindow::showHome);
     connect(pages, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     back->setEnabled(false);
+    // A help window is looked at and put away; Escape puts it away as it does a dialog.
+    auto *closeWindow = new QAction(tr("Close"), this);
+    closeWindow->setShortcut(QKeySequence(Qt::Key_Escape));
+    closeWindow->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(closeWindow, &QAction::triggered, this, &QWidget::close);
+    addAction(closeWindow);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bar);

@@ -95,6 +95,7 @@ private slots:
     void barsToggleWithCheckMarks();
     void editShortcutsReachTheView();
     void exitClosesTheHelpWindow();
+    void escapeClosesTheHelpWindow();
     void openDataFileRefusesAFifo();
     void closeDuringARunAsks_data();
     void closeDuringARunAsks();
@@ -725,6 +726,25 @@ void TestMainFrame::exitClosesTheHelpWindow()
 
     frame->runCommand(Exit);
     QCOMPARE(visibleWindows(), QStringList());
+}
+
+void TestMainFrame::escapeClosesTheHelpWindow()
+{
+    const auto otherVisibleWindows = [this] {
+        int count = 0;
+        for (const QWidget *window : QApplication::topLevelWidgets())
+            count += window != frame && window->isVisible() ? 1 : 0;
+        return count;
+    };
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    frame->runCommand(HelpTopics);
+    QWidget *help = nullptr;
+    QTRY_VERIFY((help = QApplication::activeWindow()) && help != frame);
+    QCOMPARE(otherVisibleWindows(), 1);
+    QTest::keyClick(help->focusWidget() ? help->focusWidget() : help, Qt::Key_Escape);
+    QCOMPARE(otherVisibleWindows(), 0);
+    QVERIFY(frame->isVisible());
 }
 
 void TestMainFrame::openDataFileRefusesAFifo()
