@@ -130,9 +130,19 @@ Table summaryRows(const CrossValidationFigures &f)
 Table foldTable(const QList<FoldResult> &folds, const CrossValidationFigures &figures)
 {
     Table table{foldHeader()};
-    for (const FoldResult &fold : folds)
+    int cancelled = 0;
+    for (const FoldResult &fold : folds) {
         table << foldRow(fold);
-    table << summaryRows(figures);
+        cancelled += fold.state == FoldResult::State::Cancelled ? 1 : 0;
+    }
+    Table summary = summaryRows(figures);
+    // Figures over the folds a cancel left are partial; the total says so, not only the rows.
+    if (cancelled > 0) {
+        QString &remark = summary.first().last();
+        remark += (remark.isEmpty() ? QString() : QStringLiteral("; ")) +
+                  QStringLiteral("%1 of %2 folds cancelled").arg(cancelled).arg(folds.size());
+    }
+    table << summary;
     return table;
 }
 

@@ -14,6 +14,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -33,6 +35,27 @@
 namespace {
 
 const QString csvFilter = QStringLiteral("CSV file (*.csv)|*.csv||");
+
+// A fold's label under its bar: a fold without figures says why it has no bar.
+QString foldCategory(const FoldResult &fold)
+{
+    const auto label = [&fold](const char *text) {
+        return QCoreApplication::translate("CCrossValidationDlg", text).arg(fold.fold);
+    };
+    switch (fold.state) {
+    case FoldResult::State::Failed:
+        return label(QT_TRANSLATE_NOOP("CCrossValidationDlg", "%1 (failed)"));
+    case FoldResult::State::Cancelled:
+        return label(QT_TRANSLATE_NOOP("CCrossValidationDlg", "%1 (cancelled)"));
+    case FoldResult::State::NotRun:
+        return label(QT_TRANSLATE_NOOP("CCrossValidationDlg", "%1 (not run)"));
+    case FoldResult::State::Waiting:
+    case FoldResult::State::Running:
+    case FoldResult::State::Done:
+        break;
+    }
+    return QString::number(fold.fold);
+}
 
 // Fills a table widget from text rows whose first row is the header.
 void fillTable(QTableWidget *table, const CrossValidationTables::Table &rows)
@@ -243,10 +266,13 @@ void CCrossValidationDlg::showRunState()
     const bool cancelling =
         active && crossValidation.state() == CrossValidationRun::State::Cancelled;
     const bool completed = crossValidation.state() == CrossValidationRun::State::Completed;
+    const CrossValidationFigures figures(crossValidation.folds());
+    // A cancelled run keeps the folds that finished before it, and they are worth keeping.
+    const bool hasResults = !active && (completed || figures.foldsDone() > 0);
     startButton->setEnabled(!active);
     stopButton->setEnabled(active && !cancelling);
-    copyButton->setEnabled(completed);
-    saveButton->setEnabled(completed);
+    copyButton->setEnabled(hasResults);
+    saveButton->setEnabled(hasResults);
     for (int id : {FoldsEdit, ParallelEdit})
         findControl<QLineEdit>(this, id)->setReadOnly(active);
 
@@ -267,7 +293,6 @@ void CCrossValidationDlg::showRunState()
         status->setText(tr("%1 of %2 folds done...").arg(ended).arg(total));
         break;
     case CrossValidationRun::State::Completed: {
-        const CrossValidationFigures figures(crossValidation.folds());
         if (figures.foldsDone() == 0) {
             status->setText(tr("None of the %1 folds succeeded, so there is no accuracy: see "
                                "what the tools reported below.")
@@ -288,7 +313,14 @@ void CCrossValidationDlg::showRunState()
         status->setText(tr("The cross-validation could not be run."));
         break;
     case CrossValidationRun::State::Cancelled:
-        status->setText(active ? tr("Stopping the tools...") : tr("Cancelled."));
+        if (active)
+            status->setText(tr("Stopping the tools..."));
+        else if (figures.foldsDone() == 0)
+            status->setText(tr("Cancelled."));
+        else
+            status->setText(tr("Cancelled: %1 of %2 folds succeeded before the run was stopped.")
+                                .arg(figures.foldsDone())
+                                .arg(total));
         break;
     }
 }
@@ -307,9 +339,7 @@ void CCrossValidationDlg::showResults()
     bars->remove(0, bars->count());
     for (const FoldResult &fold : results) {
         const bool done = fold.state == FoldResult::State::Done;
-        categories << (done || fold.state != FoldResult::State::Failed
-                           ? QString::number(fold.fold)
-                           : tr("%1 (failed)").arg(fold.fold));
+        categories << foldCategory(fold);
         bars->append(done ? fold.accuracy() : 0.0);
         if (!fold.failure.isEmpty())
             texts << fold.failure;
@@ -330,9 +360,21 @@ void CCrossValidationDlg::saveTables()
     const QString suggested = crossValidation.workingFolder() + QLatin1Char('/') +
                               QFileInfo(dataFile).completeBaseName() +
                               QStringLiteral("_crossval.csv");
-    const QString path = Ui::instance().saveFile(this, csvFilter, suggested);
+    QString path = Ui::instance().saveFile(this, csvFilter, suggested);
     if (path.isEmpty())
         return;
+    if (QFileInfo(path).suffix().isEmpty()) {
+        // The dialog asked about the name as typed; the name with the suffix is another file,
+        // which nobody has agreed to replace yet.
+        path += QStringLiteral(".csv");
+        if (QFileInfo::exists(path) &&
+            Ui::instance().message(this,
+                                   tr("%1 already exists.\nDo you want to replace it?")
+                                       .arg(QDir::toNativeSeparators(path)),
+                                   Caption::confirmation, Ui::Icon::Question,
+                                   Ui::Buttons::YesNo) != Ui::Button::Yes)
+            return;
+    }
     const bool created = !QFileInfo::exists(path);
     if (created && !FileIo::createEmptyFile(path)) {
         showError(this, FileError::createFailed);

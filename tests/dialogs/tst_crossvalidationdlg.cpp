@@ -10,6 +10,7 @@
 #include <QBarSet>
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,9 +55,13 @@ private slots:
     void closeDuringRunStopsEveryTool();
     void foldsOutsideTheRangeStartNothing();
     void noFoldSucceededShowsNoAccuracy();
+    void saveAddsTheSuffixToANameWithout_data();
+    void saveAddsTheSuffixToANameWithout();
+    void cancelledRunKeepsTheFinishedFolds();
 
 private:
     void setFields(CCrossValidationDlg &dlg, const QString &foldCount, const QString &atOnce);
+    void runTwoFolds(CCrossValidationDlg &dlg);
 
     QTemporaryDir *dir = nullptr;
     ScriptedUi *ui = nullptr;
@@ -92,6 +97,18 @@ void TestCrossValidationDlg::setFields(CCrossValidationDlg &dlg, const QString &
 {
     findControl<QLineEdit>(&dlg, Id::FoldsEdit)->setText(foldCount);
     findControl<QLineEdit>(&dlg, Id::ParallelEdit)->setText(atOnce);
+}
+
+void TestCrossValidationDlg::runTwoFolds(CCrossValidationDlg &dlg)
+{
+    peltrix->setScript(partitionScript(2));
+    kova->setScript(kovaScript());
+    dlg.show();
+    setFields(dlg, QStringLiteral("2"), QStringLiteral("2"));
+    QSignalSpy finished(&dlg.run(), &CrossValidationRun::finished);
+    click(dlg, Id::StartButton);
+    QVERIFY(finished.wait(runTimeout));
+    QCOMPARE(dlg.run().state(), CrossValidationRun::State::Completed);
 }
 
 void TestCrossValidationDlg::runShowsFiguresCopiesAndSaves()
@@ -202,6 +219,107 @@ void TestCrossValidationDlg::noFoldSucceededShowsNoAccuracy()
              QStringLiteral("None of the 2 folds succeeded, so there is no accuracy: see what "
                             "the tools reported below."));
     QCOMPARE(cell(dlg, Id::FoldTable, 2, 3), QString());
+}
+
+void TestCrossValidationDlg::saveAddsTheSuffixToANameWithout_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("existing"); // a file there before, "old" in it
+    QTest::addColumn<int>("answer");       // to the question whether to replace it, if asked
+    QTest::addColumn<QString>("written");  // the file that gets the tables, if any
+
+    const int none = -1;
+    QTest::newRow("no suffix") << "results"
+                               << "" << none << "results.csv";
+    QTest::newRow("suffix given") << "results.csv"
+                                  << "" << none << "results.csv";
+    QTest::newRow("another suffix kept") << "results.txt"
+                                         << "" << none << "results.txt";
+    // The dialog asked about "results"; "results.csv" is another file, not yet agreed to.
+    QTest::newRow("suffixed name exists, replace")
+        << "results"
+        << "results.csv" << int(Ui::Button::Yes) << "results.csv";
+    QTest::newRow("suffixed name exists, keep") << "results"
+                                                << "results.csv" << int(Ui::Button::No) << "";
+    // A file of the typed name itself is not the one written.
+    QTest::newRow("typed name exists") << "results"
+                                       << "results" << none << "results.csv";
+}
+
+void TestCrossValidationDlg::saveAddsTheSuffixToANameWithout()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, existing);
+    QFETCH(int, answer);
+    QFETCH(QString, written);
+
+    CCrossValidationDlg dlg(dataFile);
+    runTwoFolds(dlg);
+    if (!existing.isEmpty())
+        writeTestFile(dir->filePath(existing), "old");
+    if (answer >= 0)
+        ui->answers << Ui::Button(answer);
+    ui->fileAnswers << dir->filePath(typed);
+    click(dlg, Id::SaveButton);
+
+    QCOMPARE(ui->messages.size(), answer >= 0 ? 1 : 0);
+    if (answer >= 0) {
+        QCOMPARE(ui->messages.first().text,
+                 QDir::toNativeSeparators(dir->filePath(existing)) +
+                     QStringLiteral(" already exists.\nDo you want to replace it?"));
+        QCOMPARE(ui->messages.first().buttons, Ui::Buttons::YesNo);
+    }
+    const CrossValidationFigures figures(dlg.run().folds());
+    const QByteArray tables = CrossValidationTables::toCsv(dlg.run().folds(), figures);
+    if (!written.isEmpty())
+        QCOMPARE(testFileContent(dir->filePath(written)), tables);
+    if (!existing.isEmpty() && existing != written)
+        QCOMPARE(testFileContent(dir->filePath(existing)), QByteArray("old"));
+    if (written != typed)
+        QCOMPARE(QFileInfo::exists(dir->filePath(typed)), typed == existing);
+}
+
+void TestCrossValidationDlg::cancelledRunKeepsTheFinishedFolds()
+{
+    // Fold 1 finishes; fold 2 is stopped while KOVA learns; fold 3 never starts.
+    peltrix->setScript(partitionScript(3));
+    kova->setScript(kovaScript("if fold2_train: connect\nif fold2_train: send learning\\n\n"
+                               "if fold2_train: wait 30000\n"));
+    CCrossValidationDlg dlg(dataFile);
+    bool secondStarted = false;
+    connect(&dlg.run(), &CrossValidationRun::toolStarted, this,
+            [&](int fold, CrossValidationRun::Step, qint64, quint16) {
+                secondStarted = secondStarted || fold == 2;
+            });
+    dlg.show();
+    setFields(dlg, QStringLiteral("3"), QStringLiteral("1"));
+    QSignalSpy finished(&dlg.run(), &CrossValidationRun::finished);
+    click(dlg, Id::StartButton);
+    QTRY_VERIFY_WITH_TIMEOUT(secondStarted, runTimeout);
+    QVERIFY(!findControl<QPushButton>(&dlg, Id::SaveButton)->isEnabled());
+    click(dlg, Id::StopButton);
+    QVERIFY(finished.wait(runTimeout));
+
+    QCOMPARE(dlg.run().state(), CrossValidationRun::State::Cancelled);
+    QCOMPARE(findControl<QLabel>(&dlg, Id::StatusLabel)->text(),
+             QStringLiteral("Cancelled: 1 of 3 folds succeeded before the run was stopped."));
+    QCOMPARE(cell(dlg, Id::FoldTable, 0, 3), QStringLiteral("66.67"));
+    QCOMPARE(cell(dlg, Id::FoldTable, 1, 3), QString());
+    QCOMPARE(cell(dlg, Id::FoldTable, 1, 7), QStringLiteral("cancelled"));
+    QCOMPARE(cell(dlg, Id::FoldTable, 2, 7), QStringLiteral("cancelled"));
+    QCOMPARE(cell(dlg, Id::FoldTable, 3, 0), QStringLiteral("Total"));
+    QCOMPARE(cell(dlg, Id::FoldTable, 3, 7),
+             QStringLiteral("2 of 3 objects correct, 1 folds; 2 of 3 folds cancelled"));
+
+    const CrossValidationFigures figures(dlg.run().folds());
+    click(dlg, Id::CopyButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             CrossValidationTables::toTabSeparated(dlg.run().folds(), figures));
+    const QString csv = dir->filePath(QStringLiteral("partial.csv"));
+    ui->fileAnswers << csv;
+    click(dlg, Id::SaveButton);
+    QCOMPARE(testFileContent(csv), CrossValidationTables::toCsv(dlg.run().folds(), figures));
+    QVERIFY(ui->messages.isEmpty());
 }
 
 QTEST_MAIN(TestCrossValidationDlg)
