@@ -67,6 +67,10 @@ void CPreprocessDlg::buildControls()
     QPushButton *information =
         makeButton(InformationButton, QStringLiteral("Get information on data"), this);
     information->setAutoDefault(false);
+    // Some styles size a button to its text with hardly a margin, and a long text then runs
+    // into the frame: leave it a character's room on either side.
+    information->setMinimumWidth(information->sizeHint().width() +
+                                 2 * information->fontMetrics().averageCharWidth());
     auto *informationRow = new QHBoxLayout;
     informationRow->addStretch(1);
     informationRow->addWidget(information);

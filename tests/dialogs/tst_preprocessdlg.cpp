@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,6 +52,7 @@ private slots:
     void okWithoutDataFileClosesSilently();
     void failedPartitionIsToldTwice();
     void malformedFoldsKeepWindowOpen();
+    void informationButtonHasRoomForItsText();
 
 private:
     template <class T> T *control(int id) const
@@ -402,6 +404,18 @@ void TestPreprocessDlg::malformedFoldsKeepWindowOpen()
     QCOMPARE(ui->texts(), QStringList{"Please enter an integer."});
     QVERIFY(dlg->isVisible());
     QVERIFY(!tool->hasRecord());
+}
+
+void TestPreprocessDlg::informationButtonHasRoomForItsText()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    const auto *information = findControl<QPushButton>(dlg.get(), Dlg::InformationButton);
+    QVERIFY(information->width() >= information->sizeHint().width());
+    // Past the frame, a character's room on either side of the text.
+    const QFontMetrics metrics = information->fontMetrics();
+    const int frame = information->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const int room = (information->width() - metrics.horizontalAdvance(information->text())) / 2;
+    QVERIFY2(room >= frame + metrics.averageCharWidth(), qPrintable(QString::number(room)));
 }
 
 QTEST_MAIN(TestPreprocessDlg)
