@@ -62,6 +62,8 @@ private slots:
 private:
     void setFields(CCrossValidationDlg &dlg, const QString &foldCount, const QString &atOnce);
     void runTwoFolds(CCrossValidationDlg &dlg);
+    // Copy puts the tables on the clipboard, Save writes them to csvName in the folder.
+    void copyAndSave(CCrossValidationDlg &dlg, const QString &csvName);
 
     QTemporaryDir *dir = nullptr;
     ScriptedUi *ui = nullptr;
@@ -111,6 +113,18 @@ void TestCrossValidationDlg::runTwoFolds(CCrossValidationDlg &dlg)
     QCOMPARE(dlg.run().state(), CrossValidationRun::State::Completed);
 }
 
+void TestCrossValidationDlg::copyAndSave(CCrossValidationDlg &dlg, const QString &csvName)
+{
+    const CrossValidationFigures figures(dlg.run().folds());
+    click(dlg, Id::CopyButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             CrossValidationTables::toTabSeparated(dlg.run().folds(), figures));
+    const QString csv = dir->filePath(csvName);
+    ui->fileAnswers << csv;
+    click(dlg, Id::SaveButton);
+    QCOMPARE(testFileContent(csv), CrossValidationTables::toCsv(dlg.run().folds(), figures));
+}
+
 void TestCrossValidationDlg::runShowsFiguresCopiesAndSaves()
 {
     peltrix->setScript(partitionScript(3));
@@ -146,18 +160,10 @@ void TestCrossValidationDlg::runShowsFiguresCopiesAndSaves()
     QCOMPARE(dlg.accuracyBars()->at(1), 100.0 * 2 / 3);
     QCOMPARE(dlg.accuracyBars()->at(2), 0.0);
 
-    const CrossValidationFigures figures(dlg.run().folds());
-    click(dlg, Id::CopyButton);
-    QCOMPARE(QGuiApplication::clipboard()->text(),
-             CrossValidationTables::toTabSeparated(dlg.run().folds(), figures));
-
-    const QString csv = dir->filePath(QStringLiteral("results.csv"));
-    ui->fileAnswers << csv;
-    click(dlg, Id::SaveButton);
+    copyAndSave(dlg, QStringLiteral("results.csv"));
     QCOMPARE(ui->fileFilters, QStringList{QStringLiteral("CSV file (*.csv)|*.csv||")});
     QCOMPARE(ui->saveSuggestions,
              QStringList{dir->filePath(QStringLiteral("weather_crossval/weather_crossval.csv"))});
-    QCOMPARE(testFileContent(csv), CrossValidationTables::toCsv(dlg.run().folds(), figures));
     QVERIFY(ui->messages.isEmpty());
 }
 
@@ -311,14 +317,7 @@ void TestCrossValidationDlg::cancelledRunKeepsTheFinishedFolds()
     QCOMPARE(cell(dlg, Id::FoldTable, 3, 7),
              QStringLiteral("2 of 3 objects correct, 1 folds; 2 of 3 folds cancelled"));
 
-    const CrossValidationFigures figures(dlg.run().folds());
-    click(dlg, Id::CopyButton);
-    QCOMPARE(QGuiApplication::clipboard()->text(),
-             CrossValidationTables::toTabSeparated(dlg.run().folds(), figures));
-    const QString csv = dir->filePath(QStringLiteral("partial.csv"));
-    ui->fileAnswers << csv;
-    click(dlg, Id::SaveButton);
-    QCOMPARE(testFileContent(csv), CrossValidationTables::toCsv(dlg.run().folds(), figures));
+    copyAndSave(dlg, QStringLiteral("partial.csv"));
     QVERIFY(ui->messages.isEmpty());
 }
 
