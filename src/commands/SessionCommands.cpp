@@ -13,9 +13,6 @@ namespace SessionCommands {
 
 namespace {
 
-const QString dataFileFilter = QStringLiteral("Data file (*.dat)|*.dat||");
-const QString ruleFileFilter = QStringLiteral("Rule file (*.rul)|*.rul||");
-
 // One lookup of the name in its directory; the file is never opened.
 bool reportPresent(const QString &name)
 {

@@ -10,6 +10,10 @@ class QObject;
 // dialogs a command shows; null for none.
 namespace SessionCommands {
 
+// The file dialog's filters for data files and rule files.
+inline const QString dataFileFilter = QStringLiteral("Data file (*.dat)|*.dat||");
+inline const QString ruleFileFilter = QStringLiteral("Rule file (*.rul)|*.rul||");
+
 // Asks for a data file (".dat"); the one chosen becomes the current data file as by
 // useDataFile. False when the user cancelled.
 bool openDataFile(QObject *owner);

@@ -266,9 +266,10 @@ void CrossValidationRun::onStepEnded(ToolProcessRun *run)
                      .arg(QFileInfo(report).fileName())
                      .arg(run->exitCode()),
                  toolText);
-    } else if (!FoldReports::endsWithMarker(FileIo::readWholeFile(report).data,
-                                            learning ? FoldReports::learningEndMarker
-                                                     : FoldReports::recognitionEndMarker)) {
+    } else if (const QByteArray reportBytes = FileIo::readWholeFile(report).data;
+               !FoldReports::endsWithMarker(reportBytes, learning
+                                                             ? EngineLink::learningEndMarker
+                                                             : EngineLink::recognitionEndMarker)) {
         failFold(entry.fold, entry.step,
                  tr("KOVA's report %1 lacks its end marker (exit code %2).")
                      .arg(QFileInfo(report).fileName())
@@ -281,17 +282,16 @@ void CrossValidationRun::onStepEnded(ToolProcessRun *run)
                    SessionSettings::toolFileArgument(foldFile(entry.fold, "_train.rul"))});
         return;
     } else {
-        finishFold(entry.fold);
+        finishFold(entry.fold, reportBytes);
     }
     startNextFolds();
 }
 
-void CrossValidationRun::finishFold(int fold)
+void CrossValidationRun::finishFold(int fold, const QByteArray &recognitionReport)
 {
     FoldResult &result = results[fold - 1];
     result.seconds = double(foldClocks[fold - 1].elapsed()) / 1000.0;
-    result.recognition =
-        FoldReports::readRecognition(FileIo::readWholeFile(foldFile(fold, "_test.rec")).data);
+    result.recognition = FoldReports::readRecognition(recognitionReport);
     result.rules =
         FoldReports::countRules(FileIo::readWholeFile(foldFile(fold, "_train.rul")).data);
     if (!result.recognition.found || result.recognition.objects == 0) {

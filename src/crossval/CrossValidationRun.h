@@ -73,7 +73,8 @@ private:
     void startNextFolds();
     void startStep(int fold, Step step, const QStringList &commandPart);
     void onStepEnded(ToolProcessRun *run);
-    void finishFold(int fold);
+    // The fold's recognition report has been read already, to check its end marker.
+    void finishFold(int fold, const QByteArray &recognitionReport);
     void failFold(int fold, Step step, const QString &what, const QByteArray &toolText);
     void removeStepResults(int fold, Step step) const;
     void removeEarlierFolds() const;

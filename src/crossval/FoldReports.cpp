@@ -1,5 +1,7 @@
 #include "crossval/FoldReports.h"
 
+#include "toollink/EngineLink.h"
+
 #include <cstdio>
 
 namespace FoldReports {
@@ -59,7 +61,7 @@ void readOutcomes(const QList<QByteArray> &lines, Recognition &recognition)
 
 bool endsWithMarker(const QByteArray &report, const char *marker)
 {
-    return report.right(reportTailSize).contains(marker);
+    return report.right(EngineLink::reportTailSize).contains(marker);
 }
 
 Recognition readRecognition(const QByteArray &report)

@@ -11,11 +11,8 @@
 // the window's figures and the benchmark's agree.
 namespace FoldReports {
 
-inline constexpr char learningEndMarker[] = "End of the learning process";
-inline constexpr char recognitionEndMarker[] = "End of recognition process";
-// A report has succeeded when its last bytes hold its end marker.
-inline constexpr qsizetype reportTailSize = 1000;
-
+// A report has succeeded when its last bytes (as many as the main window's check reads) hold
+// its end marker (EngineLink::learningEndMarker or recognitionEndMarker).
 bool endsWithMarker(const QByteArray &report, const char *marker);
 
 struct Recognition

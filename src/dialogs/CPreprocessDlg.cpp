@@ -1,5 +1,6 @@
 #include "dialogs/CPreprocessDlg.h"
 
+#include "commands/SessionCommands.h"
 #include "platform/Controls.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
@@ -18,8 +19,6 @@
 #include <limits>
 
 namespace {
-
-const QString dataFileFilter = QStringLiteral("Data file (*.dat)|*.dat||");
 
 QLabel *makeDisabledLabel(int id, const QString &text, QWidget *parent)
 {
@@ -175,7 +174,7 @@ bool CPreprocessDlg::isDataFileName(const QString &name)
 
 void CPreprocessDlg::browse()
 {
-    const QString chosen = Ui::instance().openFile(this, dataFileFilter);
+    const QString chosen = Ui::instance().openFile(this, SessionCommands::dataFileFilter);
     if (!chosen.isEmpty()) {
         sourceFile = chosen;
         updateData(false);

@@ -45,12 +45,12 @@ void EngineLink::runTesting()
 
 bool EngineLink::checkLearning() const
 {
-    return reportShowsSuccess(sessionSettings.trainingReportName, "End of the learning process");
+    return reportShowsSuccess(sessionSettings.trainingReportName, learningEndMarker);
 }
 
 bool EngineLink::checkTesting() const
 {
-    return reportShowsSuccess(sessionSettings.testingReportName, "End of recognition process");
+    return reportShowsSuccess(sessionSettings.testingReportName, recognitionEndMarker);
 }
 
 bool EngineLink::reportShowsSuccess(const QString &reportName, const QByteArray &marker)

@@ -29,6 +29,9 @@ public:
     // one that cannot be opened or read is reported.
     static bool reportShowsSuccess(const QString &reportName, const QByteArray &marker);
     static constexpr qint64 reportTailSize = 1000;
+    // The last lines of a complete training report and of a complete testing report.
+    static constexpr char learningEndMarker[] = "End of the learning process";
+    static constexpr char recognitionEndMarker[] = "End of recognition process";
 };
 
 extern EngineLink engineLink;

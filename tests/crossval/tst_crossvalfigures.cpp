@@ -2,6 +2,7 @@
 #include "crossval/CrossValidationFixtures.h"
 #include "crossval/CrossValidationTables.h"
 #include "crossval/FoldReports.h"
+#include "toollink/EngineLink.h"
 
 #include <QTest>
 
@@ -104,11 +105,11 @@ void TestCrossValidationFigures::countRules()
 
 void TestCrossValidationFigures::endMarkerInTheTail()
 {
-    const QByteArray marker = FoldReports::recognitionEndMarker;
+    const QByteArray marker = EngineLink::recognitionEndMarker;
     QVERIFY(FoldReports::endsWithMarker(CrossValidationFixtures::recognitionReport(), marker));
     QVERIFY(
         !FoldReports::endsWithMarker(CrossValidationFixtures::recognitionReport(false), marker));
-    const QByteArray tail(FoldReports::reportTailSize - marker.size(), '.');
+    const QByteArray tail(EngineLink::reportTailSize - marker.size(), '.');
     QVERIFY(FoldReports::endsWithMarker(marker + tail, marker));
     QVERIFY(!FoldReports::endsWithMarker(marker + tail + '.', marker));
 }
