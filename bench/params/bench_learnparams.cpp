@@ -3,8 +3,8 @@
 // into a bare text area of the viewer's size to open, composing the text and writing the file
 // to save. Prints the median and range of both ratios over several runs.
 #include "GeneratedDataFile.h"
-#include "params/CLearnParamsDlg.h"
 #include "params/ParameterStatements.h"
+#include "paramwindows/CLearnParamsDlg.h"
 #include "platform/DataExchange.h"
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"

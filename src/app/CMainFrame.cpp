@@ -11,7 +11,7 @@
 #include "dialogs/CPreprocessDlg.h"
 #include "dialogs/CSettingsDlg.h"
 #include "dialogs/CWizardDlg.h"
-#include "params/CLearnParamsDlg.h"
+#include "paramwindows/CLearnParamsDlg.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
 #include "resources/BundledIcons.h"

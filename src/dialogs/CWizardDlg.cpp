@@ -2,7 +2,7 @@
 
 #include "commands/SessionCommands.h"
 #include "dialogs/CDataFileDlg.h"
-#include "params/CLearnParamsDlg.h"
+#include "paramwindows/CLearnParamsDlg.h"
 #include "platform/Controls.h"
 #include "platform/Ui.h"
 #include "session/SessionSettings.h"

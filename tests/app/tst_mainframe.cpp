@@ -3,7 +3,7 @@
 #include "app/TaskStatusBar.h"
 #include "dialogs/CCrossValidationDlg.h"
 #include "dialogs/CWizardDlg.h"
-#include "params/CLearnParamsDlg.h"
+#include "paramwindows/CLearnParamsDlg.h"
 #include "platform/DataExchange.h"
 #include "resources/CommandIds.h"
 #include "session/SessionSettings.h"

@@ -2,7 +2,7 @@
 #include "app/TaskStatusBar.h"
 #include "dialogs/CDataFileDlg.h"
 #include "dialogs/CWizardDlg.h"
-#include "params/CLearnParamsDlg.h"
+#include "paramwindows/CLearnParamsDlg.h"
 #include "platform/Controls.h"
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"

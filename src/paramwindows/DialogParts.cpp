@@ -1,4 +1,4 @@
-#include "params/DialogParts.h"
+#include "paramwindows/DialogParts.h"
 
 #include "platform/Controls.h"
 

@@ -1,4 +1,4 @@
-#include "params/CCriterionDlg.h"
+#include "paramwindows/CCriterionDlg.h"
 #include "platform/DataExchange.h"
 #include "platform/Messages.h"
 #include "support/ScriptedUi.h"

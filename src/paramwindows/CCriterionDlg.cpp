@@ -1,7 +1,7 @@
-#include "params/CCriterionDlg.h"
+#include "paramwindows/CCriterionDlg.h"
 
 #include "params/CriterionEntry.h"
-#include "params/DialogParts.h"
+#include "paramwindows/DialogParts.h"
 #include "platform/Controls.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"

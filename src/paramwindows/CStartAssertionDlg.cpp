@@ -1,10 +1,10 @@
-#include "params/CStartAssertionDlg.h"
+#include "paramwindows/CStartAssertionDlg.h"
 
-#include "params/CArgModeDlg.h"
-#include "params/DialogParts.h"
 #include "params/NumberText.h"
 #include "params/ParameterStatements.h"
 #include "params/StartingAssertions.h"
+#include "paramwindows/CArgModeDlg.h"
+#include "paramwindows/DialogParts.h"
 #include "platform/Controls.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"

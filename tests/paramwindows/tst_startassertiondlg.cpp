@@ -1,5 +1,5 @@
-#include "params/CArgModeDlg.h"
-#include "params/CStartAssertionDlg.h"
+#include "paramwindows/CArgModeDlg.h"
+#include "paramwindows/CStartAssertionDlg.h"
 #include "platform/DataExchange.h"
 #include "platform/Messages.h"
 #include "support/ScriptedUi.h"

@@ -1,6 +1,6 @@
-#include "params/CArgModeDlg.h"
+#include "paramwindows/CArgModeDlg.h"
 
-#include "params/DialogParts.h"
+#include "paramwindows/DialogParts.h"
 #include "platform/Controls.h"
 #include "platform/TextCodec.h"
 
