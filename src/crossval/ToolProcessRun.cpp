@@ -45,7 +45,7 @@ void ToolProcessRun::start()
         return;
     }
     invocation.port = server->serverPort();
-    startArguments = ProcessStart::commandLineArguments(ToolRun::argumentVector(invocation));
+    startArguments = ProcessStart::programArguments(ToolRun::argumentVector(invocation));
 
     process = new QProcess(this);
     process->setProcessChannelMode(QProcess::MergedChannels);

@@ -6,16 +6,24 @@
 
 namespace ProcessStart {
 
-QStringList commandLineArguments(const QStringList &argumentVector)
+QString unquotedArgument(const QString &argument)
 {
-    QStringList arguments = QProcess::splitCommand(argumentVector.join(QLatin1Char(' ')));
-    if (!arguments.isEmpty())
-        arguments.removeFirst();
+    const QLatin1Char quote('"');
+    const bool quoted = argument.contains(QLatin1Char(' ')) && argument.size() >= 2 &&
+                        argument.startsWith(quote) && argument.endsWith(quote);
+    return quoted ? argument.mid(1, argument.size() - 2) : argument;
+}
+
+QStringList programArguments(const QStringList &argumentVector)
+{
+    QStringList arguments;
+    for (qsizetype i = 1; i < argumentVector.size(); ++i)
+        arguments << unquotedArgument(argumentVector.at(i));
     return arguments;
 }
 
 bool startDetached(const QString &programPath, const QStringList &argumentVector,
-                   const QString &workingDirectory)
+                   const QString &workingDirectory, qint64 *processId)
 {
     if (programPath.isEmpty())
         return false;
@@ -25,7 +33,7 @@ bool startDetached(const QString &programPath, const QStringList &argumentVector
     const QString directory = !workingDirectory.isEmpty() && QDir(workingDirectory).exists()
                                   ? workingDirectory
                                   : QDir::currentPath();
-    return QProcess::startDetached(program, commandLineArguments(argumentVector), directory);
+    return QProcess::startDetached(program, programArguments(argumentVector), directory, processId);
 }
 
 } // namespace ProcessStart

@@ -1,13 +1,12 @@
 #include "toollink/PreprocessorLink.h"
 
 #include "platform/Messages.h"
+#include "platform/ProcessStart.h"
 #include "platform/Ui.h"
 #include "session/SessionSettings.h"
 #include "toollink/ReportViewer.h"
 #include "toollink/TaskMonitor.h"
 #include "toollink/TimedOutputConsumer.h"
-
-#include <QLatin1Char>
 
 #include <algorithm>
 
@@ -64,9 +63,7 @@ bool PreprocessorLink::partitionSplit(const QString &base, float rate)
 
 QString PreprocessorLink::reportName(const QString &base, const QString &extension)
 {
-    const QLatin1Char quote('"');
-    const bool quoted = base.size() >= 2 && base.startsWith(quote) && base.endsWith(quote);
-    return (quoted ? base.mid(1, base.size() - 2) : base) + extension;
+    return ProcessStart::unquotedArgument(base) + extension;
 }
 
 QString PreprocessorLink::formatRate(double number, int decimals)

@@ -101,8 +101,8 @@ private slots:
     void fullDiskLeavesOldFileWhole();
     void inPlaceWithoutReservation_data();
     void inPlaceWithoutReservation();
-    void commandLineArguments_data();
-    void commandLineArguments();
+    void programArguments_data();
+    void programArguments();
     void textRoundTrip_data();
     void textRoundTrip();
 };
@@ -405,7 +405,7 @@ void TestPlatform::inPlaceWithoutReservation()
     QCOMPARE(testFileContent(path), status == FileIo::WriteStatus::Ok ? text : old);
 }
 
-void TestPlatform::commandLineArguments_data()
+void TestPlatform::programArguments_data()
 {
     QTest::addColumn<QStringList>("vector");
     QTest::addColumn<QStringList>("arguments");
@@ -417,12 +417,23 @@ void TestPlatform::commandLineArguments_data()
     QTest::newRow("two quoted files")
         << QStringList{"kova", "server", "recognum", "\"/a b/t\"", "\"/c d/r\""}
         << QStringList{"server", "recognum", "/a b/t", "/c d/r"};
+    QTest::newRow("quotes and backslashes inside a name stay")
+        << QStringList{"kova", "server", "learn", "\"/d/it's \"quoted\" \\ x\""}
+        << QStringList{"server", "learn", "/d/it's \"quoted\" \\ x"};
+    QTest::newRow("a name's own quotes without a blank stay")
+        << QStringList{"peltrix", "server", "\"ab\"", "loo"}
+        << QStringList{"server", "\"ab\"", "loo"};
+    QTest::newRow("a name quoted at either end keeps its own quotes")
+        << QStringList{"kova", "server", "learn", "\"\"a b\"\""}
+        << QStringList{"server", "learn", "\"a b\""};
+    QTest::newRow("leading dash") << QStringList{"kova", "server", "learn", "-rf"}
+                                  << QStringList{"server", "learn", "-rf"};
 }
 
-void TestPlatform::commandLineArguments()
+void TestPlatform::programArguments()
 {
     QFETCH(QStringList, vector);
-    QTEST(ProcessStart::commandLineArguments(vector), "arguments");
+    QTEST(ProcessStart::programArguments(vector), "arguments");
 }
 
 void TestPlatform::textRoundTrip_data()
