@@ -105,9 +105,11 @@ Peer peerOf(qintptr socketDescriptor, const StartedProcess &process)
     socklen_t peerSize = sizeof peer;
     if (::getsockname(int(socketDescriptor), reinterpret_cast<sockaddr *>(&own), &ownSize) != 0 ||
         ::getpeername(int(socketDescriptor), reinterpret_cast<sockaddr *>(&peer), &peerSize) != 0)
-        return Peer::Other;
+        return Peer::Unowned; // reset by the peer before it was accepted
     // The connecting socket is the one whose own end is this socket's other end.
-    const QByteArray inode = socketInode(unmapped(peer), unmapped(own));
+    const sockaddr_storage connecting = unmapped(peer);
+    const sockaddr_storage listening = unmapped(own);
+    const QByteArray inode = socketInode(connecting, listening);
     if (inode.isEmpty() || inode == "0")
         return Peer::Unowned;
     const QByteArray link = "socket:[" + inode + ']';
@@ -116,7 +118,8 @@ Peer peerOf(qintptr socketDescriptor, const StartedProcess &process)
         if (holdsSocket(pid, link))
             return Peer::ProcessTree;
     }
-    return Peer::Other;
+    // The owner may have closed its end while its files were looked through.
+    return socketInode(connecting, listening) == inode ? Peer::Other : Peer::Unowned;
 }
 
 #else

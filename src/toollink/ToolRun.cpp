@@ -1,6 +1,7 @@
 #include "toollink/ToolRun.h"
 
 #include "platform/Messages.h"
+#include "platform/PeerCheck.h"
 #include "platform/ProcessStart.h"
 #include "platform/Ui.h"
 #include "toollink/TaskMonitor.h"
@@ -19,6 +20,7 @@ namespace {
 int pauseMilliseconds = 1000;
 int versionSilenceMilliseconds = 10000;
 int activeRuns = 0;
+ToolRun *currentRun = nullptr;
 ToolRun *receivingRun = nullptr;
 ToolRun::InputDuringWait inputDuringWait;
 int inputReleases = 0;
@@ -27,6 +29,9 @@ constexpr qint32 portNotPassed = 2702;
 // One tool connects to each run.
 constexpr int listenBacklog = 5;
 constexpr qint64 readAheadLimit = 1024 * 1024;
+// How often a wait looks whether a tool that is being stopped, or whose connection has no
+// owner any more, has ended.
+constexpr int toolEndPoll = 20;
 
 // Input that acts. A shortcut override only asks whether a key is a widget's own, before the
 // shortcut or the key itself arrives, so it stays out of the list.
@@ -83,12 +88,25 @@ public:
     }
 };
 
-struct ActiveRun
+class ActiveRun
 {
-    ActiveRun() { ++activeRuns; }
-    ~ActiveRun() { --activeRuns; }
+public:
+    explicit ActiveRun(ToolRun *run)
+        : outer(currentRun)
+    {
+        ++activeRuns;
+        currentRun = run;
+    }
+    ~ActiveRun()
+    {
+        --activeRuns;
+        currentRun = outer;
+    }
     ActiveRun(const ActiveRun &) = delete;
     ActiveRun &operator=(const ActiveRun &) = delete;
+
+private:
+    ToolRun *outer;
 };
 
 } // namespace
@@ -100,6 +118,7 @@ ToolRun::ToolRun(const Invocation &runInvocation, ToolRunConsumer &runConsumer)
 
 ToolRun::~ToolRun()
 {
+    delete unownedConnection;
     delete connection;
     delete server;
 }
@@ -134,19 +153,28 @@ bool ToolRun::isActive()
     return activeRuns > 0;
 }
 
+bool ToolRun::isWaiting()
+{
+    return currentRun && currentRun->waitLoop;
+}
+
 bool ToolRun::isReceiving()
 {
     return receivingRun != nullptr;
 }
 
-void ToolRun::stopWaiting()
+QString ToolRun::activeToolName()
 {
-    if (!receivingRun)
+    return currentRun ? currentRun->invocation.tool.name : QString();
+}
+
+void ToolRun::stopTool()
+{
+    if (!isWaiting() || currentRun->stopRequested)
         return;
-    receivingRun->stopRequested = true;
-    // The connection is closed when the run ends.
-    if (receivingRun->waitLoop)
-        receivingRun->waitLoop->quit();
+    currentRun->stopRequested = true;
+    currentRun->tool.stop();
+    currentRun->waitLoop->quit();
 }
 
 int ToolRun::versionSilenceLimit()
@@ -176,15 +204,15 @@ ToolRun::InputRelease::~InputRelease()
 
 bool ToolRun::run()
 {
-    ActiveRun active;
-    listen();
-    const bool started = start();
+    ActiveRun active(this);
     bool receiving = false;
-    if (!started) {
-        showError(QStringLiteral("An error was occurred when launching the program execution"));
-    } else if (accept()) {
-        receiving = true;
-        receiveAll();
+    if (listen()) {
+        if (!start()) {
+            showError(QStringLiteral("An error was occurred when launching the program execution"));
+        } else if (accept()) {
+            receiving = true;
+            receiveAll();
+        }
     }
     if (server)
         server->close();
@@ -194,20 +222,30 @@ bool ToolRun::run()
     return receiving;
 }
 
-void ToolRun::listen()
+bool ToolRun::listen()
 {
     server = new QTcpServer;
     server->setListenBacklogSize(listenBacklog);
     // Only the tool started on this machine may feed the run.
     const bool created = invocation.port >= 0 && invocation.port <= 65535 &&
                          server->listen(QHostAddress::LocalHost, quint16(invocation.port));
+    if (created)
+        return true;
     // Qt creates and sets the socket listening in one call, and a socket that was not
-    // created cannot listen either.
-    if (!created) {
-        showError(QStringLiteral("An error was occurred while creating the server socket"));
-        showError(QStringLiteral(
-            "An error was occurred while attempt\nto set the server socket in listen mode"));
-    }
+    // created cannot listen either. A tool started now would connect to whatever listens on
+    // the port instead, so none is started.
+    showError(QStringLiteral("An error was occurred while creating the server socket"));
+    showError(QStringLiteral(
+        "An error was occurred while attempt\nto set the server socket in listen mode"));
+    const QString port = QString::number(invocation.port);
+    showError(server->serverError() == QAbstractSocket::AddressInUseError
+                  ? QStringLiteral("Port %1 is in use by another program, perhaps another "
+                                   "Ondrel.\nChoose another port in Settings.")
+                        .arg(port)
+                  : QStringLiteral("Port %1 cannot be listened on.\nChoose another port in "
+                                   "Settings.")
+                        .arg(port));
+    return false;
 }
 
 bool ToolRun::start()
@@ -217,40 +255,80 @@ bool ToolRun::start()
     if (invocation.announcePort && invocation.port != portNotPassed)
         Ui::instance().message(invocation.messageOwner, QString::number(invocation.port),
                                Caption::portNumber, Ui::Icon::None);
-    if (!ProcessStart::startDetached(invocation.programPath, argumentVector(invocation), directory))
+    qint64 processId = 0;
+    if (!ProcessStart::startDetached(invocation.programPath, argumentVector(invocation), directory,
+                                     &processId))
         return false;
+    // A tool that has already ended is not looked for any more; nothing is ever signalled then.
+    tool = StartedProcess::find(processId);
     consumer.onStarted();
     return true;
 }
 
-ToolRun::Accept ToolRun::tryAccept()
+void ToolRun::takeConnections()
 {
-    if (!server->isListening())
-        return Accept::OtherError;
+    if (connection || acceptFailed)
+        return;
     bool timedOut = false;
-    if (!server->hasPendingConnections() && !server->waitForNewConnection(0, &timedOut))
-        return timedOut ? Accept::WouldBlock : Accept::OtherError;
-    connection = server->nextPendingConnection();
-    if (!connection)
-        return Accept::OtherError;
-    connection->setParent(nullptr);
+    if (!server->hasPendingConnections() && !server->waitForNewConnection(0, &timedOut) &&
+        !timedOut) {
+        acceptFailed = true; // the accept fails at once; the first receive ends the run
+        return;
+    }
+    while (QTcpSocket *socket = server->nextPendingConnection()) {
+        socket->setParent(nullptr);
+        switch (PeerCheck::peerOf(socket->socketDescriptor(), tool)) {
+        case PeerCheck::Peer::ProcessTree:
+            adopt(socket);
+            return;
+        case PeerCheck::Peer::Unowned:
+            if (!unownedConnection) {
+                unownedConnection = socket;
+                break;
+            }
+            [[fallthrough]];
+        case PeerCheck::Peer::Other:
+            socket->abort();
+            delete socket;
+            break;
+        }
+    }
+    // A tool that sends its text and ends at once may have closed its end before it was seen.
+    if (unownedConnection && !tool.isRunning()) {
+        adopt(unownedConnection);
+        unownedConnection = nullptr;
+    }
+}
+
+void ToolRun::adopt(QTcpSocket *socket)
+{
+    connection = socket;
     // The run takes the text a piece at a time: what the tool sends ahead of it may wait in
     // the system's buffers rather than in the program's memory.
     connection->setReadBufferSize(readAheadLimit);
-    return Accept::Connected;
+    if (socket != unownedConnection)
+        delete unownedConnection;
+    unownedConnection = nullptr;
 }
 
 bool ToolRun::accept()
 {
-    Accept outcome = tryAccept();
-    for (int retry = 0; outcome == Accept::WouldBlock && retry < acceptRetries; ++retry) {
+    takeConnections();
+    for (int retry = 0; !connection && !acceptFailed && !stopRequested && retry < acceptRetries;
+         ++retry) {
         if (invocation.reporting == Reporting::Full)
             taskMonitor.setMessage(QStringLiteral("Waiting for incoming data..."));
         pause();
-        outcome = tryAccept();
+        takeConnections();
     }
-    if (outcome != Accept::WouldBlock)
+    if (connection || acceptFailed)
         return true;
+    // A run the user stopped ends without a word once its tool has gone; the result check
+    // tells the rest.
+    if (stopRequested) {
+        waitForToolEnd();
+        return false;
+    }
     if (invocation.reporting == Reporting::Full) {
         taskMonitor.setMessage(QStringLiteral("Execution aborted"));
         showError(QStringLiteral("Data not received.\nPlease, verify that %1 port number and "
@@ -288,11 +366,15 @@ qint64 ToolRun::receive(char *buffer, qint64 size)
     if (!connection)
         return -1;
     for (;;) {
-        // The user stopped waiting: the text ends as if the tool had closed.
-        if (stopRequested)
-            return 0;
         if (connection->bytesAvailable() > 0)
             return connection->read(buffer, size);
+        // The user stopped the tool: the text ends as if it had closed, once it has gone.
+        if (stopRequested) {
+            if (toolGoneAfterStop())
+                return 0;
+            waitForSocket();
+            continue;
+        }
         if (connection->state() != QAbstractSocket::ConnectedState)
             return 0; // closed by the tool, or reset: either ends the text
         if (!waitForSocket())
@@ -301,7 +383,7 @@ qint64 ToolRun::receive(char *buffer, qint64 size)
 }
 
 // Waits for data or the peer's close. The window keeps being painted, but user input is held
-// back until the run has ended, except a request to close the window.
+// back until the run has ended, except what the window side lets through.
 bool ToolRun::waitForSocket()
 {
     QEventLoop loop;
@@ -318,21 +400,57 @@ bool ToolRun::waitForSocket()
         });
         silence.start(invocation.silenceLimit);
     }
-    InputHold hold;
-    waitLoop = &loop;
-    loop.exec();
-    waitLoop = nullptr;
+    waitIn(loop);
     return !silent;
 }
 
-// The pause between accept attempts keeps the window painted, so the waiting text shows; a
-// connection that arrives meanwhile ends it early.
+// The pause between accept attempts keeps the window painted, so the waiting text shows; the
+// tool's connection ends it early, another one does not.
 void ToolRun::pause()
 {
     QEventLoop loop;
     QTimer::singleShot(pauseMilliseconds, &loop, &QEventLoop::quit);
-    QObject::connect(server, &QTcpServer::newConnection, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QTimer unownedCheck;
+    const auto take = [this, &loop, &unownedCheck] {
+        takeConnections();
+        if (connection || acceptFailed)
+            loop.quit();
+        else if (unownedConnection && !unownedCheck.isActive())
+            unownedCheck.start(toolEndPoll);
+    };
+    QObject::connect(server, &QTcpServer::newConnection, &loop, take);
+    QObject::connect(&unownedCheck, &QTimer::timeout, &loop, take);
+    if (unownedConnection)
+        unownedCheck.start(toolEndPoll);
+    waitIn(loop);
+}
+
+void ToolRun::waitForToolEnd()
+{
+    QEventLoop loop;
+    waitIn(loop);
+}
+
+void ToolRun::waitIn(QEventLoop &loop)
+{
+    if (toolGoneAfterStop())
+        return;
+    QTimer stopCheck;
+    QObject::connect(&stopCheck, &QTimer::timeout, &loop, [this, &loop] {
+        if (toolGoneAfterStop())
+            loop.quit();
+    });
+    if (stopRequested)
+        stopCheck.start(toolEndPoll);
+    InputHold hold;
+    waitLoop = &loop;
+    loop.exec();
+    waitLoop = nullptr;
+}
+
+bool ToolRun::toolGoneAfterStop() const
+{
+    return stopRequested && !tool.isRunning();
 }
 
 void ToolRun::showError(const QString &text)

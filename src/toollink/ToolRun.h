@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/StartedProcess.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -63,10 +65,16 @@ public:
 
     // True while a run lasts: the main window must not close then.
     static bool isActive();
-    // True while a run receives the tool's text: the user may then stop waiting for it.
+    // True while a run waits for its tool, to connect or to send: the user may then stop it.
+    static bool isWaiting();
+    // True while a run receives the tool's text.
     static bool isReceiving();
-    // Ends the receiving run's text as if the tool had closed the connection.
-    static void stopWaiting();
+    // The running run's tool, as the user knows it ("KOVA"); empty without a run.
+    static QString activeToolName();
+    // Ends the tool process the waiting run started: asked to end, then killed should it still
+    // run after the grace time. The run ends as if the tool had closed the connection, once the
+    // tool has gone; its text so far is kept.
+    static void stopTool();
 
     // The silence after which a version query at start-up gives up: 10 s unless a test
     // shortens it.
@@ -91,23 +99,34 @@ public:
     };
 
 private:
-    enum class Accept { Connected, WouldBlock, OtherError };
-
-    void listen();
+    // Whether the socket listens; when it cannot, the run says why and starts no tool.
+    bool listen();
     bool start();
-    Accept tryAccept();
+    // Takes the connections that have arrived: the tool's is kept, any other closed unread.
+    void takeConnections();
+    void adopt(QTcpSocket *socket);
     bool accept();
     void receiveAll();
     qint64 receive(char *buffer, qint64 size);
     // Whether data or the tool's close arrived, rather than the silence limit.
     bool waitForSocket();
     void pause();
+    void waitForToolEnd();
+    // Runs the loop until it is left, holding user input back but for what the window side
+    // lets through; a run that is being stopped also leaves it once its tool has gone.
+    void waitIn(QEventLoop &loop);
+    bool toolGoneAfterStop() const;
     void showError(const QString &text);
 
     Invocation invocation;
     ToolRunConsumer &consumer;
     QTcpServer *server = nullptr;
     QTcpSocket *connection = nullptr;
+    // A connection whose sender had closed its end before it could be told apart: it is the
+    // tool's once the tool has ended without another, unless the tool's own arrives first.
+    QTcpSocket *unownedConnection = nullptr;
+    bool acceptFailed = false;
+    StartedProcess tool;
     bool stopRequested = false;
     QEventLoop *waitLoop = nullptr;
 };

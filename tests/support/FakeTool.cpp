@@ -56,6 +56,11 @@ QString FakeTool::workingDirectory() const
     return readRecord(programPath)[QStringLiteral("workingDirectory")].toString();
 }
 
+qint64 FakeTool::processId() const
+{
+    return readRecord(programPath)[QStringLiteral("processId")].toInteger();
+}
+
 void FakeTool::clearRecord() const
 {
     QFile::remove(programPath + QStringLiteral(".record"));

@@ -18,6 +18,7 @@ public:
     bool hasRecord() const;
     QStringList arguments() const;
     QString workingDirectory() const;
+    qint64 processId() const;
     void clearRecord() const;
 
 private:

@@ -13,6 +13,7 @@
 //   close                   close the connection
 //   exit CODE               exit at once
 //   crash                   end by a signal
+//   ignoreterm              ignore SIGTERM from now on
 //   gather N                wait until N starts of this program are gathered here at once
 //                           (exit 5 when they are not within 20 s)
 //   if TEXT: LINE           follow LINE only when one of the arguments contains TEXT
@@ -74,6 +75,7 @@ void record(const QStringList &arguments)
     QJsonObject object;
     object[QStringLiteral("arguments")] = QJsonArray::fromStringList(arguments);
     object[QStringLiteral("workingDirectory")] = QDir::currentPath();
+    object[QStringLiteral("processId")] = qint64(::getpid());
     QSaveFile file(QCoreApplication::applicationFilePath() + QStringLiteral(".record"));
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QJsonDocument(object).toJson());
@@ -227,6 +229,8 @@ int main(int argc, char *argv[])
         } else if (command == "crash") {
             std::signal(SIGABRT, SIG_DFL);
             std::abort();
+        } else if (command == "ignoreterm") {
+            std::signal(SIGTERM, SIG_IGN);
         } else if (command == "gather") {
             if (!gather(rest.toInt()))
                 return 5;

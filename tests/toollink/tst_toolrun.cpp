@@ -1,4 +1,5 @@
 #include "app/TaskStatusBar.h"
+#include "platform/StartedProcess.h"
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"
 #include "support/ScriptedUi.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -222,6 +224,10 @@ private slots:
     void programCannotStart();
     void portInUse_data();
     void portInUse();
+    void foreignConnectionClosedUnread_data();
+    void foreignConnectionClosedUnread();
+    void stopEndsTheTool_data();
+    void stopEndsTheTool();
     void listensOnLoopbackOnlyWithBacklogOf5();
     void informationRunAnnouncesOtherPort_data();
     void informationRunAnnouncesOtherPort();
@@ -486,6 +492,8 @@ void TestToolRun::portInUse_data()
     QTest::newRow("none") << int(ToolRun::Reporting::None) << false;
 }
 
+// Another program listens on the port, perhaps another Ondrel: a tool started now would
+// connect to it, so none is started, and the user is told why.
 void TestToolRun::portInUse()
 {
     QFETCH(int, reporting);
@@ -500,14 +508,104 @@ void TestToolRun::portInUse()
                                    consumer)
                                .run();
 
-    QVERIFY(receiving); // an accept that fails for another reason goes on to receive
-    QTRY_VERIFY(tool.hasRecord());
-    QCOMPARE(consumer.steps, (QStringList{"started", "piece", "end"}));
-    QCOMPARE(consumer.pieces, QList<QByteArray>{QByteArray()});
+    QVERIFY(!receiving);
+    QVERIFY(!tool.hasRecord());
+    QCOMPARE(consumer.steps, QStringList{"end"});
+    QVERIFY(!occupant.hasPendingConnections());
     const QStringList expected{
         "An error was occurred while creating the server socket",
-        "An error was occurred while attempt\nto set the server socket in listen mode"};
+        "An error was occurred while attempt\nto set the server socket in listen mode",
+        QStringLiteral("Port %1 is in use by another program, perhaps another Ondrel.\nChoose "
+                       "another port in Settings.")
+            .arg(occupant.serverPort())};
     QCOMPARE(ui->texts(), reported ? expected : QStringList());
+}
+
+// Another local program connects first, and keeps its end open or has closed it at once: it
+// is closed unread, and the text of the tool that the run started arrives whole.
+void TestToolRun::foreignConnectionClosedUnread_data()
+{
+    QTest::addColumn<bool>("closesAtOnce");
+    QTest::newRow("kept open") << false;
+    QTest::newRow("closed at once") << true;
+}
+
+void TestToolRun::foreignConnectionClosedUnread()
+{
+    QFETCH(bool, closesAtOnce);
+    const FakeTool tool(dir->path(), QStringLiteral("kova.exe"),
+                        "await go\nconnect\nsendrepeat 3000 t\nsend end\nclose\n");
+    const quint16 port = freeLoopbackPort();
+    QTcpSocket intruder;
+    StartHook consumer;
+    // The tool connects only once the intruder has been seen to: closed by the run, or closed
+    // by itself.
+    const auto letToolConnect = [this] {
+        QFile go(dir->filePath(QStringLiteral("go")));
+        QVERIFY(go.open(QIODevice::WriteOnly));
+    };
+    connect(&intruder, &QTcpSocket::connected, this, [&] {
+        intruder.write("intruder's text");
+        if (closesAtOnce) {
+            intruder.flush();
+            intruder.disconnectFromHost();
+            letToolConnect();
+        }
+    });
+    connect(&intruder, &QTcpSocket::disconnected, this, [&] {
+        if (!closesAtOnce)
+            letToolConnect();
+    });
+    consumer.whenStarted = [&] { intruder.connectToHost(QHostAddress::LocalHost, port); };
+
+    QVERIFY(ToolRun(kovaRun(port, tool.path(), {"learn", "x"}), consumer).run());
+
+    QCOMPARE(consumer.pieces.join(), QByteArray(3000, 't') + "end");
+    QVERIFY(ui->messages.isEmpty());
+    if (!closesAtOnce)
+        QCOMPARE(intruder.state(), QAbstractSocket::UnconnectedState);
+}
+
+// Stop while the tool sends nothing, connected or not yet: the tool is asked to end, killed
+// when it ignores that, and the run ends as on the tool's close, with the text so far.
+void TestToolRun::stopEndsTheTool_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("ignoresTerm");
+    QTest::newRow("receiving") << true << false;
+    QTest::newRow("receiving, TERM ignored") << true << true;
+    QTest::newRow("not yet connected") << false << false;
+}
+
+void TestToolRun::stopEndsTheTool()
+{
+    QFETCH(bool, connected);
+    QFETCH(bool, ignoresTerm);
+    const FakeTool tool(dir->path(), QStringLiteral("kova.exe"),
+                        QByteArray(ignoresTerm ? "ignoreterm\n" : "") +
+                            (connected ? "connect\nsend working\nhold 120000\n" : "await never\n") +
+                            "send late\nclose\n");
+    RecordingConsumer consumer;
+    // Once the tool has said where it stands: sent its text, or recorded its start.
+    QTimer stopOnText;
+    connect(&stopOnText, &QTimer::timeout, this, [&] {
+        if (connected ? consumer.pieces.contains("working") : tool.hasRecord())
+            ToolRun::stopTool();
+    });
+    stopOnText.start(10);
+    PaneSampler sampler(*bar);
+
+    const bool receiving =
+        ToolRun(kovaRun(freeLoopbackPort(), tool.path(), {"learn", "x"}), consumer).run();
+
+    QCOMPARE(receiving, connected);
+    QVERIFY(tool.processId() > 0);
+    QVERIFY(StartedProcess::find(tool.processId()).isEmpty()); // gone when the run has ended
+    QCOMPARE(consumer.steps.last(), QStringLiteral("end"));
+    QCOMPARE(consumer.pieces.join(), connected ? QByteArray("working") : QByteArray());
+    QVERIFY(ui->messages.isEmpty());
+    QVERIFY(!sampler.seen.contains(QStringLiteral("Execution aborted")));
+    QVERIFY(!ToolRun::isActive());
 }
 
 void TestToolRun::listensOnLoopbackOnlyWithBacklogOf5()
