@@ -26,6 +26,8 @@
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QTimer>
@@ -64,7 +66,7 @@ CMainFrame::CMainFrame(QWidget *parent)
     preprocessorLink.attachReportViewer(&reportViewer);
     refreshCommandStates();
     ToolRun::setInputDuringWait(
-        [this](QObject *receiver, QEvent *event) { return isCloseRequest(receiver, event); });
+        [this](QObject *receiver, QEvent *event) { return takesInputDuringRun(receiver, event); });
 }
 
 CMainFrame::~CMainFrame()
@@ -162,6 +164,10 @@ void CMainFrame::createActions()
                tr("Start the testing process with KOVA"), tr("Start testing"),
                QStringLiteral("start-testing"))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    // Esc also stops a task run from a dialog, such as the wizard; see takesInputDuringRun.
+    addCommand(StopTask, tr("&Stop task\tEsc"), tr("Stop the running task and end its tool"),
+               tr("Stop task"), QStringLiteral("stop-task"))
+        ->setShortcut(QKeySequence(Qt::Key_Escape));
     addCommand(ShowKovaInformation, tr("Show KOVA information"),
                tr("Show informations about KOVA learner engine"), tr("Show informations"));
     addCommand(CrossValidate, tr("Cross-validate..."),
@@ -213,7 +219,7 @@ void CMainFrame::createMenus()
     preprocessing->addActions({actions[ShowPeltrixInformation], actions[ShowPeltrixHelp]});
 
     QMenu *task = menuBar()->addMenu(tr("Perform task"));
-    task->addActions({actions[StartLearning], actions[StartTesting]});
+    task->addActions({actions[StartLearning], actions[StartTesting], actions[StopTask]});
     task->addSeparator();
     task->addAction(actions[ShowKovaInformation]);
     task->addSeparator();
@@ -252,6 +258,7 @@ void CMainFrame::createToolBar()
                           0,
                           StartLearning,
                           StartTesting,
+                          StopTask,
                           0,
                           About,
                           ContextHelp,
@@ -326,7 +333,13 @@ bool CMainFrame::isCommandEnabled(int commandId) const
 {
     using namespace CommandId;
     using namespace SessionCommands;
+    // While a run lasts, its menus can be opened to reach Stop task; nothing else may start.
+    if (ToolRun::isActive() &&
+        !QList<int>{StopTask, Exit, ViewToolbar, ViewStatusBar}.contains(commandId))
+        return false;
     switch (commandId) {
+    case StopTask:
+        return ToolRun::isWaiting();
     case OpenDataFile:
     case OpenRuleFile:
     case StartWizard:
@@ -420,6 +433,10 @@ void CMainFrame::runCommand(int commandId)
         break;
     case ShowKovaInformation:
         engineLink.showInformation(this);
+        break;
+    case StopTask:
+        if (askToStop(QStringLiteral("Stop the running %1 task?").arg(ToolRun::activeToolName())))
+            ToolRun::stopTool();
         break;
     case CrossValidate:
         showCrossValidation();
@@ -521,8 +538,8 @@ bool CMainFrame::openDocument(const QString &path)
     return true;
 }
 
-// While a run waits for text, the window's close button and the Exit command still reach the
-// window, so that the user can stop waiting for a tool that never sends anything.
+// While a run waits for its tool, the window's close button and the Exit command still reach
+// the window, so that the user can stop waiting for a tool that never sends anything.
 bool CMainFrame::isCloseRequest(QObject *receiver, QEvent *event) const
 {
     if (event->type() == QEvent::Close)
@@ -530,23 +547,51 @@ bool CMainFrame::isCloseRequest(QObject *receiver, QEvent *event) const
     return event->type() == QEvent::Shortcut && receiver == actions.at(CommandId::Exit);
 }
 
+// Besides a close request, the Stop task command is reachable while a run waits: its toolbar
+// button, its key and the menus, whose other commands are disabled meanwhile. Input reaches a
+// window first and then the widget it is meant for, where it is held or let through. Esc stops
+// the run from any window, also from a dialog that started it, such as the wizard.
+bool CMainFrame::takesInputDuringRun(QObject *receiver, QEvent *event)
+{
+    if (isCloseRequest(receiver, event) || receiver->isWindowType())
+        return true;
+    QAction *stop = actions.at(CommandId::StopTask);
+    if (event->type() == QEvent::Shortcut)
+        return receiver == stop;
+    if (event->type() == QEvent::KeyPress && receiver->isWidgetType() &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier &&
+        !qobject_cast<QMenu *>(receiver)) {
+        QMetaObject::invokeMethod(
+            this, [this] { runCommand(CommandId::StopTask); }, Qt::QueuedConnection);
+        return false;
+    }
+    return receiver == toolBar->widgetForAction(stop) || qobject_cast<QMenuBar *>(receiver) ||
+           qobject_cast<QMenu *>(receiver);
+}
+
+bool CMainFrame::askToStop(const QString &question)
+{
+    if (askingToStop)
+        return false;
+    askingToStop = true;
+    const ToolRun::InputRelease answerable;
+    const Ui::Button answer = Ui::instance().message(this, question, Caption::confirmation,
+                                                     Ui::Icon::Question, Ui::Buttons::YesNo);
+    askingToStop = false;
+    return answer == Ui::Button::Yes;
+}
+
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
     // A tool run holds the program until the tool has closed its connection, unless the user
-    // stops waiting for a run that receives its text.
+    // stops the tool the run waits for.
     if (ToolRun::isActive()) {
         event->ignore();
-        if (ToolRun::isReceiving() && !askingToStopWaiting) {
-            askingToStopWaiting = true;
-            const ToolRun::InputRelease answerable;
-            const Ui::Button answer = Ui::instance().message(
-                this, QStringLiteral("A tool run is in progress. Stop waiting for it?"),
-                Caption::confirmation, Ui::Icon::Question, Ui::Buttons::YesNo);
-            askingToStopWaiting = false;
-            if (answer == Ui::Button::Yes) {
-                closeWhenRunEnds = true;
-                ToolRun::stopWaiting();
-            }
+        if (ToolRun::isWaiting() &&
+            askToStop(QStringLiteral("A tool run is in progress. Stop waiting for it?"))) {
+            closeWhenRunEnds = true;
+            ToolRun::stopTool();
         }
         return;
     }

@@ -55,6 +55,9 @@ private:
                         const QString &tip, const QString &iconName = QString());
 
     bool isCloseRequest(QObject *receiver, QEvent *event) const;
+    bool takesInputDuringRun(QObject *receiver, QEvent *event);
+    // Asks the question about the running task; true on Yes.
+    bool askToStop(const QString &question);
     void showFile(const QString &path, bool editable);
     void showLearningParameters();
     void showCrossValidation();
@@ -73,7 +76,7 @@ private:
     QPointer<HelpWindow> helpWindow;
     // PELTRIX's reports, offered after its task runs, open in the text file viewer.
     ReportFileViewer reportViewer;
-    bool askingToStopWaiting = false;
+    bool askingToStop = false;
     // The user asked to close and stopped waiting: the window closes once the run has ended.
     bool closeWhenRunEnds = false;
 };

@@ -61,6 +61,7 @@ void runLearning(TaskOrigin origin, QObject *owner)
         resetDataFilePanes();
     taskMonitor.clearOutput();
     taskMonitor.resetLearned();
+    taskMonitor.resetProgress();
     engineLink.runLearning();
     sessionSettings.makeTrainingReportName();
     if (origin == TaskOrigin::Command)
@@ -73,6 +74,7 @@ void runTesting(TaskOrigin origin, QObject *owner)
 {
     taskMonitor.clearOutput();
     taskMonitor.resetLearned();
+    taskMonitor.resetProgress();
     engineLink.runTesting();
     sessionSettings.makeTestingReportName();
     reportOutcome(owner, engineLink.checkTesting());
@@ -136,6 +138,7 @@ void closeRuleFile()
 void resetDataFilePanes()
 {
     taskMonitor.countConcepts();
+    taskMonitor.resetProgress();
     taskMonitor.showProgress(QByteArray());
     taskMonitor.resetElapsed();
 }

@@ -15,6 +15,7 @@ constexpr std::pair<const char *, const char *> themeNames[] = {
     {"about", "help-about"},
     {"help-topics", "help-contents"},
     {"context-help", "help-contextual"},
+    {"stop-task", "process-stop"},
 };
 
 } // namespace

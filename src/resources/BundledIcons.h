@@ -6,7 +6,7 @@
 // The toolbar and program icons drawn for Ondrel and bundled with it, by name:
 // start-wizard, open-data-file, open-rule-file, show-data-file, show-rule-file,
 // learning-parameters, training-report, training-rules, testing-report, start-learning,
-// start-testing, about, context-help, help-topics and ondrel (the program icon).
+// start-testing, stop-task, about, context-help, help-topics and ondrel (the program icon).
 
 // Every bundled size of the named icon; a null icon for an unknown name.
 QIcon bundledIcon(const QString &name);

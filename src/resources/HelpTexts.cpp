@@ -159,6 +159,14 @@ constexpr std::array commandHelp{
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Available while both a data file and a rule file are open."),
                 "commands.html#start-testing"},
+    CommandHelp{CommandId::StopTask, QT_TRANSLATE_NOOP("HelpTexts", "Stop task"), "Esc",
+                QT_TRANSLATE_NOOP("HelpTexts",
+                                  "Asks whether to stop the running KOVA or PELTRIX task and, on "
+                                  "Yes, ends the tool: it is asked to end, and ended at once "
+                                  "should it still run 3 seconds later. The task then ends as "
+                                  "if the tool had finished, and you are told how it went."),
+                QT_TRANSLATE_NOOP("HelpTexts", "Available while a task runs."),
+                "commands.html#stop-task"},
     CommandHelp{CommandId::ShowKovaInformation,
                 QT_TRANSLATE_NOOP("HelpTexts", "Show KOVA information"), "",
                 QT_TRANSLATE_NOOP("HelpTexts",

@@ -204,6 +204,11 @@ void TaskMonitor::clearProgressPane()
     setPane(TaskPanes::ProgressPane, QString());
 }
 
+void TaskMonitor::resetProgress()
+{
+    setPane(TaskPanes::ProgressPane, progressText(0));
+}
+
 void TaskMonitor::resetElapsed()
 {
     setPane(TaskPanes::ElapsedPane, QStringLiteral(" Elapsed time: 0:00:00 "));

@@ -31,6 +31,8 @@ public:
     void clearOutput();
     void clearLearnedPane();
     void clearProgressPane();
+    // Pane 2 at 0 percent: no progress of an earlier task or data file stays in view.
+    void resetProgress();
     void resetElapsed();
 
     // The window side, not owned. The main window hands over its status bar; the output view

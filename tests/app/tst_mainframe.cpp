@@ -5,6 +5,7 @@
 #include "dialogs/CWizardDlg.h"
 #include "paramwindows/CLearnParamsDlg.h"
 #include "platform/DataExchange.h"
+#include "platform/StartedProcess.h"
 #include "resources/CommandIds.h"
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"
@@ -25,6 +26,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -99,10 +102,18 @@ private slots:
     void openDataFileRefusesAFifo();
     void closeDuringARunAsks_data();
     void closeDuringARunAsks();
+    void stopTaskAsks_data();
+    void stopTaskAsks();
     void crossValidateOpensItsWindow();
     void learningParametersOpensItsWindow();
 
 private:
+    // The fake KOVA that sends "working", then waits for letToolGoOn(); the current data file
+    // and the main window shown.
+    FakeTool waitingLearner();
+    bool whileTextShows(int commandId, const std::function<void()> &act);
+    void letToolGoOn();
+
     QTemporaryDir *dir = nullptr;
     ScriptedUi *ui = nullptr;
     CMainFrame *frame = nullptr;
@@ -160,6 +171,7 @@ void TestMainFrame::menusAndToolbar()
          {"Show PELTRIX help", ShowPeltrixHelp}},
         {{"Start &Learning\tCtrl+L", StartLearning},
          {"Start &Testing\tCtrl+T", StartTesting},
+         {"&Stop task\tEsc", StopTask},
          {"-", 0},
          {"Show KOVA information", ShowKovaInformation},
          {"-", 0},
@@ -184,8 +196,8 @@ void TestMainFrame::menusAndToolbar()
     QList<int> task;
     for (QAction *item : frame->menuBar()->actions().at(4)->menu()->actions())
         task << (item->isSeparator() ? 0 : item->data().toInt());
-    QCOMPARE(task,
-             (QList<int>{StartLearning, StartTesting, 0, ShowKovaInformation, 0, CrossValidate}));
+    QCOMPARE(task, (QList<int>{StartLearning, StartTesting, StopTask, 0, ShowKovaInformation, 0,
+                               CrossValidate}));
     QCOMPARE(frame->action(CrossValidate)->text(), QStringLiteral("Cross-validate..."));
 
     QList<int> toolbar;
@@ -196,10 +208,26 @@ void TestMainFrame::menusAndToolbar()
             QVERIFY(!item->icon().pixmap(32, 32).isNull());
         }
     }
-    QCOMPARE(toolbar, (QList<int>{StartWizard, 0, OpenDataFile, OpenRuleFile, 0, ShowDataFile,
-                                  ShowRuleFile, LearningParameters, 0, ShowTrainingReport,
-                                  ShowTrainingRules, ShowTestingReport, 0, StartLearning,
-                                  StartTesting, 0, About, ContextHelp, HelpTopics}));
+    QCOMPARE(toolbar, (QList<int>{StartWizard,
+                                  0,
+                                  OpenDataFile,
+                                  OpenRuleFile,
+                                  0,
+                                  ShowDataFile,
+                                  ShowRuleFile,
+                                  LearningParameters,
+                                  0,
+                                  ShowTrainingReport,
+                                  ShowTrainingRules,
+                                  ShowTestingReport,
+                                  0,
+                                  StartLearning,
+                                  StartTesting,
+                                  StopTask,
+                                  0,
+                                  About,
+                                  ContextHelp,
+                                  HelpTopics}));
     QCOMPARE(frame->mainToolBar()->iconSize(), QSize(32, 32));
     QCOMPARE(frame->mainToolBar()->allowedAreas(), Qt::AllToolBarAreas);
     QVERIFY(frame->mainToolBar()->isFloatable() && frame->mainToolBar()->isMovable());
@@ -282,6 +310,7 @@ void TestMainFrame::promptsAndTooltips()
          "Cross-validate"},
         {Exit, "Quit the application", "Exit"},
         {ViewToolbar, "Show or hide the toolbar", "Toggle ToolBar"},
+        {StopTask, "Stop the running task and end its tool", "Stop task"},
     };
     for (const auto &row : table) {
         QAction *action = frame->action(row.id);
@@ -497,7 +526,8 @@ void TestMainFrame::openDataFilePanes()
     frame->runCommand(OpenDataFile);
     QCOMPARE(ui->fileFilters, QStringList{"Data file (*.dat)|*.dat||"});
     QCOMPARE(pane(*frame, TaskStatusBar::LearnedPane), QStringLiteral(" Learned concepts: 0 / 2 "));
-    QCOMPARE(pane(*frame, TaskStatusBar::ProgressPane), QStringLiteral(" Progress: 40 % "));
+    // The progress of the file shown before is not this one's.
+    QCOMPARE(pane(*frame, TaskStatusBar::ProgressPane), QStringLiteral(" Progress: 0 % "));
     QCOMPARE(pane(*frame, TaskStatusBar::ElapsedPane), QStringLiteral(" Elapsed time: 0:00:00 "));
 
     // The same file again, now listing no concepts: progress shows 100 percent.
@@ -767,9 +797,10 @@ void TestMainFrame::openDataFileRefusesAFifo()
     QCOMPARE(pane(*frame, TaskStatusBar::LearnedPane), QStringLiteral(" Learned concepts: 0 / 2 "));
 }
 
-// A tool that connects and then sends nothing: closing the window asks whether to stop
-// waiting. Yes ends the run as if the tool had closed, and the result check reports the
-// failure; No lets the run go on to its end. Other input stays held back meanwhile.
+// A tool that connects, sends its first line and then waits for the test: closing the window
+// asks whether to stop waiting. Yes ends the tool and the run as if the tool had closed, and
+// the result check reports the failure; No lets the run go on to its end. Other input stays
+// held back meanwhile.
 void TestMainFrame::closeDuringARunAsks_data()
 {
     QTest::addColumn<bool>("exitKey"); // the Exit command's key, or the window's close
@@ -783,33 +814,18 @@ void TestMainFrame::closeDuringARunAsks()
 {
     QFETCH(bool, exitKey);
     QFETCH(bool, stop);
-    const FakeTool tool(dir->path(), QStringLiteral("kova.exe"),
-                        "connect\nsend working\\n\nwait 1500\nsend done\\n\n"
-                        "write {arg3}.out End of the learning process\nclose\n");
-    sessionSettings.kovaPath = tool.path();
-    sessionSettings.kovaPort = freeLoopbackPort();
-    sessionSettings.dataFile = dir->filePath(QStringLiteral("train.dat"));
-    writeFile(sessionSettings.dataFile, "concept_list(a).\n");
-    frame->show();
-    QVERIFY(QTest::qWaitForWindowActive(frame));
+    const FakeTool tool = waitingLearner();
     ui->answers << (stop ? ScriptedUi::Button::Yes : ScriptedUi::Button::No);
 
-    // Once the first text has arrived, the user presses Ctrl+O, then asks to close.
-    bool asked = false;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, this, [&] {
-        if (asked || !ToolRun::isReceiving() || frame->view()->toPlainText().isEmpty())
-            return;
-        asked = true;
+    // Once the first text shows, the user presses Ctrl+O, then asks to close.
+    const bool asked = whileTextShows(StartLearning, [&] {
         QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier);
         if (exitKey)
             QTest::keyClick(frame, Qt::Key_X, Qt::ControlModifier | Qt::AltModifier);
         else
             frame->close();
+        letToolGoOn();
     });
-    watch.start(10);
-    frame->runCommand(StartLearning);
-    watch.stop();
 
     QVERIFY(asked);
     QVERIFY(ui->fileFilters.isEmpty()); // Ctrl+O was held back
@@ -821,9 +837,128 @@ void TestMainFrame::closeDuringARunAsks()
     QCOMPARE(ui->messages.first().buttons, ScriptedUi::Buttons::YesNo);
     QCOMPARE(ui->messages.first().icon, ScriptedUi::Icon::Question);
     QCOMPARE(frame->view()->toPlainText(), stop ? "working\n" : "working\ndone\n");
-    // Having stopped waiting, the close the user asked for goes ahead once the run has ended.
+    // A stopped tool has gone by the time the run ends, and the close the user asked for goes
+    // ahead then; one that was let go on ends itself.
+    if (stop)
+        QVERIFY(StartedProcess::find(tool.processId()).isEmpty());
+    else
+        QTRY_VERIFY(StartedProcess::find(tool.processId()).isEmpty());
     QCOMPARE(frame->isVisible(), !stop);
     QVERIFY(!ToolRun::isActive());
+}
+
+// Stop task, from the toolbar, its key or the menu, while KOVA or PELTRIX sends nothing: it
+// is the one command enabled, it asks, and Yes ends the tool; the run ends as on the tool's
+// close and is reported as usual. No lets the run go on.
+void TestMainFrame::stopTaskAsks_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("peltrix");
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("toolbar, Yes") << "toolbar" << false << true;
+    QTest::newRow("toolbar, No") << "toolbar" << false << false;
+    QTest::newRow("Esc, Yes") << "Esc" << false << true;
+    QTest::newRow("menu, Yes") << "menu" << false << true;
+    QTest::newRow("PELTRIX help, Esc, Yes") << "Esc" << true << true;
+}
+
+void TestMainFrame::stopTaskAsks()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, peltrix);
+    QFETCH(bool, stop);
+    const FakeTool tool = waitingLearner();
+    const FakeTool preprocessor(dir->path(), QStringLiteral("peltrix.exe"),
+                                "connect\nsend working\\n\nawait go\nsend done\\n\nclose\n");
+    sessionSettings.peltrixPath = preprocessor.path();
+    sessionSettings.peltrixPort = freeLoopbackPort();
+    ui->answers << (stop ? ScriptedUi::Button::Yes : ScriptedUi::Button::No);
+    QVERIFY(!frame->isCommandEnabled(StopTask));
+
+    bool onlyStopEnabled = false;
+    const bool asked = whileTextShows(peltrix ? ShowPeltrixHelp : StartLearning, [&] {
+        frame->refreshCommandStates();
+        onlyStopEnabled = frame->action(StopTask)->isEnabled() &&
+                          !frame->action(StartLearning)->isEnabled() &&
+                          !frame->action(OpenDataFile)->isEnabled();
+        if (way == "toolbar") {
+            QTest::mouseClick(frame->mainToolBar()->widgetForAction(frame->action(StopTask)),
+                              Qt::LeftButton);
+        } else if (way == "Esc") {
+            QTest::keyClick(frame->view(), Qt::Key_Escape);
+            QTRY_VERIFY(!ui->messages.isEmpty()); // asked once the key has been taken
+        } else {
+            frame->action(StopTask)->trigger();
+        }
+        letToolGoOn();
+    });
+
+    QVERIFY(asked);
+    QVERIFY(onlyStopEnabled);
+    const QString toolName = peltrix ? "PELTRIX" : "KOVA";
+    // PELTRIX's help first shows its port, which is not 2702.
+    const ScriptedUi::Message question = ui->messages.value(peltrix ? 1 : 0);
+    QCOMPARE(question.text, QStringLiteral("Stop the running %1 task?").arg(toolName));
+    QCOMPARE(question.caption, QStringLiteral("CONFIRMATION MESSAGE:"));
+    QCOMPARE(question.buttons, ScriptedUi::Buttons::YesNo);
+    QCOMPARE(question.icon, ScriptedUi::Icon::Question);
+    if (peltrix) {
+        QCOMPARE(ui->messages.size(), 2);
+        QCOMPARE(pane(*frame, TaskStatusBar::MessagePane), QString());
+    } else {
+        QCOMPARE(ui->texts().last(), stop ? "KOVA task is not been completed"
+                                          : "KOVA task is been performed successfully");
+        QCOMPARE(pane(*frame, TaskStatusBar::MessagePane),
+                 stop ? "Work abnormal termination" : "Work complete");
+    }
+    QCOMPARE(frame->view()->toPlainText(), stop ? "working\n" : "working\ndone\n");
+    // A stopped tool has gone by the time the run ends; one that was let go on ends itself.
+    const qint64 toolProcess = (peltrix ? preprocessor : tool).processId();
+    if (stop)
+        QVERIFY(StartedProcess::find(toolProcess).isEmpty());
+    else
+        QTRY_VERIFY(StartedProcess::find(toolProcess).isEmpty());
+    QVERIFY(frame->isVisible());
+    QVERIFY(!frame->isCommandEnabled(StopTask));
+    QVERIFY(frame->isCommandEnabled(StartLearning));
+}
+
+FakeTool TestMainFrame::waitingLearner()
+{
+    FakeTool tool(dir->path(), QStringLiteral("kova.exe"),
+                  "connect\nsend working\\n\nawait go\nsend done\\n\n"
+                  "write {arg3}.out End of the learning process\nclose\n");
+    sessionSettings.kovaPath = tool.path();
+    sessionSettings.kovaPort = freeLoopbackPort();
+    sessionSettings.dataFile = dir->filePath(QStringLiteral("train.dat"));
+    writeFile(sessionSettings.dataFile, "concept_list(a).\n");
+    frame->show();
+    if (!QTest::qWaitForWindowActive(frame))
+        qWarning("The main window did not become active");
+    return tool;
+}
+
+// Runs the command; once the tool's first text shows in the view, the user acts.
+bool TestMainFrame::whileTextShows(int commandId, const std::function<void()> &act)
+{
+    bool acted = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (acted || !ToolRun::isReceiving() || frame->view()->toPlainText().isEmpty())
+            return;
+        acted = true;
+        act();
+    });
+    watch.start(10);
+    frame->runCommand(commandId);
+    return acted;
+}
+
+// The tool goes on past its "await go" line.
+void TestMainFrame::letToolGoOn()
+{
+    QFile go(dir->filePath(QStringLiteral("go")));
+    QVERIFY(go.open(QIODevice::WriteOnly));
 }
 
 void TestMainFrame::crossValidateOpensItsWindow()

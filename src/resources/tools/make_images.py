@@ -39,7 +39,7 @@ INK = hex_colour("#1f2933")
 TOOLBAR_ICONS = [
     "start-wizard", "open-data-file", "open-rule-file", "show-data-file", "show-rule-file",
     "learning-parameters", "training-report", "training-rules", "testing-report",
-    "start-learning", "start-testing", "about", "context-help", "help-topics",
+    "start-learning", "start-testing", "stop-task", "about", "context-help", "help-topics",
 ]
 TOOLBAR_SIZES = [16, 32, 64]
 PROGRAM_ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
@@ -253,6 +253,14 @@ def draw_start_testing(icon):
     icon.play_badge()
 
 
+def draw_stop_task(icon):
+    corners = [(16.0 + 13.0 * math.cos(math.radians(22.5 + 45.0 * i)),
+                16.0 + 13.0 * math.sin(math.radians(22.5 + 45.0 * i))) for i in range(8)]
+    icon.outlined(corners, vertical(hex_colour("#ef6b5b"), hex_colour("#c7321f"), 3.0, 29.0),
+                  hex_colour("#8e2113"))
+    icon.fill(box(11.0, 11.0, 21.0, 21.0, 1.2), WHITE)
+
+
 def draw_start_wizard(icon):
     icon.fill(stroke([(4.5, 27.5), (19.5, 12.5)], 3.6), hex_colour("#3b4656"))
     icon.fill(stroke([(16.5, 15.5), (19.5, 12.5)], 3.6), WHITE)
@@ -421,6 +429,7 @@ DRAWINGS = {
     "testing-report": draw_testing_report,
     "start-learning": draw_start_learning,
     "start-testing": draw_start_testing,
+    "stop-task": draw_stop_task,
     "about": draw_about,
     "context-help": draw_context_help,
     "help-topics": draw_help_topics,
