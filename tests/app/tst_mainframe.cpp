@@ -104,6 +104,9 @@ private slots:
     void closeDuringARunAsks();
     void stopTaskAsks_data();
     void stopTaskAsks();
+    void progressPaneStartsAtZero();
+    void peltrixOutputRunTimesOut_data();
+    void peltrixOutputRunTimesOut();
     void crossValidateOpensItsWindow();
     void learningParametersOpensItsWindow();
 
@@ -921,6 +924,58 @@ void TestMainFrame::stopTaskAsks()
     QVERIFY(frame->isVisible());
     QVERIFY(!frame->isCommandEnabled(StopTask));
     QVERIFY(frame->isCommandEnabled(StartLearning));
+}
+
+// The progress of the last task or data file never shows while a new run starts.
+void TestMainFrame::progressPaneStartsAtZero()
+{
+    const FakeTool tool = waitingLearner();
+    taskMonitor.countConcepts(); // one concept, none learned yet
+    frame->taskStatusBar()->setPaneText(TaskStatusBar::ProgressPane, " Progress: 100 % ");
+    QString shown;
+    const bool seen = whileTextShows(StartLearning, [&] {
+        shown = pane(*frame, TaskStatusBar::ProgressPane);
+        letToolGoOn();
+    });
+    QVERIFY(seen);
+    QCOMPARE(shown, QStringLiteral(" Progress: 0 % "));
+}
+
+// Show PELTRIX information or help with a PELTRIX that never connects: the message pane says
+// "Execution aborted" while the time-out box shows, owned by the main window, and is empty
+// afterwards.
+void TestMainFrame::peltrixOutputRunTimesOut_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::newRow("information") << int(ShowPeltrixInformation);
+    QTest::newRow("help") << int(ShowPeltrixHelp);
+}
+
+void TestMainFrame::peltrixOutputRunTimesOut()
+{
+    QFETCH(int, command);
+    const FakeTool tool(dir->path(), QStringLiteral("peltrix.exe"), "exit 0\n");
+    sessionSettings.peltrixPath = tool.path();
+    sessionSettings.peltrixPort = 2702; // no Port Number box
+    taskMonitor.appendOutput("earlier output\n");
+    taskMonitor.appendOutput(QByteArray());
+    ToolRun::setAcceptPause(20);
+    QStringList paneAtMessage;
+    ui->onMessage = [&](const ScriptedUi::Message &) {
+        paneAtMessage << pane(*frame, TaskStatusBar::MessagePane);
+    };
+
+    frame->runCommand(command);
+    ToolRun::setAcceptPause(1000);
+
+    QCOMPARE(ui->texts(), QStringList{"Data not received.\nPlease, verify that PELTRIX port "
+                                      "number and path are correct."});
+    QCOMPARE(ui->messages.first().caption, QStringLiteral("Error message"));
+    QCOMPARE(ui->messages.first().icon, ScriptedUi::Icon::Error);
+    QCOMPARE(ui->messages.first().owner, frame);
+    QCOMPARE(paneAtMessage, QStringList{"Execution aborted"});
+    QCOMPARE(pane(*frame, TaskStatusBar::MessagePane), QString());
+    QVERIFY(frame->view()->toPlainText().isEmpty());
 }
 
 FakeTool TestMainFrame::waitingLearner()

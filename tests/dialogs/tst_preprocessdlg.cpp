@@ -307,20 +307,31 @@ void TestPreprocessDlg::methodsSwitchTheEnabling()
 void TestPreprocessDlg::okRunsTheChosenPartition_data()
 {
     QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("typedFolds");   // typed over the fold count; empty for none
     QTest::addColumn<QStringList>("expected"); // after the data file
-    QTest::newRow("K-Fold after Split") << int(Dlg::KFoldRadio) << QStringList{"kfold", "10"};
-    QTest::newRow("Leave One Out") << int(Dlg::LeaveOneOutRadio) << QStringList{"loo"};
-    QTest::newRow("Split") << int(Dlg::SplitRadio) << QStringList{"split", "0.700"};
+    QTest::newRow("K-Fold after Split")
+        << int(Dlg::KFoldRadio) << QString() << QStringList{"kfold", "10"};
+    QTest::newRow("K-Fold, 25 typed")
+        << int(Dlg::KFoldRadio) << QStringLiteral("25") << QStringList{"kfold", "25"};
+    QTest::newRow("Leave One Out") << int(Dlg::LeaveOneOutRadio) << QString() << QStringList{"loo"};
+    QTest::newRow("Split") << int(Dlg::SplitRadio) << QString() << QStringList{"split", "0.700"};
 }
 
 void TestPreprocessDlg::okRunsTheChosenPartition()
 {
     QFETCH(int, method);
+    QFETCH(QString, typedFolds);
     QFETCH(QStringList, expected);
     const QString data = dir->filePath(QStringLiteral("my cars.dat"));
     choose(data);
     click(Dlg::SplitRadio);
     click(method);
+    if (!typedFolds.isEmpty()) {
+        QLineEdit *folds = control<QLineEdit>(Dlg::FoldsEdit);
+        folds->setFocus();
+        folds->selectAll();
+        QTest::keyClicks(folds, typedFolds);
+    }
     ui->answers << Ui::Button::No;
 
     click(Dlg::OkButton);

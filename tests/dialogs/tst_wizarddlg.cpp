@@ -72,6 +72,8 @@ private slots:
     void setLearningParameters();
     void okRunsTheTask_data();
     void okRunsTheTask();
+    void nothingRunsBeforeTheLastStep_data();
+    void nothingRunsBeforeTheLastStep();
 
 private:
     QAbstractButton *button(int id) const { return findControl<QAbstractButton>(wizard, id); }
@@ -620,3 +622,45 @@ void TestWizardDlg::okRunsTheTask()
 
 QTEST_MAIN(TestWizardDlg)
 #include "tst_wizarddlg.moc"
+
+// Enter, or accept() called directly, at a step before the last: no task runs and the wizard
+// stays open at its step.
+void TestWizardDlg::nothingRunsBeforeTheLastStep_data()
+{
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("enter"); // the Enter key, or accept()
+    for (int step = 1; step < 5; ++step) {
+        for (bool enter : {true, false}) {
+            QTest::addRow("learning, step %d, %s", step, enter ? "Enter" : "accept()")
+                << W::learnTask << step << enter;
+        }
+    }
+    QTest::newRow("testing, step 3, Enter") << W::testTask << 3 << true;
+    QTest::newRow("testing, step 3, accept()") << W::testTask << 3 << false;
+}
+
+void TestWizardDlg::nothingRunsBeforeTheLastStep()
+{
+    QFETCH(QString, task);
+    QFETCH(int, step);
+    QFETCH(bool, enter);
+    const FakeTool tool(dir->path(), QStringLiteral("kova.exe"));
+    sessionSettings.kovaPath = tool.path();
+    sessionSettings.kovaPort = freeLoopbackPort();
+    writeTestFile(dataPath, "concept_list(a).\n");
+    writeTestFile(rulePath, "rules\n");
+    goTo(task, step);
+    QCOMPARE(wizard->currentStep(), step);
+
+    if (enter)
+        QTest::keyClick(wizard, Qt::Key_Return);
+    else
+        wizard->accept();
+
+    QVERIFY(wizard->isVisible());
+    QCOMPARE(wizard->currentStep(), step);
+    QVERIFY(!tool.hasRecord());
+    QVERIFY(ui->messages.isEmpty());
+    QVERIFY(view->toPlainText().isEmpty());
+}
