@@ -25,8 +25,8 @@ private slots:
     void cleanup();
     void connectionFromTheTreeIsItsOwn_data();
     void connectionFromTheTreeIsItsOwn();
+    void connectionFromAnotherProcessIsNot_data();
     void connectionFromAnotherProcessIsNot();
-    void closedConnectionHasNoOwner();
     void endedProcessIsNeverSignalled();
     void stopKillsAProcessThatIgnoresTerm();
 
@@ -94,8 +94,17 @@ void TestPeerCheck::connectionFromTheTreeIsItsOwn()
     QCOMPARE(PeerCheck::peerOf(connection->socketDescriptor(), process), Peer::ProcessTree);
 }
 
+// This test program connects beside the tool, and keeps its end open or resets it at once.
+void TestPeerCheck::connectionFromAnotherProcessIsNot_data()
+{
+    QTest::addColumn<bool>("closedAtOnce");
+    QTest::newRow("kept open") << false;
+    QTest::newRow("closed at once: no owner") << true;
+}
+
 void TestPeerCheck::connectionFromAnotherProcessIsNot()
 {
+    QFETCH(bool, closedAtOnce);
     QTcpSocket *toolConnection =
         startAndAccept(tool->path(), {"server", QString::number(server->serverPort())});
     QVERIFY(toolConnection);
@@ -106,24 +115,11 @@ void TestPeerCheck::connectionFromAnotherProcessIsNot()
     QVERIFY(other.waitForConnected());
     QVERIFY(server->waitForNewConnection(30000));
     QTcpSocket *foreign = server->nextPendingConnection();
-    QCOMPARE(PeerCheck::peerOf(foreign->socketDescriptor(), process), Peer::Other);
+    if (closedAtOnce)
+        other.abort();
+    QCOMPARE(PeerCheck::peerOf(foreign->socketDescriptor(), process),
+             closedAtOnce ? Peer::Unowned : Peer::Other);
     QCOMPARE(PeerCheck::peerOf(toolConnection->socketDescriptor(), process), Peer::ProcessTree);
-}
-
-void TestPeerCheck::closedConnectionHasNoOwner()
-{
-    QTcpSocket *toolConnection =
-        startAndAccept(tool->path(), {"server", QString::number(server->serverPort())});
-    QVERIFY(toolConnection);
-    const StartedProcess process = StartedProcess::find(child->processId());
-
-    QTcpSocket other;
-    other.connectToHost(QHostAddress::LocalHost, server->serverPort());
-    QVERIFY(other.waitForConnected());
-    QVERIFY(server->waitForNewConnection(30000));
-    QTcpSocket *accepted = server->nextPendingConnection();
-    other.abort();
-    QCOMPARE(PeerCheck::peerOf(accepted->socketDescriptor(), process), Peer::Unowned);
 }
 
 void TestPeerCheck::endedProcessIsNeverSignalled()
