@@ -553,8 +553,12 @@ bool CMainFrame::isCloseRequest(QObject *receiver, QEvent *event) const
 // the run from any window, also from a dialog that started it, such as the wizard.
 bool CMainFrame::takesInputDuringRun(QObject *receiver, QEvent *event)
 {
-    if (isCloseRequest(receiver, event) || receiver->isWindowType())
+    if (isCloseRequest(receiver, event))
         return true;
+    // A window's close is held there: once it reached the widget, held or not, the widget
+    // would close.
+    if (receiver->isWindowType())
+        return event->type() != QEvent::Close;
     QAction *stop = actions.at(CommandId::StopTask);
     if (event->type() == QEvent::Shortcut)
         return receiver == stop;
