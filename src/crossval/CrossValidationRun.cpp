@@ -43,9 +43,18 @@ QString stepName(CrossValidationRun::Step step)
 
 } // namespace
 
+namespace {
+
+constexpr int memoryWaitInterval = 1000; // ms
+
+} // namespace
+
 CrossValidationRun::CrossValidationRun(QObject *parent)
     : QObject(parent)
-{}
+{
+    memoryWait.setInterval(memoryWaitInterval);
+    connect(&memoryWait, &QTimer::timeout, this, &CrossValidationRun::startNextFolds);
+}
 
 CrossValidationRun::~CrossValidationRun()
 {
@@ -85,6 +94,39 @@ int CrossValidationRun::foldsEnded() const
     return ended;
 }
 
+int CrossValidationRun::runsEnded() const
+{
+    int ended = 0;
+    for (const FoldResult &fold : results) {
+        if (fold.state == FoldResult::State::Done || fold.state == FoldResult::State::Failed)
+            ended += 2;
+        else if (learned.value(fold.fold - 1))
+            ended += 1;
+    }
+    return ended;
+}
+
+int CrossValidationRun::foldsRunning() const
+{
+    int running = 0;
+    for (const ActiveRun &entry : active)
+        running += entry.step != Step::Partition;
+    return running;
+}
+
+bool CrossValidationRun::waitingForMemory() const
+{
+    return runState == State::RunningFolds && nextFold <= setup.folds &&
+           foldSlots.waitingForMemory(memoryInUse());
+}
+
+double CrossValidationRun::elapsedSeconds() const
+{
+    if (elapsedMs >= 0)
+        return double(elapsedMs) / 1000.0;
+    return clock.isValid() ? double(clock.elapsed()) / 1000.0 : 0.0;
+}
+
 QString CrossValidationRun::foldStem(int fold) const
 {
     return folder + QLatin1Char('/') + stem + QStringLiteral("_fold") + QString::number(fold);
@@ -104,8 +146,12 @@ void CrossValidationRun::start(const Setup &runSetup)
     failureText.clear();
     results.clear();
     foldClocks.clear();
+    learned.clear();
     active.clear();
     nextFold = 1;
+    foldSlots = RunSlots(setup.parallel, setup.memory);
+    elapsedMs = -1;
+    clock.start();
     folder = workingFolderFor(setup.dataFile);
     stem = QFileInfo(setup.dataFile).completeBaseName();
     for (int fold = 1; fold <= setup.folds; ++fold) {
@@ -113,6 +159,7 @@ void CrossValidationRun::start(const Setup &runSetup)
         result.fold = fold;
         results << result;
         foldClocks << QElapsedTimer();
+        learned << false;
     }
     runState = State::Partitioning;
     if (!prepareFolder()) {
@@ -128,6 +175,7 @@ void CrossValidationRun::cancel()
     if (!isActive())
         return;
     runState = State::Cancelled;
+    memoryWait.stop();
     for (FoldResult &fold : results) {
         if (fold.state == FoldResult::State::Waiting || fold.state == FoldResult::State::Running)
             fold.state = FoldResult::State::Cancelled;
@@ -213,17 +261,39 @@ void CrossValidationRun::onPartitionEnded()
 
 void CrossValidationRun::startNextFolds()
 {
-    while (runState == State::RunningFolds && active.size() < setup.parallel &&
-           nextFold <= setup.folds) {
+    if (runState != State::RunningFolds)
+        return;
+    const bool wasWaiting = memoryWait.isActive();
+    int startable = nextFold <= setup.folds ? foldSlots.startable(memoryInUse()) : 0;
+    for (; startable > 0 && nextFold <= setup.folds; --startable) {
         const int fold = nextFold++;
         results[fold - 1].state = FoldResult::State::Running;
         foldClocks[fold - 1].start();
+        foldSlots.runStarted();
         startStep(fold, Step::Learning,
                   {QStringLiteral("learn"),
                    SessionSettings::toolFileArgument(foldFile(fold, "_train.dat"))});
     }
-    if (runState == State::RunningFolds && active.isEmpty())
+    if (active.isEmpty() && nextFold > setup.folds) {
+        memoryWait.stop();
         endRun(State::Completed);
+        return;
+    }
+    // A run that ends asks again; memory that other programs free is seen on the timer.
+    if (nextFold <= setup.folds && foldSlots.waitingForMemory(memoryInUse()))
+        memoryWait.start();
+    else
+        memoryWait.stop();
+    if (wasWaiting != memoryWait.isActive())
+        emit progressed();
+}
+
+qint64 CrossValidationRun::memoryInUse() const
+{
+    qint64 inUse = 0;
+    for (const ActiveRun &entry : active)
+        inUse += entry.step == Step::Partition ? 0 : entry.run->memoryInUse();
+    return inUse;
 }
 
 void CrossValidationRun::startStep(int fold, Step step, const QStringList &commandPart)
@@ -255,6 +325,10 @@ void CrossValidationRun::onStepEnded(ToolProcessRun *run)
         return;
     }
     const bool learning = entry.step == Step::Learning;
+    if (learning) {
+        learned[entry.fold - 1] = true;
+        foldSlots.notePeak(run->peakMemory());
+    }
     const QString report = foldFile(entry.fold, learning ? "_train.out" : "_test.rec");
     const QByteArray toolText = run->text().isEmpty() ? run->consoleText() : run->text();
     if (run->outcome() != ToolProcessRun::Outcome::Completed) {
@@ -280,10 +354,13 @@ void CrossValidationRun::onStepEnded(ToolProcessRun *run)
                   {QStringLiteral("recognum"),
                    SessionSettings::toolFileArgument(foldFile(entry.fold, "_test.dat")),
                    SessionSettings::toolFileArgument(foldFile(entry.fold, "_train.rul"))});
+        emit progressed();
+        startNextFolds(); // the fold keeps its slot, but its peak may make room for more
         return;
     } else {
         finishFold(entry.fold, reportBytes);
     }
+    foldSlots.runFinished(run->peakMemory());
     startNextFolds();
 }
 
@@ -355,6 +432,8 @@ void CrossValidationRun::endRun(State state)
     if (state != State::Cancelled && runState == State::Cancelled)
         state = State::Cancelled;
     runState = state;
+    memoryWait.stop();
+    elapsedMs = clock.elapsed();
     if (state != State::Completed) {
         // Only a cancel stops folds; a failed partition leaves them never started.
         const FoldResult::State left =

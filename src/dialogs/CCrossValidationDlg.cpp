@@ -103,6 +103,10 @@ CCrossValidationDlg::CCrossValidationDlg(const QString &file, QWidget *owner)
     buildControls();
     connect(&crossValidation, &CrossValidationRun::partitioned, this,
             &CCrossValidationDlg::showRunState);
+    connect(&crossValidation, &CrossValidationRun::progressed, this,
+            &CCrossValidationDlg::showRunState);
+    connect(&crossValidation, &CrossValidationRun::toolStarted, this,
+            &CCrossValidationDlg::showRunState);
     connect(&crossValidation, &CrossValidationRun::foldFinished, this, [this] {
         showRunState();
         showResults();
@@ -234,7 +238,7 @@ void CCrossValidationDlg::start()
     setup.parallel = parallel;
     setup.kovaPath = sessionSettings.kovaPath;
     setup.peltrixPath = sessionSettings.peltrixPath;
-    clock.start();
+    setup.memory = memory;
     crossValidation.start(setup);
     showRunState();
     showResults();
@@ -253,7 +257,6 @@ void CCrossValidationDlg::reject()
 
 void CCrossValidationDlg::onFinished()
 {
-    elapsed = clock.elapsed();
     showRunState();
     showResults();
     if (closeWhenEnded)
@@ -277,9 +280,9 @@ void CCrossValidationDlg::showRunState()
         findControl<QLineEdit>(this, id)->setReadOnly(active);
 
     const int total = int(crossValidation.folds().size());
-    const int ended = crossValidation.foldsEnded();
-    progress->setRange(0, qMax(1, total));
-    progress->setValue(ended);
+    // Runs, not folds: the bar is full only when the last fold's recognition run has ended.
+    progress->setRange(0, qMax(1, crossValidation.runsTotal()));
+    progress->setValue(crossValidation.runsEnded());
     if (!crossValidation.workingFolder().isEmpty())
         folder->setText(tr("Files of the folds: %1").arg(crossValidation.workingFolder()));
     switch (crossValidation.state()) {
@@ -290,7 +293,7 @@ void CCrossValidationDlg::showRunState()
         status->setText(tr("PELTRIX is partitioning the data file..."));
         break;
     case CrossValidationRun::State::RunningFolds:
-        status->setText(tr("%1 of %2 folds done...").arg(ended).arg(total));
+        status->setText(runningText());
         break;
     case CrossValidationRun::State::Completed: {
         if (figures.foldsDone() == 0) {
@@ -306,7 +309,7 @@ void CCrossValidationDlg::showRunState()
                 .arg(CrossValidationTables::formatNumber(figures.pooledAccuracy(), 2))
                 .arg(figures.correct())
                 .arg(figures.objects())
-                .arg(CrossValidationTables::formatNumber(double(elapsed) / 1000.0, 1)));
+                .arg(CrossValidationTables::formatNumber(crossValidation.elapsedSeconds(), 1)));
         break;
     }
     case CrossValidationRun::State::Failed:
@@ -323,6 +326,21 @@ void CCrossValidationDlg::showRunState()
                                 .arg(total));
         break;
     }
+}
+
+QString CCrossValidationDlg::runningText() const
+{
+    const int total = int(crossValidation.folds().size());
+    QString text = tr("%1 of %2 folds done, %3 running")
+                       .arg(crossValidation.foldsEnded())
+                       .arg(total)
+                       .arg(crossValidation.foldsRunning());
+    if (crossValidation.waitingForMemory() && crossValidation.peakMemory() == 0)
+        text += tr("; more start once the first has shown how much memory KOVA takes");
+    else if (crossValidation.waitingForMemory())
+        text += tr("; the next waits for free memory (each KOVA takes up to %1 MB)")
+                    .arg(crossValidation.peakMemory() / (1024 * 1024));
+    return text + QStringLiteral("...");
 }
 
 void CCrossValidationDlg::showResults()

@@ -3,8 +3,6 @@
 #include "crossval/CrossValidationRun.h"
 #include "platform/ExchangeDialog.h"
 
-#include <QElapsedTimer>
-
 class QBarCategoryAxis;
 class QBarSet;
 class QLabel;
@@ -53,6 +51,8 @@ public:
     QString dataFile;
     qint32 folds = 10;
     qint32 parallel = 1;
+    // Where the runs read the machine's free memory; tests give figures of their own.
+    RunSlots::MemoryReader memory = RunSlots::systemMemory;
 
     const CrossValidationRun &run() const { return crossValidation; }
     // The accuracy bars of the chart, one per fold; failed folds show none.
@@ -71,6 +71,7 @@ private:
     void buildControls();
     QWidget *buildChart();
     void showRunState();
+    QString runningText() const;
     void showResults();
     void onFinished();
 
@@ -88,7 +89,5 @@ private:
     QPlainTextEdit *problems = nullptr;
     QBarSet *bars = nullptr;
     QBarCategoryAxis *foldAxis = nullptr;
-    QElapsedTimer clock;
-    qint64 elapsed = 0; // ms, of the last run
     bool closeWhenEnded = false;
 };

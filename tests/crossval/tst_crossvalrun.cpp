@@ -2,6 +2,7 @@
 #include "crossval/CrossValidationFixtures.h"
 #include "crossval/CrossValidationRun.h"
 #include "crossval/CrossValidationTables.h"
+#include "crossval/ProcessMemory.h"
 #include "support/FakeTool.h"
 #include "support/TestFiles.h"
 
@@ -17,6 +18,13 @@ using namespace CrossValidationFixtures;
 namespace {
 
 constexpr int runTimeout = 60000;
+constexpr qint64 mb = 1024 * 1024;
+
+// A machine whose memory figures cannot be read: the folds at once asked for, and no more.
+RunSlots::Memory noFigures()
+{
+    return {};
+}
 
 } // namespace
 
@@ -33,6 +41,8 @@ private slots:
     void partitionFailureNamesPeltrixText();
     void missingKovaFailsEveryFoldOnce();
     void earlierRunsFoldsAreRemoved();
+    void memoryBoundsTheFoldsAtOnce();
+    void freedSlotStartsTheNextFoldAtOnce();
 
 private:
     CrossValidationRun::Setup setup(int folds, int parallel) const;
@@ -70,6 +80,7 @@ CrossValidationRun::Setup TestCrossValidationRun::setup(int folds, int parallel)
     s.parallel = parallel;
     s.kovaPath = kova->path();
     s.peltrixPath = peltrix->path();
+    s.memory = noFigures;
     peltrix->setScript(partitionScript(folds));
     return s;
 }
@@ -269,6 +280,75 @@ void TestCrossValidationRun::earlierRunsFoldsAreRemoved()
     for (const QString &name : kept)
         QVERIFY2(QFileInfo::exists(folder + QLatin1Char('/') + name), qPrintable(name));
     QVERIFY(QFileInfo::exists(run.foldStem(2) + QStringLiteral("_test.rec")));
+}
+
+// Each KOVA takes 64 MB more than it needs to run; the machine has room for two and a half of
+// whatever one takes above its reserve, less what the tools hold at the moment.
+void TestCrossValidationRun::memoryBoundsTheFoldsAtOnce()
+{
+    kova->setScript(kovaScript("allocate 64\n"));
+    CrossValidationRun run;
+    QList<qint64> tools;
+    auto runSetup = setup(6, 4);
+    constexpr qint64 total = 8192 * mb;
+    runSetup.memory = [&] {
+        qint64 inUse = 0;
+        for (qint64 pid : std::as_const(tools))
+            inUse += ProcessMemory::resident(pid);
+        const qint64 each = qMax(run.peakMemory(), 64 * mb);
+        return RunSlots::Memory{total,
+                                total / 100 * RunSlots::reservePercent + each * 5 / 2 - inUse};
+    };
+    int most = 0;
+    bool secondAfterFirstLearned = false;
+    connect(&run, &CrossValidationRun::toolStarted, this,
+            [&](int fold, CrossValidationRun::Step step, qint64 pid, quint16) {
+                if (fold == 0)
+                    return;
+                tools << pid;
+                most = qMax(most, run.foldsRunning());
+                if (fold == 2 && step == CrossValidationRun::Step::Learning)
+                    secondAfterFirstLearned = run.runsEnded() >= 1;
+            });
+    runToEnd(run, runSetup);
+
+    QCOMPARE(run.state(), CrossValidationRun::State::Completed);
+    for (const FoldResult &fold : run.folds())
+        QCOMPARE(fold.state, FoldResult::State::Done);
+    QVERIFY2(run.peakMemory() >= 64 * mb, qPrintable(QString::number(run.peakMemory())));
+    // Until a run had shown what it takes, one ran; then two fitted, never three.
+    QVERIFY(secondAfterFirstLearned);
+    QCOMPARE(most, 2);
+}
+
+// Fold 1 holds its slot; the other slot serves every other fold meanwhile.
+void TestCrossValidationRun::freedSlotStartsTheNextFoldAtOnce()
+{
+    const QString release = dir->filePath(QStringLiteral("tools/release"));
+    kova->setScript(kovaScript({}, "if fold1_train: await release\n"));
+    CrossValidationRun run;
+    QList<int> ended;
+    QList<int> runsEnded;
+    QList<int> runningAtStart;
+    connect(&run, &CrossValidationRun::toolStarted, this,
+            [&](int fold, CrossValidationRun::Step step, qint64, quint16) {
+                if (fold > 0 && step == CrossValidationRun::Step::Learning)
+                    runningAtStart << run.foldsRunning();
+            });
+    connect(&run, &CrossValidationRun::foldFinished, this, [&](int fold) {
+        ended << fold;
+        runsEnded << run.runsEnded();
+        if (fold == 4)
+            writeTestFile(release, "go");
+    });
+    runToEnd(run, setup(4, 2));
+
+    QCOMPARE(run.state(), CrossValidationRun::State::Completed);
+    QCOMPARE(ended, (QList<int>{2, 3, 4, 1}));
+    QCOMPARE(runningAtStart, (QList<int>{2, 2, 2, 2}));
+    // Each fold is two runs; fold 1's learning run had not ended while the others finished.
+    QCOMPARE(run.runsTotal(), 8);
+    QCOMPARE(runsEnded, (QList<int>{2, 4, 6, 8}));
 }
 
 QTEST_GUILESS_MAIN(TestCrossValidationRun)

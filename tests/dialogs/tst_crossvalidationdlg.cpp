@@ -29,6 +29,12 @@ namespace {
 
 constexpr int runTimeout = 60000;
 
+// A machine whose memory figures cannot be read: the folds at once asked for, and no more.
+RunSlots::Memory noFigures()
+{
+    return {};
+}
+
 QString cell(const CCrossValidationDlg &dlg, Id table, int row, int column)
 {
     const QTableWidgetItem *item = findControl<QTableWidget>(&dlg, table)->item(row, column);
@@ -105,6 +111,7 @@ void TestCrossValidationDlg::runTwoFolds(CCrossValidationDlg &dlg)
 {
     peltrix->setScript(partitionScript(2));
     kova->setScript(kovaScript());
+    dlg.memory = noFigures;
     dlg.show();
     setFields(dlg, QStringLiteral("2"), QStringLiteral("2"));
     QSignalSpy finished(&dlg.run(), &CrossValidationRun::finished);
@@ -131,6 +138,7 @@ void TestCrossValidationDlg::runShowsFiguresCopiesAndSaves()
     kova->setScript(kovaScript("if fold3_train: connect\nif fold3_train: send cut off\\n\n"
                                "if fold3_train: crash\n"));
     CCrossValidationDlg dlg(dataFile);
+    dlg.memory = noFigures;
     dlg.show();
     QCOMPARE(findControl<QLineEdit>(&dlg, Id::DataFileEdit)->text(), dataFile);
     QCOMPARE(findControl<QLineEdit>(&dlg, Id::FoldsEdit)->text(), QStringLiteral("10"));
@@ -144,7 +152,9 @@ void TestCrossValidationDlg::runShowsFiguresCopiesAndSaves()
                 ->text()
                 .startsWith(QStringLiteral(
                     "2 of 3 folds succeeded; pooled accuracy 66.67 % (4 of 6 objects), in ")));
-    QCOMPARE(findControl<QProgressBar>(&dlg, Id::ProgressBar)->value(), 3);
+    // Each fold's learning and recognition runs, the crashed fold's recognition included.
+    QCOMPARE(findControl<QProgressBar>(&dlg, Id::ProgressBar)->maximum(), 6);
+    QCOMPARE(findControl<QProgressBar>(&dlg, Id::ProgressBar)->value(), 6);
     QCOMPARE(cell(dlg, Id::FoldTable, 0, 3), QStringLiteral("66.67"));
     QCOMPARE(cell(dlg, Id::FoldTable, 2, 7), QStringLiteral("Fold 3, learning: KOVA crashed."));
     QCOMPARE(findControl<QTableWidget>(&dlg, Id::FoldTable)->item(2, 7)->toolTip(),
@@ -172,6 +182,7 @@ void TestCrossValidationDlg::closeDuringRunStopsEveryTool()
     peltrix->setScript(partitionScript(4));
     kova->setScript("connect\nsend learning\\n\nwait 30000\nclose\n");
     auto *dlg = new CCrossValidationDlg(dataFile);
+    dlg->memory = noFigures;
     QList<qint64> processes;
     connect(&dlg->run(), &CrossValidationRun::toolStarted, this,
             [&](int fold, CrossValidationRun::Step, qint64 pid, quint16) {
@@ -303,6 +314,9 @@ void TestCrossValidationDlg::cancelledRunKeepsTheFinishedFolds()
     click(dlg, Id::StartButton);
     QTRY_VERIFY_WITH_TIMEOUT(secondStarted, runTimeout);
     QVERIFY(!findControl<QPushButton>(&dlg, Id::SaveButton)->isEnabled());
+    // Fold 1's two runs of the three folds' six.
+    QCOMPARE(findControl<QProgressBar>(&dlg, Id::ProgressBar)->value(), 2);
+    QCOMPARE(findControl<QProgressBar>(&dlg, Id::ProgressBar)->maximum(), 6);
     click(dlg, Id::StopButton);
     QVERIFY(finished.wait(runTimeout));
 
