@@ -236,27 +236,46 @@ void CrossValidationRun::onPartitionEnded()
         endRun(State::Cancelled);
         return;
     }
-    QStringList missing;
-    for (int fold = 1; fold <= setup.folds && run->outcome() == ToolProcessRun::Outcome::Completed;
-         ++fold) {
-        for (const char *part : {"_train.dat", "_test.dat"}) {
-            if (!QFileInfo::exists(foldFile(fold, part)))
-                missing << QFileInfo(foldFile(fold, part)).fileName();
-        }
-    }
-    if (run->outcome() != ToolProcessRun::Outcome::Completed || !missing.isEmpty()) {
-        failureText = run->outcome() != ToolProcessRun::Outcome::Completed
-                          ? run->failureText()
-                          : tr("PELTRIX did not write %1.").arg(missing.first());
-        const QString said = toolSaid(run->text().isEmpty() ? run->consoleText() : run->text());
-        if (!said.isEmpty())
-            failureText += QLatin1Char('\n') + tr("PELTRIX said:") + QLatin1Char('\n') + said;
+    failureText = partitionFailure(*run);
+    if (!failureText.isEmpty()) {
         endRun(State::Failed);
         return;
     }
     runState = State::RunningFolds;
     emit partitioned();
     startNextFolds();
+}
+
+// PELTRIX's own words first, since they say why; then how it ended and what is missing.
+QString CrossValidationRun::partitionFailure(const ToolProcessRun &run) const
+{
+    const bool ranToEnd = run.outcome() == ToolProcessRun::Outcome::Completed;
+    QStringList missing;
+    for (int fold = 1; fold <= setup.folds && ranToEnd; ++fold) {
+        for (const char *part : {"_train.dat", "_test.dat"}) {
+            if (!QFileInfo::exists(foldFile(fold, part)))
+                missing << QFileInfo(foldFile(fold, part)).fileName();
+        }
+    }
+    if (ranToEnd && run.exitedCleanly() && missing.isEmpty())
+        return QString();
+    QStringList parts;
+    const QString said = toolSaid(run.text().isEmpty() ? run.consoleText() : run.text());
+    if (!said.isEmpty())
+        parts << tr("PELTRIX said:") + QLatin1Char('\n') + said + QLatin1Char('\n');
+    if (!ranToEnd)
+        parts << run.failureText();
+    else if (!run.exitedCleanly())
+        parts << tr("PELTRIX ended with %1.").arg(run.exitText());
+    if (missing.size() == 1)
+        parts << tr("PELTRIX did not write %1.").arg(missing.first());
+    else if (missing.size() == 2)
+        parts << tr("PELTRIX did not write %1 and 1 other fold file.").arg(missing.first());
+    else if (missing.size() > 2)
+        parts << tr("PELTRIX did not write %1 and %2 other fold files.")
+                     .arg(missing.first())
+                     .arg(missing.size() - 1);
+    return parts.join(QLatin1Char('\n'));
 }
 
 void CrossValidationRun::startNextFolds()

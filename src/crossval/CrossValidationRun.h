@@ -89,6 +89,7 @@ private:
     bool prepareFolder();
     void startPartition();
     void onPartitionEnded();
+    QString partitionFailure(const ToolProcessRun &run) const;
     void startNextFolds();
     qint64 memoryInUse() const;
     void startStep(int fold, Step step, const QStringList &commandPart);

@@ -3,6 +3,7 @@
 #include "crossval/CrossValidationRun.h"
 #include "platform/ExchangeDialog.h"
 
+class ElidedLabel;
 class QBarCategoryAxis;
 class QBarSet;
 class QLabel;
@@ -24,7 +25,7 @@ class CCrossValidationDlg : public ExchangeDialog
 
 public:
     enum ControlId {
-        DataFileEdit = 1201,
+        DataFileLabel = 1201,
         FoldsEdit = 1202,
         ParallelEdit = 1203,
         StartButton = 1204,
@@ -38,6 +39,7 @@ public:
         AccuracyChart = 1212,
         ProblemsEdit = 1213,
         FolderLabel = 1214,
+        BrowseButton = 1215,
         CloseButton = 2,
     };
 
@@ -69,6 +71,9 @@ protected:
 
 private:
     void buildControls();
+    void keepWithinScreen();
+    void showDataFile();
+    void browse();
     QWidget *buildChart();
     void showRunState();
     QString runningText() const;
@@ -83,7 +88,8 @@ private:
     QPushButton *closeButton = nullptr;
     QProgressBar *progress = nullptr;
     QLabel *status = nullptr;
-    QLabel *folder = nullptr;
+    ElidedLabel *fileLabel = nullptr;
+    ElidedLabel *folder = nullptr;
     QTableWidget *foldTable = nullptr;
     QTableWidget *confusionTable = nullptr;
     QPlainTextEdit *problems = nullptr;

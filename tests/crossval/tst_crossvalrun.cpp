@@ -38,7 +38,8 @@ private slots:
     void foldsRunSideBySideOnPortsOfTheirOwn();
     void failingFoldsAreReportedWhileOthersFinish();
     void cancelEndsEveryTool();
-    void partitionFailureNamesPeltrixText();
+    void partitionFailureSaysPeltrixWordsFirst_data();
+    void partitionFailureSaysPeltrixWordsFirst();
     void missingKovaFailsEveryFoldOnce();
     void earlierRunsFoldsAreRemoved();
     void memoryBoundsTheFoldsAtOnce();
@@ -207,26 +208,50 @@ void TestCrossValidationRun::cancelEndsEveryTool()
     }
 }
 
-void TestCrossValidationRun::partitionFailureNamesPeltrixText()
+void TestCrossValidationRun::partitionFailureSaysPeltrixWordsFirst_data()
 {
+    QTest::addColumn<int>("folds");
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("failure");
+    const QString partitionText = QStringLiteral(
+        "PELTRIX said:\nPELTRIX 1.0 partition process\nEnd of partition process\n\n");
+    QTest::newRow("refuses the fold count")
+        << 20
+        << QByteArray("connect\nsend ERROR: the number of folds is 20; it must lie from 2 to "
+                      "the number of objects (1)\\r\\n\nclose\nexit 1\n")
+        << QStringLiteral("PELTRIX said:\nERROR: the number of folds is 20; it must lie from 2 to "
+                          "the number of objects (1)\n\nPELTRIX ended with exit status 1.\n"
+                          "PELTRIX did not write weather_fold1_train.dat and 39 other fold files.");
+    QTest::newRow("fails after writing every fold")
+        << 2 << partitionScript(2) + "exit 2\n"
+        << partitionText + QStringLiteral("PELTRIX ended with exit status 2.");
+    QTest::newRow("writes one fold of two")
+        << 2 << partitionScript(1)
+        << partitionText +
+               QStringLiteral(
+                   "PELTRIX did not write weather_fold2_train.dat and 1 other fold file.");
+    QTest::newRow("crashes") << 2 << QByteArray("connect\nsend disk full\\n\ncrash\n")
+                             << QStringLiteral("PELTRIX said:\ndisk full\n\nPELTRIX crashed.");
+}
+
+void TestCrossValidationRun::partitionFailureSaysPeltrixWordsFirst()
+{
+    QFETCH(int, folds);
+    QFETCH(QByteArray, script);
+    QFETCH(QString, failure);
     CrossValidationRun run;
-    auto runSetup = setup(20, 2);
-    peltrix->setScript("connect\nsend ERROR: the number of folds is 20; it must lie from 2 to "
-                       "the number of objects (1)\\r\\n\nclose\nexit 1\n");
+    auto runSetup = setup(folds, 2);
+    peltrix->setScript(script);
     QList<CrossValidationRun::Step> steps;
     connect(&run, &CrossValidationRun::toolStarted, this,
             [&](int, CrossValidationRun::Step step, qint64, quint16) { steps << step; });
     runToEnd(run, runSetup);
     QCOMPARE(run.state(), CrossValidationRun::State::Failed);
-    QVERIFY(run.failure().startsWith(
-        QStringLiteral("PELTRIX did not write weather_fold1_train.dat.\nPELTRIX said:\n")));
-    QVERIFY(run.failure().endsWith(QStringLiteral(
-        "PELTRIX said:\nERROR: the number of folds is 20; it must lie from 2 to the number of "
-        "objects (1)")));
+    QCOMPARE(run.failure(), failure);
     QCOMPARE(steps, QList<CrossValidationRun::Step>{CrossValidationRun::Step::Partition});
     // The user cancelled nothing: the folds were never started.
-    const CrossValidationTables::Table table =
-        CrossValidationTables::foldTable(run.folds(), CrossValidationFigures(run.folds()));
+    const CrossValidationTables::Table table = CrossValidationTables::foldTable(
+        run.folds(), CrossValidationFigures(run.folds()), run.elapsedSeconds());
     for (const FoldResult &fold : run.folds()) {
         QCOMPARE(fold.state, FoldResult::State::NotRun);
         QCOMPARE(table.at(fold.fold).last(), QStringLiteral("not run"));
@@ -251,8 +276,8 @@ void TestCrossValidationRun::missingKovaFailsEveryFoldOnce()
                  qPrintable(fold.failure));
     }
     // Over no fold there is no accuracy: the summary rows hold no figure, not a zero.
-    const CrossValidationTables::Table table =
-        CrossValidationTables::foldTable(run.folds(), CrossValidationFigures(run.folds()));
+    const CrossValidationTables::Table table = CrossValidationTables::foldTable(
+        run.folds(), CrossValidationFigures(run.folds()), run.elapsedSeconds());
     const QStringList blank(6);
     QCOMPARE(table.at(4), QStringList{"Total"} + blank + QStringList{"no fold succeeded"});
     QCOMPARE(table.at(5), QStringList{"Mean"} + blank + QStringList{QString()});
