@@ -15,14 +15,21 @@
 namespace {
 
 constexpr int toolTextLines = 12;
+constexpr qsizetype toolLineLength = 240; // longer lines, long paths mostly, lose their middle
 
-// The last lines of what the tool said, for a failure message.
+// The last lines of what the tool said, for a failure message. Only the tail of the text is
+// kept, so a text of the tail's full size may begin inside a line, which then says nothing.
 QString toolSaid(const QByteArray &text)
 {
     QStringList lines;
-    for (const QString &line : TextCodec::decode(text).split(QLatin1Char('\n'))) {
-        const QString trimmed = line.trimmed();
-        if (!trimmed.isEmpty())
+    const QStringList all = TextCodec::decode(text).split(QLatin1Char('\n'));
+    const bool cut = text.size() >= ToolProcessRun::textTailSize;
+    for (qsizetype i = cut ? 1 : 0; i < all.size(); ++i) {
+        const QString trimmed = all[i].trimmed();
+        if (trimmed.size() > toolLineLength)
+            lines << trimmed.left(toolLineLength / 2) + QChar(0x2026) +
+                         trimmed.right(toolLineLength / 2 - 1);
+        else if (!trimmed.isEmpty())
             lines << trimmed;
     }
     return lines.mid(qMax(qsizetype(0), lines.size() - toolTextLines)).join(QLatin1Char('\n'));

@@ -230,6 +230,18 @@ void TestCrossValidationRun::partitionFailureSaysPeltrixWordsFirst_data()
         << partitionText +
                QStringLiteral(
                    "PELTRIX did not write weather_fold2_train.dat and 1 other fold file.");
+    // Only the tail of a long text is kept: its first line, cut, is left out, and a long line
+    // loses its middle.
+    const QByteArray path = "/data/" + QByteArray(600, 'd') + "/votes.dat";
+    QTest::newRow("long text")
+        << 20
+        << "connect\nsendrepeat 5000 x\nsend \\r\\nReading " + path +
+               "\\r\\nERROR: 20 folds\\r\\n\nclose\nexit 1\n"
+        << QStringLiteral("PELTRIX said:\nReading /data/") + QString(106, QLatin1Char('d')) +
+               QChar(0x2026) + QString(109, QLatin1Char('d')) +
+               QStringLiteral("/votes.dat\nERROR: 20 folds\n\nPELTRIX ended with exit status 1.\n"
+                              "PELTRIX did not write weather_fold1_train.dat and 39 other fold "
+                              "files.");
     QTest::newRow("crashes") << 2 << QByteArray("connect\nsend disk full\\n\ncrash\n")
                              << QStringLiteral("PELTRIX said:\ndisk full\n\nPELTRIX crashed.");
 }
