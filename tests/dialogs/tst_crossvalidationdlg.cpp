@@ -75,6 +75,8 @@ private slots:
 
 private:
     void setFields(CCrossValidationDlg &dlg, const QString &foldCount, const QString &atOnce);
+    // Shows the window, types the two numbers, presses Start and waits for the end.
+    void runToEnd(CCrossValidationDlg &dlg, const QString &foldCount, const QString &atOnce);
     void runTwoFolds(CCrossValidationDlg &dlg);
     // Copy puts the tables on the clipboard, Save writes them to csvName in the folder.
     void copyAndSave(CCrossValidationDlg &dlg, const QString &csvName);
@@ -115,16 +117,22 @@ void TestCrossValidationDlg::setFields(CCrossValidationDlg &dlg, const QString &
     findControl<QLineEdit>(&dlg, Id::ParallelEdit)->setText(atOnce);
 }
 
+void TestCrossValidationDlg::runToEnd(CCrossValidationDlg &dlg, const QString &foldCount,
+                                      const QString &atOnce)
+{
+    dlg.show();
+    setFields(dlg, foldCount, atOnce);
+    QSignalSpy finished(&dlg.run(), &CrossValidationRun::finished);
+    click(dlg, Id::StartButton);
+    QVERIFY(finished.wait(runTimeout));
+}
+
 void TestCrossValidationDlg::runTwoFolds(CCrossValidationDlg &dlg)
 {
     peltrix->setScript(partitionScript(2));
     kova->setScript(kovaScript());
     dlg.memory = noFigures;
-    dlg.show();
-    setFields(dlg, QStringLiteral("2"), QStringLiteral("2"));
-    QSignalSpy finished(&dlg.run(), &CrossValidationRun::finished);
-    click(dlg, Id::StartButton);
-    QVERIFY(finished.wait(runTimeout));
+    runToEnd(dlg, QStringLiteral("2"), QStringLiteral("2"));
     QCOMPARE(dlg.run().state(), CrossValidationRun::State::Completed);
 }
 
@@ -244,11 +252,7 @@ void TestCrossValidationDlg::noFoldSucceededShowsNoAccuracy()
     peltrix->setScript(partitionScript(2));
     sessionSettings.kovaPath = dir->filePath(QStringLiteral("nowhere/kova.exe"));
     CCrossValidationDlg dlg(dataFile);
-    dlg.show();
-    setFields(dlg, QStringLiteral("2"), QStringLiteral("2"));
-    QSignalSpy finished(&dlg.run(), &CrossValidationRun::finished);
-    click(dlg, Id::StartButton);
-    QVERIFY(finished.wait(runTimeout));
+    runToEnd(dlg, QStringLiteral("2"), QStringLiteral("2"));
     QCOMPARE(findControl<QLabel>(&dlg, Id::StatusLabel)->text(),
              QStringLiteral("None of the 2 folds succeeded, so there is no accuracy: see what "
                             "the tools reported below."));
@@ -426,11 +430,7 @@ void TestCrossValidationDlg::peltrixReasonComesFirst()
                        "send ERROR: the number of folds is 20; it must lie from 2 to the number "
                        "of objects (1)\\r\\n\nclose\nexit 1\n");
     CCrossValidationDlg dlg(dataFile);
-    dlg.show();
-    setFields(dlg, QStringLiteral("20"), QStringLiteral("2"));
-    QSignalSpy finished(&dlg.run(), &CrossValidationRun::finished);
-    click(dlg, Id::StartButton);
-    QVERIFY(finished.wait(runTimeout));
+    runToEnd(dlg, QStringLiteral("20"), QStringLiteral("2"));
     QCOMPARE(findControl<QLabel>(&dlg, Id::StatusLabel)->text(),
              QStringLiteral("The cross-validation could not be run."));
     const QStringList lines =
