@@ -144,6 +144,8 @@ void CCrossValidationDlg::buildControls()
     connect(browser, &QPushButton::clicked, this, &CCrossValidationDlg::browse);
     QLineEdit *foldsEdit = makeEdit(FoldsEdit, this);
     QLineEdit *parallelEdit = makeEdit(ParallelEdit, this);
+    parallelEdit->setToolTip(tr("At most this many folds run at once, and fewer when the "
+                                "machine's free memory would not hold them"));
     for (QLineEdit *edit : {foldsEdit, parallelEdit}) {
         makeDigitsOnly(edit);
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);

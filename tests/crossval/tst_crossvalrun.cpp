@@ -44,6 +44,7 @@ private slots:
     void earlierRunsFoldsAreRemoved();
     void memoryBoundsTheFoldsAtOnce();
     void freedSlotStartsTheNextFoldAtOnce();
+    void foldsWaitForMemoryOthersHold();
 
 private:
     CrossValidationRun::Setup setup(int folds, int parallel) const;
@@ -386,6 +387,38 @@ void TestCrossValidationRun::freedSlotStartsTheNextFoldAtOnce()
     // Each fold is two runs; fold 1's learning run had not ended while the others finished.
     QCOMPARE(run.runsTotal(), 8);
     QCOMPARE(runsEnded, (QList<int>{2, 4, 6, 8}));
+}
+
+// No tool starts while the machine has no more than its reserve free; once another program
+// frees memory, the folds go on by themselves.
+void TestCrossValidationRun::foldsWaitForMemoryOthersHold()
+{
+    kova->setScript(kovaScript());
+    CrossValidationRun run;
+    auto runSetup = setup(3, 2);
+    bool freed = false;
+    constexpr qint64 total = 8192 * mb;
+    runSetup.memory = [&freed] {
+        return RunSlots::Memory{total,
+                                total / 100 * RunSlots::reservePercent + (freed ? 4096 * mb : 0)};
+    };
+    QList<int> started;
+    connect(&run, &CrossValidationRun::toolStarted, this,
+            [&](int fold, CrossValidationRun::Step, qint64, quint16) { started << fold; });
+    QSignalSpy progressed(&run, &CrossValidationRun::progressed);
+    QSignalSpy finished(&run, &CrossValidationRun::finished);
+    run.start(runSetup);
+    QTRY_VERIFY_WITH_TIMEOUT(run.waitingForMemory(), runTimeout);
+    QCOMPARE(started, QList<int>{0}); // the partition only
+    QCOMPARE(run.foldsRunning(), 0);
+    QVERIFY(!progressed.isEmpty());
+
+    freed = true;
+    QVERIFY(finished.wait(runTimeout));
+    QCOMPARE(run.state(), CrossValidationRun::State::Completed);
+    QVERIFY(!run.waitingForMemory());
+    for (const FoldResult &fold : run.folds())
+        QCOMPARE(fold.state, FoldResult::State::Done);
 }
 
 QTEST_GUILESS_MAIN(TestCrossValidationRun)
