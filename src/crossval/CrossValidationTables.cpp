@@ -167,16 +167,24 @@ Table confusionTable(const CrossValidationFigures &figures)
 QString toTabSeparated(const QList<FoldResult> &folds, const CrossValidationFigures &figures,
                        double elapsedSeconds)
 {
-    return joined({foldTable(folds, figures, elapsedSeconds), confusionTable(figures)}, tabCell,
-                  QLatin1Char('\t'), QStringLiteral("\n"));
+    return tablesToTabSeparated(
+        {foldTable(folds, figures, elapsedSeconds), confusionTable(figures)});
 }
 
 QByteArray toCsv(const QList<FoldResult> &folds, const CrossValidationFigures &figures,
                  double elapsedSeconds)
 {
-    return joined({foldTable(folds, figures, elapsedSeconds), confusionTable(figures)}, csvCell,
-                  QLatin1Char(','), QStringLiteral("\r\n"))
-        .toUtf8();
+    return tablesToCsv({foldTable(folds, figures, elapsedSeconds), confusionTable(figures)});
+}
+
+QString tablesToTabSeparated(const QList<Table> &tables)
+{
+    return joined(tables, tabCell, QLatin1Char('\t'), QStringLiteral("\n"));
+}
+
+QByteArray tablesToCsv(const QList<Table> &tables)
+{
+    return joined(tables, csvCell, QLatin1Char(','), QStringLiteral("\r\n")).toUtf8();
 }
 
 } // namespace CrossValidationTables
