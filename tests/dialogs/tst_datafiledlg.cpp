@@ -269,10 +269,14 @@ void TestDataFileDlg::missingFileIsNeverCreated()
     QVERIFY(button(viewer, CDataFileDlg::SaveButton)->isEnabled());
     QVERIFY(viewer.isModified());
 
+    // OK's save fails the same way and keeps the window, with its text, until Cancel.
     ui->answers.enqueue(Ui::Button::Yes);
     click(viewer, CDataFileDlg::OkButton);
     QCOMPARE(ui->texts(),
              (QStringList{openError, overwriteQuestion, openError, modifiedQuestion, openError}));
+    QVERIFY(viewer.isVisible());
+    QCOMPARE(textArea(viewer)->toPlainText(), QStringLiteral("new"));
+    click(viewer, CDataFileDlg::CancelButton);
     QVERIFY(!viewer.isVisible());
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());

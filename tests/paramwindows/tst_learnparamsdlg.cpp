@@ -780,10 +780,15 @@ void TestLearnParamsDlg::deletedFileIsNotCreated()
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(button(Id::SaveButton)->isEnabled());
 
-    // OK's save fails the same way and the window still closes.
+    // OK's save fails the same way; the window stays open with its edits until the user
+    // gives them up.
     ui->answers.enqueue(Ui::Button::Yes);
     click(Id::OkButton);
     QCOMPARE(ui->texts(), (QStringList{openError, saveQuestion, openError}));
+    QVERIFY(dlg->isVisible());
+    QVERIFY(dlg->isModified());
+    QCOMPARE(edit(Id::MaxStarEdit)->text(), QStringLiteral("9"));
+    click(Id::CancelButton);
     QVERIFY(!dlg->isVisible());
     QVERIFY(!QFileInfo::exists(path));
 }
@@ -832,9 +837,12 @@ void TestLearnParamsDlg::unreadFileIsNotReplaced()
     QCOMPARE(testFileContent(path), plainDataFile());
     QVERIFY(button(Id::SaveButton)->isEnabled());
 
+    // Refused from OK too, and the window stays until the user gives up its values.
     ui->answers.enqueue(Ui::Button::Yes);
     click(Id::OkButton);
     QCOMPARE(ui->texts().size(), 3);
+    QVERIFY(dlg->isVisible());
+    click(Id::CancelButton);
     QVERIFY(!dlg->isVisible());
     QCOMPARE(testFileContent(path), plainDataFile());
 }
