@@ -318,7 +318,6 @@ void CLearnParamsDlg::initDialog()
         tabs->setCurrentIndex(GeneralPage);
     }
     readDataFile();
-    parametersAsUtf8 = TextCodec::isValidUtf8(parts.parameterPart);
     viewer->setPlainText(TextCodec::decode(parts.objectPart));
 
     const LearningParameters read = readLearningParameters(parts.parameterPart);
@@ -345,6 +344,7 @@ void CLearnParamsDlg::readDataFile()
 {
     const FileIo::ReadResult read = dataFile.read(sessionSettings.dataFile);
     readWhole = read.status == FileIo::ReadStatus::Ok;
+    textAsUtf8 = TextCodec::isValidUtf8(read.data);
     if (read.status == FileIo::ReadStatus::OpenFailed)
         showError(this, FileError::openFailed);
     else if (read.status == FileIo::ReadStatus::ReadFailed)
@@ -440,16 +440,16 @@ void CLearnParamsDlg::showStartingAssertions(const QList<QByteArray> &texts)
     removeButton->setEnabled(!texts.isEmpty());
 }
 
-// Parameter texts are cut out of the parameter part at ASCII delimiters, so each decodes the
-// way the whole part does and encodes back to the same bytes.
+// Parameter texts are cut out of the file at ASCII delimiters, so each decodes the way the whole
+// file does and encodes back to the same bytes.
 QString CLearnParamsDlg::shown(const QByteArray &bytes) const
 {
-    return parametersAsUtf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    return textAsUtf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
 QByteArray CLearnParamsDlg::stored(const QString &text) const
 {
-    return TextCodec::encode(text, parametersAsUtf8);
+    return TextCodec::encode(text, textAsUtf8);
 }
 
 // The shared criterion buttons move to the page picked, and show what it allows.
@@ -500,7 +500,7 @@ void CLearnParamsDlg::moveToSelected()
     if (!item)
         return;
     const QByteArray name = bytesOf(item);
-    CCriterionDlg criterion(name, parametersAsUtf8);
+    CCriterionDlg criterion(name, textAsUtf8);
     Ui::instance().runModal(&criterion);
     const QByteArray entry = criterion.entry();
     if (entry.isEmpty())
@@ -550,7 +550,7 @@ void CLearnParamsDlg::addStartingPoint()
     const QByteArray conceptText = concepts->currentData().toByteArray();
     const QList<QByteArray> assertions = startingAssertions();
     CStartAssertionDlg assertion(conceptText, parts.parameterPart,
-                                 currentNumberOfLiterals(assertions, conceptText));
+                                 currentNumberOfLiterals(assertions, conceptText), textAsUtf8);
     Ui::instance().runModal(&assertion);
     const QByteArray added = assertion.statement();
     if (added.isEmpty())

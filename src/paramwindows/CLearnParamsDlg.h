@@ -149,8 +149,10 @@ private:
     GuardedFile dataFile;
     // False when the file could not be read whole: a save would then lose what was not read.
     bool readWhole = false;
-    // Values from the file are shown as UTF-8 when its parameter part is valid UTF-8.
-    bool parametersAsUtf8 = true;
+    // The file's encoding, for every text shown and typed here and in the dialogs opened from
+    // here: UTF-8 when the whole file is valid UTF-8, Latin-1 otherwise, so that typed text
+    // matches the bytes of the file's objects.
+    bool textAsUtf8 = true;
     bool modified = false;
 
     std::array<CriterionPage, 2> criterionPages{};

@@ -156,8 +156,8 @@ private slots:
     void failingReadIsNeverSaved();
     void nothingSelectedAfterAnItemLeaves_data();
     void nothingSelectedAfterAnItemLeaves();
-    void typedToleranceInTheFilesEncoding_data();
-    void typedToleranceInTheFilesEncoding();
+    void typedTextInTheFilesEncoding_data();
+    void typedTextInTheFilesEncoding();
 };
 
 void TestLearnParamsDlg::init()
@@ -1050,37 +1050,67 @@ void TestLearnParamsDlg::nothingSelectedAfterAnItemLeaves()
     QCOMPARE(from->count(), left);
 }
 
-void TestLearnParamsDlg::typedToleranceInTheFilesEncoding_data()
+void TestLearnParamsDlg::typedTextInTheFilesEncoding_data()
 {
-    QTest::addColumn<QByteArray>("descriptor"); // a descriptor line that sets the encoding
-    QTest::addColumn<QByteArray>("stored");
-    QTest::newRow("Latin-1 file") << QByteArray("descriptor(couleur\xe9(X), object, nominal).")
-                                  << QByteArray("[poscov,max,0.5\xe9]");
-    QTest::newRow("UTF-8 file") << QByteArray("descriptor(couleur\xc3\xa9(X), object, nominal).")
-                                << QByteArray("[poscov,max,0.5\xc3\xa9]");
+    QTest::addColumn<QByteArray>("parameterLine"); // a line before the objects
+    QTest::addColumn<QByteArray>("objectValue");   // the colour of the file's one object
+    QTest::addColumn<QByteArray>("e");             // "\u00e9" as the file holds it
+    QTest::newRow("Latin-1 in the parameters")
+        << QByteArray("% couleur \xe9tendue") << QByteArray("red") << QByteArray("\xe9");
+    QTest::newRow("Latin-1 in the objects only")
+        << QByteArray("% couleur") << QByteArray("roug\xe9") << QByteArray("\xe9");
+    QTest::newRow("UTF-8") << QByteArray("% couleur \xc3\xa9tendue") << QByteArray("roug\xc3\xa9")
+                           << QByteArray("\xc3\xa9");
 }
 
-// A tolerance typed in the criterion dialog is stored as the rest of the parameters are, and
-// reads back as typed.
-void TestLearnParamsDlg::typedToleranceInTheFilesEncoding()
+// What the user types in the criterion and starting assertion dialogs is stored as the rest of
+// the file is, so that a value matches the objects' bytes, and it reads back as typed.
+void TestLearnParamsDlg::typedTextInTheFilesEncoding()
 {
-    QFETCH(QByteArray, descriptor);
-    QFETCH(QByteArray, stored);
-    open("concept_list([class(X)=.pos]).\r\n" + descriptor + "\r\n" + objectPart);
+    QFETCH(QByteArray, parameterLine);
+    QFETCH(QByteArray, objectValue);
+    QFETCH(QByteArray, e);
+    open("concept_list([class(X)=.pos]).\r\n" + parameterLine +
+         "\r\ndescriptor(color(X), object, nominal).\r\n"
+         "starting_number_of_literals(class(X)=.pos,1).\r\n\r\nobject(o1).\r\ncolor(o1)=." +
+         objectValue + ".\r\nclass(o1)=.pos.\r\n");
     pickPage(CLearnParamsDlg::BestLefPage);
     list(Id::BestLefAvailableList)->setCurrentRow(allCriteria.indexOf("poscov"));
     ui->modalHandler = completeCriterion(1, QStringLiteral("0.5\u00e9"));
     click(Id::MoveRightButton);
+    pickPage(CLearnParamsDlg::StartingLiteralsPage);
+    findControl<QComboBox>(dlg.get(), Id::ConceptCombo)->setCurrentIndex(0);
+    ui->modalHandler = [](QDialog *dialog) {
+        dialog->show();
+        if (auto *mode = qobject_cast<CArgModeDlg *>(dialog)) {
+            findControl<QPushButton>(mode, CArgModeDlg::OldButton)->click();
+            return mode->result();
+        }
+        findControl<QRadioButton>(dialog, CStartAssertionDlg::ClauseChoice)->click();
+        findControl<QComboBox>(dialog, CStartAssertionDlg::LiteralCombo)->setCurrentIndex(0);
+        findControl<QLineEdit>(dialog, CStartAssertionDlg::ValueEdit)
+            ->setText(QStringLiteral("roug\u00e9"));
+        findControl<QPushButton>(dialog, CStartAssertionDlg::AddButton)->click();
+        findControl<QPushButton>(dialog, CStartAssertionDlg::OkButton)->click();
+        return dialog->result();
+    };
+    click(Id::AddStartingPointButton);
     click(Id::SaveButton);
-    QVERIFY(testFileContent(path).contains("\r\n" + descriptor + "\r\n"));
-    QVERIFY2(testFileContent(path).contains("best_lef([" + stored + "])."),
-             testFileContent(path).constData());
+
+    const QByteArray saved = testFileContent(path);
+    QVERIFY2(saved.contains("\r\nbest_lef([[poscov,max,0.5" + e + "]]).\r\n"), saved.constData());
+    QVERIFY2(saved.contains("\r\nstarting_clause(class(X)=.pos,[color(old)=.roug" + e + "]).\r\n"),
+             saved.constData());
+    QVERIFY(saved.endsWith("color(o1)=." + objectValue + ".\r\nclass(o1)=.pos.\r\n"));
 
     dlg.reset();
     open();
     pickPage(CLearnParamsDlg::BestLefPage);
     click(Id::ShowSelectionsButton);
     QVERIFY(ui->texts().last().contains(QStringLiteral("poscov\t\tmax\t0.5\u00e9\n")));
+    QCOMPARE(itemTexts(list(Id::StartingAssertionList)),
+             (QStringList{"starting_number_of_literals(class(X)=.pos,1).",
+                          "starting_clause(class(X)=.pos,[color(old)=.roug\u00e9])."}));
 }
 
 QTEST_MAIN(TestLearnParamsDlg)
