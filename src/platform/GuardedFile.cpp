@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr QCryptographicHash::Algorithm hashAlgorithm = QCryptographicHash::Sha256;
+constexpr QCryptographicHash::Algorithm hashAlgorithm = QCryptographicHash::Blake2b_256;
 
 QByteArray hashOf(const QByteArray &bytes)
 {
