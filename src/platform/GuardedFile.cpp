@@ -3,8 +3,8 @@
 #include "platform/Messages.h"
 #include "platform/Ui.h"
 
-#include <QCryptographicHash>
 #include <QFile>
+#include <QHash>
 
 #include <cerrno>
 
@@ -12,30 +12,54 @@
 
 namespace {
 
-constexpr QCryptographicHash::Algorithm hashAlgorithm = QCryptographicHash::Blake2b_256;
+// Bytes are taken in blocks of this size, from memory and from the file alike.
+constexpr qsizetype fingerprintBlockSize = FileIo::wholeFileBlockSize;
 
-QByteArray hashOf(const QByteArray &bytes)
+void addBlock(GuardedFile::Fingerprint &fingerprint, QByteArrayView block)
 {
-    return QCryptographicHash::hash(bytes, hashAlgorithm);
+    fingerprint.first = qHash(block, fingerprint.first);
+    fingerprint.second = qHash(block, fingerprint.second);
 }
 
-// The hash of everything the file holds now, up to its end.
-GuardedFile::Change hashFile(const QString &path, QByteArray &hash)
+GuardedFile::Fingerprint fingerprintOf(const QByteArray &bytes)
+{
+    GuardedFile::Fingerprint fingerprint;
+    for (qsizetype at = 0; at < bytes.size(); at += fingerprintBlockSize)
+        addBlock(fingerprint,
+                 QByteArrayView(bytes).sliced(at, qMin(fingerprintBlockSize, bytes.size() - at)));
+    return fingerprint;
+}
+
+// Fills the block as far as the file goes; false when a read fails.
+bool readBlock(QFile &file, QByteArray &block, qsizetype &filled)
+{
+    filled = 0;
+    while (filled < block.size()) {
+        const qint64 got = file.read(block.data() + filled, block.size() - filled);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    return true;
+}
+
+// The fingerprint of everything the file holds now, up to its end.
+GuardedFile::Change fingerprintFile(const QString &path, GuardedFile::Fingerprint &fingerprint)
 {
     QFile file(path);
     if (!FileIo::openRegularFile(file))
         return GuardedFile::Change::OpenFailed;
-    QCryptographicHash sum(hashAlgorithm);
-    QByteArray block(FileIo::wholeFileBlockSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = file.read(block.data(), block.size());
-        if (got < 0)
+    fingerprint = GuardedFile::Fingerprint();
+    QByteArray block(fingerprintBlockSize, Qt::Uninitialized);
+    qsizetype filled = 0;
+    do {
+        if (!readBlock(file, block, filled))
             return GuardedFile::Change::ReadFailed;
-        if (got == 0)
-            break;
-        sum.addData(QByteArrayView(block.constData(), got));
-    }
-    hash = sum.result();
+        if (filled > 0)
+            addBlock(fingerprint, QByteArrayView(block.constData(), filled));
+    } while (filled == block.size());
     return GuardedFile::Change::None;
 }
 
@@ -65,7 +89,7 @@ FileIo::ReadResult GuardedFile::read(const QString &path, qsizetype blockSize)
     FileIo::ReadResult result = FileIo::readWholeFile(path, blockSize);
     whole = result.status == FileIo::ReadStatus::Ok || missing;
     size = result.data.size();
-    hash = hashOf(result.data);
+    fingerprint = fingerprintOf(result.data);
     return result;
 }
 
@@ -80,11 +104,11 @@ GuardedFile::Change GuardedFile::change() const
         return Change::Changed;
     // Times are too coarse to tell a change of the same size made just after the reading; the
     // bytes tell. A file rewritten with the same bytes has lost nothing.
-    QByteArray current;
-    const Change read = hashFile(filePath, current);
+    Fingerprint current;
+    const Change read = fingerprintFile(filePath, current);
     if (read != Change::None)
         return read;
-    return current == hash ? Change::None : Change::Changed;
+    return current == fingerprint ? Change::None : Change::Changed;
 }
 
 bool GuardedFile::askToReplace(QObject *owner) const
@@ -132,5 +156,5 @@ void GuardedFile::remember(const QByteArray &bytes)
     statusOf(filePath, status);
     whole = true;
     size = bytes.size();
-    hash = hashOf(bytes);
+    fingerprint = fingerprintOf(bytes);
 }

@@ -8,7 +8,7 @@
 class QObject;
 
 // A file that a window shows and may save again. It remembers what the window read (the
-// file's identity, size, modification and change times, and a hash of the bytes), so that a
+// file's identity, size, modification and change times, and a fingerprint of the bytes), so that a
 // save never replaces, unasked, what another program has written since, and a failed save is
 // never taken for a done one.
 //
@@ -20,6 +20,14 @@ class GuardedFile
 {
 public:
     enum class Change { None, Changed, OpenFailed, ReadFailed };
+    // 128 bits of two chained hashes: enough to tell a change, and quick to take even of a
+    // large file, where a cryptographic hash would cost more than the save itself.
+    struct Fingerprint
+    {
+        size_t first = 0;
+        size_t second = 0x9e3779b97f4a7c15;
+        bool operator==(const Fingerprint &) const = default;
+    };
 
     // Reads the whole file as FileIo::readWholeFile does, and remembers what was read.
     FileIo::ReadResult read(const QString &path, qsizetype blockSize = FileIo::wholeFileBlockSize);
@@ -57,5 +65,5 @@ private:
     // can its content tell a change.
     bool whole = false;
     qint64 size = 0;
-    QByteArray hash;
+    Fingerprint fingerprint;
 };
