@@ -1,6 +1,7 @@
 #include "dialogs/CDataFileDlg.h"
 #include "platform/DataExchange.h"
 #include "platform/FileText.h"
+#include "support/SaveRows.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
 
@@ -16,6 +17,9 @@
 #include <memory>
 
 namespace {
+
+static_assert(CDataFileDlg::SaveButton == SaveRows::saveButton &&
+              CDataFileDlg::OkButton == SaveRows::okButton);
 
 const QString openError = QStringLiteral("An error has occurred while opening the file!");
 const QString writeError = QStringLiteral("An error has occurred while writing file!");
@@ -473,12 +477,7 @@ void TestDataFileDlg::failedWriteLeavesOldFileWhole()
 
 void TestDataFileDlg::changedByAnotherProgram_data()
 {
-    QTest::addColumn<int>("buttonId");
-    QTest::addColumn<Ui::Button>("answer");
-    QTest::newRow("Save, No") << int(CDataFileDlg::SaveButton) << Ui::Button::No;
-    QTest::newRow("Save, Yes") << int(CDataFileDlg::SaveButton) << Ui::Button::Yes;
-    QTest::newRow("OK, No") << int(CDataFileDlg::OkButton) << Ui::Button::No;
-    QTest::newRow("OK, Yes") << int(CDataFileDlg::OkButton) << Ui::Button::Yes;
+    SaveRows::addAnswerRows();
 }
 
 // No keeps both the other program's file and the window's edits; Yes replaces the file.
@@ -515,15 +514,7 @@ void TestDataFileDlg::changedByAnotherProgram()
 
 void TestDataFileDlg::failedSaveKeepsTheWindow_data()
 {
-    QTest::addColumn<int>("buttonId");
-    QTest::addColumn<bool>("readOnlyDisk"); // otherwise a file size limit fails the write
-    QTest::addColumn<QString>("error");
-    QTest::newRow("Save, read-only file system")
-        << int(CDataFileDlg::SaveButton) << true << QString(openError);
-    QTest::newRow("OK, read-only file system")
-        << int(CDataFileDlg::OkButton) << true << QString(openError);
-    QTest::newRow("Save, write fails") << int(CDataFileDlg::SaveButton) << false << writeError;
-    QTest::newRow("OK, write fails") << int(CDataFileDlg::OkButton) << false << writeError;
+    SaveRows::addFailureRows();
 }
 
 // Whichever button started it, a save that failed leaves the window open with its text, and

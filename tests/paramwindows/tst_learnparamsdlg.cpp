@@ -5,6 +5,7 @@
 #include "paramwindows/CStartAssertionDlg.h"
 #include "platform/DataExchange.h"
 #include "session/SessionSettings.h"
+#include "support/SaveRows.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
 
@@ -30,6 +31,9 @@ class TestLearnParamsDlg;
 using Action = std::function<void(TestLearnParamsDlg &)>;
 
 namespace {
+
+static_assert(CLearnParamsDlg::SaveButton == SaveRows::saveButton &&
+              CLearnParamsDlg::OkButton == SaveRows::okButton);
 
 using Id = CLearnParamsDlg::ControlId;
 using Texts = QList<QByteArray>;
@@ -876,12 +880,7 @@ void TestLearnParamsDlg::nulBytesKept()
 
 void TestLearnParamsDlg::changedByAnotherProgram_data()
 {
-    QTest::addColumn<int>("buttonId");
-    QTest::addColumn<Ui::Button>("answer");
-    QTest::newRow("Save, No") << int(Id::SaveButton) << Ui::Button::No;
-    QTest::newRow("Save, Yes") << int(Id::SaveButton) << Ui::Button::Yes;
-    QTest::newRow("OK, No") << int(Id::OkButton) << Ui::Button::No;
-    QTest::newRow("OK, Yes") << int(Id::OkButton) << Ui::Button::Yes;
+    SaveRows::addAnswerRows();
 }
 
 // An object line added from elsewhere is not lost unasked; No keeps it and the window's values.
@@ -923,17 +922,11 @@ void TestLearnParamsDlg::changedByAnotherProgram()
 
 void TestLearnParamsDlg::failedSaveKeepsTheWindow_data()
 {
-    QTest::addColumn<int>("buttonId");
-    QTest::addColumn<bool>("readOnlyDisk"); // otherwise a file size limit fails the write
-    QTest::addColumn<QString>("error");
-    QTest::newRow("Save, read-only file system") << int(Id::SaveButton) << true << openError;
-    QTest::newRow("OK, read-only file system") << int(Id::OkButton) << true << openError;
-    QTest::newRow("Save, write fails") << int(Id::SaveButton) << false << writeError;
-    QTest::newRow("OK, write fails") << int(Id::OkButton) << false << writeError;
+    SaveRows::addFailureRows();
 }
 
-// Whichever button started it, a save that failed leaves the window open with its values and
-// the file as it was; the same values are saved once the file can take them.
+// Whichever button started it, a save that failed leaves the window open with its values, and
+// the file as it was.
 void TestLearnParamsDlg::failedSaveKeepsTheWindow()
 {
     QFETCH(int, buttonId);
