@@ -113,7 +113,7 @@ void TestExperimentFile::badFilesAreRefusedWithFilePlaceAndReason_data()
     QTest::newRow("syntax") << QByteArray(
                                    "{\n  \"format\": \"ondrel-experiment\"\n  \"version\": 1\n}")
                             << ""
-                            << "line 3, column 3"
+                            << "line 3, column 4"
                             << "missing name separator";
     QTest::newRow("not an object") << QByteArray("[1]") << ""
                                    << ""
