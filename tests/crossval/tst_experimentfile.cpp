@@ -114,7 +114,7 @@ void TestExperimentFile::badFilesAreRefusedWithFilePlaceAndReason_data()
                                    "{\n  \"format\": \"ondrel-experiment\"\n  \"version\": 1\n}")
                             << ""
                             << "line 3, column 4"
-                            << "missing name separator";
+                            << "unterminated object";
     QTest::newRow("not an object") << QByteArray("[1]") << ""
                                    << ""
                                    << "an experiment is a JSON object";
