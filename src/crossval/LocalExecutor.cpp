@@ -89,6 +89,10 @@ void LocalExecutor::startUnits()
             toolOf[run] = pid;
             emit toolStarted(run->unit().index, pid);
         });
+        connect(run, &UnitRun::partitioned, this, [this, run] {
+            partitionsInMaking.remove(partitionKey(run->unit()));
+            startUnits();
+        });
         connect(run, &UnitRun::finished, this, [this, run] { onUnitFinished(run); });
         emit unitStarted(unit.index);
         run->start();
