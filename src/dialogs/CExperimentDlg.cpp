@@ -98,6 +98,7 @@ CExperimentDlg::CExperimentDlg(const QString &dataFile, QWidget *owner)
     if (!dataFile.isEmpty())
         addDataFile(dataFile);
     addVariant();
+    firstVariantUntouched = dataFile.isEmpty();
     resultsTimer.setSingleShot(true);
     resultsTimer.setInterval(resultsInterval);
     connect(&resultsTimer, &QTimer::timeout, this, &CExperimentDlg::showResults);
@@ -287,6 +288,12 @@ void CExperimentDlg::addDataFile(const QString &path)
     dataFiles->addItem(absolute);
     if (firstDataFile.isEmpty())
         firstDataFile = absolute;
+    // The first variant was to start from the data file's own parameters, which are known now.
+    if (firstVariantUntouched && dataFiles->count() == 1 && variants.size() == 1) {
+        variants[0].statements = ownStatements(absolute);
+        showVariant();
+    }
+    firstVariantUntouched = false;
 }
 
 void CExperimentDlg::addVariant()
@@ -332,6 +339,7 @@ void CExperimentDlg::onVariantEdited()
     const int row = variantList->currentRow();
     if (row < 0 || row >= variants.size())
         return;
+    firstVariantUntouched = false;
     variants[row].name = findControl<QLineEdit>(this, VariantNameEdit)->text();
     variants[row].statements = editedStatements();
     variantList->item(row)->setText(variants[row].name);

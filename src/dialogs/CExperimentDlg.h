@@ -112,6 +112,7 @@ private:
     int ended = 0;
     int total = 0;
     bool closeWhenEnded = false;
+    bool firstVariantUntouched = false; // made before there was a data file to start from
     bool cancelling = false;
 
     QListWidget *dataFiles = nullptr;

@@ -150,6 +150,18 @@ void TestExperimentDlg::firstVariantHasTheDataFilesOwnParameters()
     QCOMPARE(findControl<QComboBox>(&dlg, Id::BaselineCombo)->currentText(),
              QStringLiteral("Variant 1"));
     QCOMPARE(findControl<QLineEdit>(&dlg, Id::RepetitionsEdit)->text(), QStringLiteral("10"));
+
+    // Opened without a data file, the first variant takes the first one added.
+    CExperimentDlg empty{QString()};
+    empty.show();
+    QVERIFY(findControl<QPlainTextEdit>(&empty, Id::StatementsEdit)
+                ->toPlainText()
+                .contains(QStringLiteral("maxstar(5).\nconsistent(1).\n")));
+    ui->fileAnswers << dataFile;
+    click(empty, Id::AddDataFileButton);
+    QVERIFY(findControl<QPlainTextEdit>(&empty, Id::StatementsEdit)
+                ->toPlainText()
+                .contains(QStringLiteral("maxstar(7).\nconsistent(0).\n")));
 }
 
 void TestExperimentDlg::runShowsMarkedResultsChartCopiesAndSaves()
