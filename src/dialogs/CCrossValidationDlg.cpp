@@ -3,6 +3,7 @@
 #include "crossval/CrossValidationFigures.h"
 #include "crossval/CrossValidationTables.h"
 #include "dialogs/ExportFile.h"
+#include "dialogs/TableFill.h"
 #include "platform/Controls.h"
 #include "platform/FileIo.h"
 #include "platform/Messages.h"
@@ -56,41 +57,6 @@ QString foldCategory(const FoldResult &fold)
         break;
     }
     return QString::number(fold.fold);
-}
-
-// Fills a table widget from text rows whose first row is the header.
-void fillTable(QTableWidget *table, const CrossValidationTables::Table &rows)
-{
-    table->clear();
-    table->setRowCount(rows.isEmpty() ? 0 : int(rows.size() - 1));
-    table->setColumnCount(rows.isEmpty() ? 0 : int(rows.first().size()));
-    if (rows.isEmpty())
-        return;
-    table->setHorizontalHeaderLabels(rows.first());
-    for (qsizetype r = 1; r < rows.size(); ++r) {
-        for (qsizetype c = 0; c < rows[r].size(); ++c) {
-            const QString text = rows[r][c];
-            // A failure's first line stands in the cell, the whole text in its tooltip.
-            auto *item = new QTableWidgetItem(text.section(QLatin1Char('\n'), 0, 0));
-            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            if (text.contains(QLatin1Char('\n')))
-                item->setToolTip(text);
-            if (c > 0 && !text.isEmpty() && text.front().isDigit())
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            table->setItem(int(r - 1), int(c), item);
-        }
-    }
-    table->resizeColumnsToContents();
-}
-
-QTableWidget *makeTable(int id, QWidget *parent)
-{
-    QTableWidget *table = makeControl<QTableWidget>(id, parent);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setStretchLastSection(true);
-    return table;
 }
 
 } // namespace
@@ -147,8 +113,8 @@ void CCrossValidationDlg::buildControls()
     layout->addWidget(folder);
 
     auto *tabs = new QTabWidget(this);
-    foldTable = makeTable(FoldTable, tabs);
-    confusionTable = makeTable(ConfusionTable, tabs);
+    foldTable = makeResultsTable(FoldTable, tabs);
+    confusionTable = makeResultsTable(ConfusionTable, tabs);
     tabs->addTab(foldTable, tr("Folds"));
     tabs->addTab(confusionTable, tr("Confusion matrix"));
     tabs->addTab(buildChart(), tr("Accuracy chart"));

@@ -6,6 +6,7 @@
 #include "crossval/ExperimentTables.h"
 #include "crossval/LocalExecutor.h"
 #include "dialogs/ExportFile.h"
+#include "dialogs/TableFill.h"
 #include "params/ParameterStatements.h"
 #include "params/ParameterVariant.h"
 #include "platform/Controls.h"
@@ -45,36 +46,19 @@ const QString experimentFilter = QStringLiteral("Experiment file (*.json)|*.json
 const QString csvFilter = QStringLiteral("CSV file (*.csv)|*.csv||");
 constexpr int resultsInterval = 300; // ms
 
-// Fills a table from rows whose first is the header; a better cell is shown green, a worse one
-// red, so that the marks stand out.
+// The results with their marks: a better cell green, a worse one red, so that they stand out.
 void showTable(QTableWidget *table, const ExperimentTables::Table &rows)
 {
-    table->clear();
-    table->setRowCount(rows.isEmpty() ? 0 : int(rows.size() - 1));
-    table->setColumnCount(rows.isEmpty() ? 0 : int(rows.first().size()));
-    if (rows.isEmpty())
-        return;
-    table->setHorizontalHeaderLabels(rows.first());
-    for (qsizetype r = 1; r < rows.size(); ++r) {
-        for (qsizetype c = 0; c < rows[r].size(); ++c) {
-            auto *item = new QTableWidgetItem(rows[r][c]);
-            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            if (rows[r][c].endsWith(QStringLiteral(" better")))
+    fillTable(table, rows);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            QTableWidgetItem *item = table->item(row, column);
+            if (item && item->text().endsWith(QStringLiteral(" better")))
                 item->setForeground(QColor(0x1b, 0x7a, 0x2e));
-            else if (rows[r][c].endsWith(QStringLiteral(" worse")))
+            else if (item && item->text().endsWith(QStringLiteral(" worse")))
                 item->setForeground(QColor(0xb0, 0x20, 0x20));
-            table->setItem(int(r - 1), int(c), item);
         }
     }
-    table->resizeColumnsToContents();
-}
-
-QTableWidget *makeResultsTable(int id, QWidget *parent)
-{
-    QTableWidget *table = makeControl<QTableWidget>(id, parent);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    return table;
 }
 
 // The data file's own parameters as a variant's statements, one on each line.

@@ -3,6 +3,7 @@
 #include "dialogs/CCrossValidationDlg.h"
 #include "platform/DataExchange.h"
 #include "session/SessionSettings.h"
+#include "support/DialogControls.h"
 #include "support/FakeTool.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
@@ -28,19 +29,6 @@ using Id = CCrossValidationDlg::ControlId;
 namespace {
 
 constexpr int runTimeout = 60000;
-
-QString cell(const CCrossValidationDlg &dlg, Id table, int row, int column)
-{
-    const QTableWidgetItem *item = findControl<QTableWidget>(&dlg, table)->item(row, column);
-    return item ? item->text() : QString();
-}
-
-void click(const CCrossValidationDlg &dlg, Id button)
-{
-    QPushButton *control = findControl<QPushButton>(&dlg, button);
-    QVERIFY(control->isEnabled());
-    QTest::mouseClick(control, Qt::LeftButton);
-}
 
 } // namespace
 

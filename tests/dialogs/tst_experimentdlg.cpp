@@ -1,10 +1,12 @@
 #include "crossval/CrossValidationFixtures.h"
+#include "crossval/ExperimentFixtures.h"
 #include "crossval/ExperimentFolder.h"
 #include "crossval/ExperimentSummary.h"
 #include "crossval/ExperimentTables.h"
 #include "dialogs/CExperimentDlg.h"
 #include "platform/DataExchange.h"
 #include "session/SessionSettings.h"
+#include "support/DialogControls.h"
 #include "support/FakeTool.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
@@ -28,43 +30,12 @@
 #include <csignal>
 
 using namespace CrossValidationFixtures;
+using namespace ExperimentFixtures;
 using Id = CExperimentDlg::ControlId;
 
 namespace {
 
 constexpr int runTimeout = 120000;
-
-QString cell(const CExperimentDlg &dlg, Id table, int row, int column)
-{
-    const QTableWidgetItem *item = findControl<QTableWidget>(&dlg, table)->item(row, column);
-    return item ? item->text() : QString();
-}
-
-void click(const CExperimentDlg &dlg, Id button)
-{
-    QPushButton *control = findControl<QPushButton>(&dlg, button);
-    QVERIFY(control->isEnabled());
-    QTest::mouseClick(control, Qt::LeftButton);
-}
-
-// The tool processes this test program has started.
-QList<qint64> childProcesses()
-{
-    QList<qint64> children;
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(QCoreApplication::applicationPid());
-    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        for (const QByteArray &child :
-             testFileContent(tasks + QLatin1Char('/') + task + "/children").simplified().split(' '))
-            if (!child.isEmpty())
-                children << child.toLongLong();
-    }
-    return children;
-}
-
-QByteArray perfectReport()
-{
-    return recognitionReport().replace("(2 of 3 objects)", "(3 of 3 objects)");
-}
 
 } // namespace
 
@@ -99,9 +70,8 @@ void TestExperimentDlg::init()
     dir = new QTemporaryDir;
     ui = new ScriptedUi;
     QDir(dir->path()).mkpath(QStringLiteral("tools"));
-    kova = new FakeTool(
-        dir->filePath(QStringLiteral("tools")), QStringLiteral("kova.exe"),
-        kovaScript({}, "if variant2: write {arg3}.rec " + scriptEscaped(perfectReport()) + "\n"));
+    kova = new FakeTool(dir->filePath(QStringLiteral("tools")), QStringLiteral("kova.exe"),
+                        secondVariantPerfectScript());
     peltrix = new FakeTool(dir->filePath(QStringLiteral("tools")), QStringLiteral("peltrix.exe"),
                            partitionScript(3));
     sessionSettings = SessionSettings();
@@ -206,7 +176,8 @@ void TestExperimentDlg::cancelStopsEveryToolAndStartDoesTheRest()
     click(dlg, Id::StartButton);
     QList<qint64> tools;
     // The second variant's second repetition waits, every unit before it ends.
-    QTRY_VERIFY_WITH_TIMEOUT((tools = childProcesses()).size() == 3 &&
+    QTRY_VERIFY_WITH_TIMEOUT((tools = childProcesses(QCoreApplication::applicationPid())).size() ==
+                                     3 &&
                                  QDir(dir->filePath(QStringLiteral("weather_experiment/records")))
                                          .entryList(QDir::Files)
                                          .size() == 9,
