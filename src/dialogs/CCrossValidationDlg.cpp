@@ -3,7 +3,7 @@
 #include "crossval/CrossValidationFigures.h"
 #include "crossval/CrossValidationTables.h"
 #include "dialogs/ExportFile.h"
-#include "dialogs/TableFill.h"
+#include "dialogs/ResultsControls.h"
 #include "platform/Controls.h"
 #include "platform/FileIo.h"
 #include "platform/Messages.h"
@@ -103,14 +103,11 @@ void CCrossValidationDlg::buildControls()
     grid->setColumnStretch(3, 1);
     layout->addLayout(grid);
 
-    progress = makeControl<QProgressBar>(ProgressBar, this);
-    status = makeControl<QLabel>(StatusLabel, this);
-    status->setWordWrap(true);
-    folder = makeControl<QLabel>(FolderLabel, this);
-    folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(progress);
-    layout->addWidget(status);
-    layout->addWidget(folder);
+    const RunStatusRows rows =
+        addRunStatusRows(layout, this, ProgressBar, StatusLabel, FolderLabel);
+    progress = rows.progress;
+    status = rows.status;
+    folder = rows.folder;
 
     auto *tabs = new QTabWidget(this);
     foldTable = makeResultsTable(FoldTable, tabs);
@@ -118,15 +115,8 @@ void CCrossValidationDlg::buildControls()
     tabs->addTab(foldTable, tr("Folds"));
     tabs->addTab(confusionTable, tr("Confusion matrix"));
     tabs->addTab(buildChart(), tr("Accuracy chart"));
-    problems = makeControl<QPlainTextEdit>(ProblemsEdit, this);
-    problems->setReadOnly(true);
-    problems->setPlaceholderText(tr("What the tools reported when a fold failed"));
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(tabs);
-    splitter->addWidget(problems);
-    splitter->setStretchFactor(0, 4);
-    splitter->setStretchFactor(1, 1);
-    layout->addWidget(splitter, 1);
+    problems = addResultsAndProblems(layout, this, tabs, ProblemsEdit,
+                                     tr("What the tools reported when a fold failed"));
 
     startButton = makeButton(StartButton, tr("Start"), this);
     stopButton = makeButton(StopButton, tr("Cancel"), this);

@@ -6,7 +6,7 @@
 #include "crossval/ExperimentTables.h"
 #include "crossval/LocalExecutor.h"
 #include "dialogs/ExportFile.h"
-#include "dialogs/TableFill.h"
+#include "dialogs/ResultsControls.h"
 #include "params/ParameterStatements.h"
 #include "params/ParameterVariant.h"
 #include "platform/Controls.h"
@@ -105,14 +105,11 @@ void CExperimentDlg::buildControls()
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(buildSetup());
 
-    progress = makeControl<QProgressBar>(ProgressBar, this);
-    status = makeControl<QLabel>(StatusLabel, this);
-    status->setWordWrap(true);
-    folder = makeControl<QLabel>(FolderLabel, this);
-    folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(progress);
-    layout->addWidget(status);
-    layout->addWidget(folder);
+    const RunStatusRows rows =
+        addRunStatusRows(layout, this, ProgressBar, StatusLabel, FolderLabel);
+    progress = rows.progress;
+    status = rows.status;
+    folder = rows.folder;
 
     auto *tabs = new QTabWidget(this);
     auto *tables = new QSplitter(Qt::Vertical, tabs);
@@ -123,16 +120,9 @@ void CExperimentDlg::buildControls()
     tables->setStretchFactor(0, 3);
     tabs->addTab(tables, tr("Results"));
     tabs->addTab(buildChart(), tr("Accuracy chart"));
-    problems = makeControl<QPlainTextEdit>(ProblemsEdit, this);
-    problems->setReadOnly(true);
-    problems->setPlaceholderText(tr("What stands in the way of the experiment, and the units "
-                                    "that failed"));
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(tabs);
-    splitter->addWidget(problems);
-    splitter->setStretchFactor(0, 4);
-    splitter->setStretchFactor(1, 1);
-    layout->addWidget(splitter, 1);
+    problems = addResultsAndProblems(layout, this, tabs, ProblemsEdit,
+                                     tr("What stands in the way of the experiment, and the units "
+                                        "that failed"));
 
     QPushButton *open = makeButton(OpenButton, tr("Open..."), this);
     QPushButton *saveExperimentButton =
