@@ -160,11 +160,7 @@ QWidget *CCrossValidationDlg::buildChart()
     chart->setTitle(tr("Accuracy of each fold"));
     foldAxis = new QBarCategoryAxis;
     foldAxis->setTitleText(tr("Fold"));
-    auto *accuracyAxis = new QValueAxis;
-    accuracyAxis->setRange(0, 100);
-    accuracyAxis->setTickCount(6);
-    accuracyAxis->setLabelFormat(QStringLiteral("%d"));
-    accuracyAxis->setTitleText(tr("Accuracy (%)"));
+    QValueAxis *accuracyAxis = makeAccuracyAxis();
     chart->addAxis(foldAxis, Qt::AlignBottom);
     chart->addAxis(accuracyAxis, Qt::AlignLeft);
     series->attachAxis(foldAxis);

@@ -235,11 +235,7 @@ QWidget *CExperimentDlg::buildChart()
     accuracyChart->setTitle(tr("Mean accuracy and its standard deviation"));
     fileAxis = new QBarCategoryAxis;
     fileAxis->setTitleText(tr("Data file"));
-    auto *accuracyAxis = new QValueAxis;
-    accuracyAxis->setRange(0, 100);
-    accuracyAxis->setTickCount(6);
-    accuracyAxis->setLabelFormat(QStringLiteral("%d"));
-    accuracyAxis->setTitleText(tr("Accuracy (%)"));
+    QValueAxis *accuracyAxis = makeAccuracyAxis();
     accuracyChart->addAxis(fileAxis, Qt::AlignBottom);
     accuracyChart->addAxis(accuracyAxis, Qt::AlignLeft);
     QChartView *view = makeControl<QChartView>(AccuracyChart, nullptr, accuracyChart);

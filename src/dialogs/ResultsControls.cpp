@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 RunStatusRows addRunStatusRows(QVBoxLayout *layout, QWidget *parent, int progressId, int statusId,
                                int folderId)
@@ -72,4 +73,14 @@ QTableWidget *makeResultsTable(int id, QWidget *parent)
     table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
     return table;
+}
+
+QValueAxis *makeAccuracyAxis()
+{
+    auto *axis = new QValueAxis;
+    axis->setRange(0, 100);
+    axis->setTickCount(6);
+    axis->setLabelFormat(QStringLiteral("%d"));
+    axis->setTitleText(QObject::tr("Accuracy (%)"));
+    return axis;
 }

@@ -5,6 +5,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
+class QValueAxis;
 class QTableWidget;
 class QVBoxLayout;
 class QWidget;
@@ -29,3 +30,5 @@ QTableWidget *makeResultsTable(int id, QWidget *parent);
 // Fills the table from text rows whose first row is the header. A cell of several lines shows
 // its first in the table and the whole text in its tooltip; numbers are right-aligned.
 void fillTable(QTableWidget *table, const CrossValidationTables::Table &rows);
+// An axis of accuracy in percent, from 0 to 100.
+QValueAxis *makeAccuracyAxis();
