@@ -45,6 +45,8 @@ namespace {
 const QString experimentFilter = QStringLiteral("Experiment file (*.json)|*.json||");
 const QString csvFilter = QStringLiteral("CSV file (*.csv)|*.csv||");
 constexpr int resultsInterval = 300; // ms
+constexpr double minSignificance = 0.0001;
+constexpr double maxSignificance = 0.9999;
 
 // The results with their marks: a better cell green, a worse one red, so that they stand out.
 void showTable(QTableWidget *table, const ExperimentTables::Table &rows)
@@ -215,9 +217,11 @@ QWidget *CExperimentDlg::buildSetup()
     numbers->addWidget(baseline, 1);
     for (const auto &[id, label] : {std::pair{int(RepetitionsEdit), tr("Repetitions: ")},
                                     std::pair{int(FoldsEdit), tr("Folds: ")},
+                                    std::pair{int(SignificanceEdit), tr("Significance: ")},
                                     std::pair{int(JobsEdit), tr("Units at once: ")}}) {
         QLineEdit *edit = makeEdit(id, box);
-        makeDigitsOnly(edit);
+        if (id != SignificanceEdit)
+            makeDigitsOnly(edit);
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
         numbers->addWidget(makeRightAlignedLabel(label, box));
         numbers->addWidget(edit);
@@ -248,6 +252,7 @@ void CExperimentDlg::exchange(DataExchange &dx)
     dx.integer(RepetitionsEdit, repetitions, 1, Experiment::maxRepetitions);
     dx.integer(FoldsEdit, folds, Experiment::minFolds, Experiment::maxFolds);
     dx.integer(JobsEdit, jobs, 1, maxJobs);
+    dx.number(SignificanceEdit, significance, minSignificance, maxSignificance);
 }
 
 void CExperimentDlg::addDataFile(const QString &path)
@@ -336,6 +341,7 @@ Experiment CExperimentDlg::currentExperiment()
     experiment.baseline = qMax(0, baseline->currentIndex());
     experiment.repetitions = repetitions;
     experiment.folds = folds;
+    experiment.significance = significance;
     if (experiment.folder.isEmpty()) {
         // Unsaved: the results go beside the first data file, as a cross-validation's do.
         const QFileInfo first(experiment.dataFiles.value(0, firstDataFile));
@@ -518,6 +524,7 @@ bool CExperimentDlg::loadExperiment(const QString &path)
     variantList->setCurrentRow(0);
     repetitions = parsed.experiment.repetitions;
     folds = parsed.experiment.folds;
+    significance = parsed.experiment.significance;
     updateData(false);
     // What an earlier run of it left is shown at once.
     running = currentExperiment();

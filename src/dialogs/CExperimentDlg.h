@@ -57,6 +57,7 @@ public:
         AccuracyChart = 1323,
         ProblemsEdit = 1324,
         FolderLabel = 1325,
+        SignificanceEdit = 1326,
         CloseButton = 2,
     };
 
@@ -69,6 +70,7 @@ public:
     qint32 repetitions = Experiment::defaultRepetitions;
     qint32 folds = Experiment::defaultFolds;
     qint32 jobs = 1;
+    double significance = Experiment::defaultSignificance;
 
     // The experiment as the controls describe it, its results folder included.
     Experiment currentExperiment();

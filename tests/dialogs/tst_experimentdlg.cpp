@@ -222,6 +222,7 @@ void TestExperimentDlg::experimentFileSavedAndOpenedAgain()
     CExperimentDlg dlg(dataFile);
     describe(dlg, QStringLiteral("3"), QStringLiteral("2"));
     findControl<QComboBox>(&dlg, Id::BaselineCombo)->setCurrentIndex(1);
+    findControl<QLineEdit>(&dlg, Id::SignificanceEdit)->setText(QStringLiteral("0.01"));
     const QString file = dir->filePath(QStringLiteral("compare.json"));
     ui->fileAnswers << dir->filePath(QStringLiteral("compare"));
     click(dlg, Id::SaveExperimentButton);
@@ -232,6 +233,7 @@ void TestExperimentDlg::experimentFileSavedAndOpenedAgain()
     QCOMPARE(saved.experiment.baseline, 1);
     QCOMPARE(saved.experiment.repetitions, 3);
     QCOMPARE(saved.experiment.folds, 2);
+    QCOMPARE(saved.experiment.significance, 0.01);
     QCOMPARE(saved.experiment.folder, dir->filePath(QStringLiteral("compare_experiment")));
 
     CExperimentDlg other{QString()};
@@ -241,6 +243,7 @@ void TestExperimentDlg::experimentFileSavedAndOpenedAgain()
     const Experiment opened = other.currentExperiment();
     QVERIFY(opened.sameUnits(saved.experiment));
     QCOMPARE(opened.baseline, 1);
+    QCOMPARE(opened.significance, 0.01);
     QCOMPARE(opened.folder, saved.experiment.folder);
     QCOMPARE(findControl<QLineEdit>(&other, Id::FoldsEdit)->text(), QStringLiteral("2"));
     QVERIFY(ui->messages.isEmpty());
