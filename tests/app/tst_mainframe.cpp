@@ -28,6 +28,7 @@
 #include <QToolBar>
 
 #include <functional>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -868,6 +869,7 @@ void TestMainFrame::stopTaskAsks_data()
     QTest::newRow("toolbar, Yes") << "toolbar" << false << true;
     QTest::newRow("toolbar, No") << "toolbar" << false << false;
     QTest::newRow("Esc, Yes") << "Esc" << false << true;
+    QTest::newRow("Esc in a modal dialog, Yes") << "dialog Esc" << false << true;
     QTest::newRow("menu, Yes") << "menu" << false << true;
     QTest::newRow("PELTRIX help, Esc, Yes") << "Esc" << true << true;
 }
@@ -885,6 +887,12 @@ void TestMainFrame::stopTaskAsks()
     ui->answers << (stop ? ScriptedUi::Button::Yes : ScriptedUi::Button::No);
     QVERIFY(!frame->isCommandEnabled(StopTask));
 
+    std::unique_ptr<QDialog> dialog;
+    if (way == "dialog Esc") {
+        dialog = std::make_unique<QDialog>(frame);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+    }
     bool onlyStopEnabled = false;
     const bool asked = whileTextShows(peltrix ? ShowPeltrixHelp : StartLearning, [&] {
         frame->refreshCommandStates();
@@ -897,6 +905,12 @@ void TestMainFrame::stopTaskAsks()
         } else if (way == "Esc") {
             QTest::keyClick(frame->view(), Qt::Key_Escape);
             QTRY_VERIFY(!ui->messages.isEmpty()); // asked once the key has been taken
+        } else if (way == "dialog Esc") {
+            // A dialog that started the run blocks the main window; Esc neither closes it nor
+            // goes astray.
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+            QTRY_VERIFY(!ui->messages.isEmpty());
+            QVERIFY(dialog->isVisible());
         } else {
             frame->action(StopTask)->trigger();
         }
