@@ -977,7 +977,7 @@ void TestMainFrame::peltrixOutputRunTimesOut()
     QFETCH(int, command);
     const FakeTool tool(dir->path(), QStringLiteral("peltrix.exe"), "exit 0\n");
     sessionSettings.peltrixPath = tool.path();
-    sessionSettings.peltrixPort = 2702; // no Port Number box
+    sessionSettings.peltrixPort = freeLoopbackPort(); // shown first in its Port Number box
     taskMonitor.appendOutput("earlier output\n");
     taskMonitor.appendOutput(QByteArray());
     ToolRun::setAcceptPause(20);
@@ -989,12 +989,14 @@ void TestMainFrame::peltrixOutputRunTimesOut()
     frame->runCommand(command);
     ToolRun::setAcceptPause(1000);
 
-    QCOMPARE(ui->texts(), QStringList{"Data not received.\nPlease, verify that PELTRIX port "
-                                      "number and path are correct."});
-    QCOMPARE(ui->messages.first().caption, QStringLiteral("Error message"));
-    QCOMPARE(ui->messages.first().icon, ScriptedUi::Icon::Error);
-    QCOMPARE(ui->messages.first().owner, frame);
-    QCOMPARE(paneAtMessage, QStringList{"Execution aborted"});
+    QCOMPARE(ui->texts(), (QStringList{QString::number(sessionSettings.peltrixPort),
+                                       "Data not received.\nPlease, verify that PELTRIX port "
+                                       "number and path are correct."}));
+    const ScriptedUi::Message &timeOut = ui->messages.at(1);
+    QCOMPARE(timeOut.caption, QStringLiteral("Error message"));
+    QCOMPARE(timeOut.icon, ScriptedUi::Icon::Error);
+    QCOMPARE(timeOut.owner, frame);
+    QCOMPARE(paneAtMessage.value(1), QStringLiteral("Execution aborted"));
     QCOMPARE(pane(*frame, TaskStatusBar::MessagePane), QString());
     QVERIFY(frame->view()->toPlainText().isEmpty());
 }
