@@ -7,6 +7,7 @@
 #include "toollink/EngineLink.h"
 #include "toollink/PreprocessorLink.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,8 +16,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CSettingsDlg::CSettingsDlg(QWidget *owner)
+CSettingsDlg::CSettingsDlg(QWidget *owner, const BundledTools &bundledTools)
     : ExchangeDialog(owner)
+    , bundled(bundledTools)
 {
     setWindowTitle(QStringLiteral("Settings"));
     buildControls();
@@ -55,7 +57,9 @@ void CSettingsDlg::buildControls()
 QGroupBox *CSettingsDlg::buildToolGroup(const ToolControls &t, QList<QWidget *> &tabOrder,
                                         QList<QLabel *> &labels)
 {
-    auto *group = new QGroupBox(QString::fromLatin1(t.title), this);
+    // The style pads a group's title itself: the blanks around one title would move it out of
+    // line with the other.
+    auto *group = new QGroupBox(QString::fromLatin1(t.title).trimmed(), this);
     auto *grid = new QGridLayout(group);
     grid->setColumnStretch(1, 1);
 
@@ -93,12 +97,24 @@ QGroupBox *CSettingsDlg::buildToolGroup(const ToolControls &t, QList<QWidget *> 
     return group;
 }
 
-// Cancel, Save and OK from left to right; OK is the default button.
+// "Use bundled tools" at the left; Cancel, Save and OK from left to right at the right, OK the
+// default button.
 QHBoxLayout *CSettingsDlg::buildButtonRow(QList<QWidget *> &tabOrder)
 {
+    QPushButton *useBundled =
+        makeButton(UseBundledToolsButton, QStringLiteral("Use bundled tools"), this);
+    useBundled->setAutoDefault(false);
+    useBundled->setEnabled(bundled.found());
+    useBundled->setToolTip(
+        bundled.found() ? QStringLiteral("Use the KOVA and PELTRIX that came with Ondrel:\n%1\n%2")
+                              .arg(bundled.kovaPath, bundled.peltrixPath)
+                        : QStringLiteral("No KOVA and PELTRIX came with this copy of Ondrel."));
+    connect(useBundled, &QPushButton::clicked, this, &CSettingsDlg::useBundledTools);
+
     const CancelSaveOkRow row = makeCancelSaveOkRow(SaveButton, this);
+    row.layout->insertWidget(0, useBundled);
     saveButton = row.save;
-    tabOrder << row.cancel << row.save << row.ok;
+    tabOrder << useBundled << row.cancel << row.save << row.ok;
 
     connect(row.cancel, &QPushButton::clicked, this, &CSettingsDlg::reject);
     connect(row.save, &QPushButton::clicked, this, &CSettingsDlg::onSave);
@@ -154,12 +170,24 @@ void CSettingsDlg::onEditChanged()
     markModified();
 }
 
+// A tool not chosen yet is looked for first where the program's own copy of it is.
+QString CSettingsDlg::browseFolder(Tool tool) const
+{
+    const bool kova = tool == Tool::Kova;
+    const QString &bundledPath = kova ? bundled.kovaPath : bundled.peltrixPath;
+    if (!(kova ? kovaPath : peltrixPath).isEmpty() || bundledPath.isEmpty())
+        return {};
+    return QFileInfo(bundledPath).absolutePath();
+}
+
 void CSettingsDlg::browse(Tool tool)
 {
     const bool kova = tool == Tool::Kova;
-    const QString chosen = Ui::instance().openFile(
-        this, kova ? QStringLiteral("KOVA executable engine (kova.exe)|kova.exe||")
-                   : QStringLiteral("PELTRIX executable (peltrix.exe)|peltrix.exe||"));
+    const QString chosen = Ui::instance().openFileIn(
+        this,
+        kova ? QStringLiteral("KOVA executable engine (kova.exe)|kova.exe||")
+             : QStringLiteral("PELTRIX executable (peltrix.exe)|peltrix.exe||"),
+        browseFolder(tool));
     QString &path = kova ? kovaPath : peltrixPath;
     if (!chosen.isEmpty()) {
         path = chosen;
@@ -179,45 +207,82 @@ void CSettingsDlg::setDefaultPort(Tool tool)
     updateData(false);
 }
 
+// Both tools that came with the program, each on the default port. They are tested at once,
+// and say nothing when both answer, so that OK then saves them without a question: a
+// newcomer needs this button and OK. A tool that does not answer says so as its Test does.
+void CSettingsDlg::useBundledTools()
+{
+    if (!bundled.found())
+        return;
+    const qint32 port = SessionSettings::defaultPort;
+    if (kovaPath != bundled.kovaPath || peltrixPath != bundled.peltrixPath || kovaPort != port ||
+        peltrixPort != port)
+        markModified();
+    kovaPath = bundled.kovaPath;
+    peltrixPath = bundled.peltrixPath;
+    kovaPort = port;
+    peltrixPort = port;
+    updateData(false);
+    if (!runKovaTest())
+        reportKovaTest(false);
+    if (!runPeltrixTest())
+        reportPeltrixTest(false);
+}
+
 // Tests the values the members hold, not what the edits show since they were last read.
-void CSettingsDlg::testKova()
+bool CSettingsDlg::runKovaTest()
 {
     const QString version = engineLink.testSettings(kovaPort, kovaPath);
     if (version.isEmpty()) {
         tested = false;
-        Ui::instance().message(this,
-                               QStringLiteral("The performed test has failed.\nPlease, change the "
-                                              "KOVA port number and/or path."),
-                               Caption::settingsTest, Ui::Icon::Error);
-        return;
+        return false;
     }
     markTested();
     sessionSettings.kovaVersion = version;
-    Ui::instance().message(this,
-                           QStringLiteral("The performed test has succeeded.\nThe current KOVA "
-                                          "port number and path are correct."),
-                           Caption::settingsTest, Ui::Icon::Information);
+    return true;
 }
 
-void CSettingsDlg::testPeltrix()
+bool CSettingsDlg::runPeltrixTest()
 {
     QString version;
     if (peltrixPort > 0 || !peltrixPath.isEmpty())
         version = preprocessorLink.testSettings(peltrixPort, peltrixPath);
-    if (version.isEmpty()) {
-        peltrixTestPassed = false;
-        Ui::instance().message(this,
-                               QStringLiteral("The performed test has failed.\nPlease, change the "
-                                              "PELTRIX port number and/or path."),
-                               Caption::settingsTest, Ui::Icon::Error);
-        return;
-    }
-    peltrixTestPassed = true;
-    sessionSettings.peltrixVersion = version;
-    Ui::instance().message(this,
-                           QStringLiteral("The performed test has succeeded.\nThe current PELTRIX "
-                                          "port number and path are correct."),
-                           Caption::settingsTest, Ui::Icon::Information);
+    peltrixTestPassed = !version.isEmpty();
+    if (peltrixTestPassed)
+        sessionSettings.peltrixVersion = version;
+    return peltrixTestPassed;
+}
+
+void CSettingsDlg::testKova()
+{
+    reportKovaTest(runKovaTest());
+}
+
+void CSettingsDlg::testPeltrix()
+{
+    reportPeltrixTest(runPeltrixTest());
+}
+
+void CSettingsDlg::reportKovaTest(bool passed)
+{
+    Ui::instance().message(
+        this,
+        passed ? QStringLiteral("The performed test has succeeded.\nThe current KOVA port "
+                                "number and path are correct.")
+               : QStringLiteral("The performed test has failed.\nPlease, change the KOVA port "
+                                "number and/or path."),
+        Caption::settingsTest, passed ? Ui::Icon::Information : Ui::Icon::Error);
+}
+
+void CSettingsDlg::reportPeltrixTest(bool passed)
+{
+    Ui::instance().message(
+        this,
+        passed ? QStringLiteral("The performed test has succeeded.\nThe current PELTRIX port "
+                                "number and path are correct.")
+               : QStringLiteral("The performed test has failed.\nPlease, change the PELTRIX "
+                                "port number and/or path."),
+        Caption::settingsTest, passed ? Ui::Icon::Information : Ui::Icon::Error);
 }
 
 void CSettingsDlg::onSave()

@@ -84,7 +84,12 @@ Ui::Button QtUi::message(QObject *owner, const QString &text, const QString &cap
 
 QString QtUi::openFile(QObject *owner, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(qobject_cast<QWidget *>(owner), QString(), QString(),
+    return openFileIn(owner, filter, QString());
+}
+
+QString QtUi::openFileIn(QObject *owner, const QString &filter, const QString &startFolder)
+{
+    return QFileDialog::getOpenFileName(qobject_cast<QWidget *>(owner), QString(), startFolder,
                                         toQtFileFilter(filter));
 }
 
