@@ -521,6 +521,18 @@ bool CMainFrame::openDocument(const QString &path)
     return true;
 }
 
+bool CMainFrame::openDataFile(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.isFile() || !file.isReadable()) {
+        showError(this, FileError::openFailed);
+        return false;
+    }
+    SessionCommands::useDataFile(file.absoluteFilePath());
+    refreshCommandStates();
+    return true;
+}
+
 // While a run waits for text, the window's close button and the Exit command still reach the
 // window, so that the user can stop waiting for a tool that never sends anything.
 bool CMainFrame::isCloseRequest(QObject *receiver, QEvent *event) const
