@@ -14,6 +14,7 @@
 #include "paramwindows/CLearnParamsDlg.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
+#include "platform/WindowPlacement.h"
 #include "resources/BundledIcons.h"
 #include "resources/CommandIds.h"
 #include "resources/HelpTexts.h"
@@ -500,8 +501,10 @@ void CMainFrame::showAbout()
 
 void CMainFrame::showHelp()
 {
-    if (!helpWindow)
+    if (!helpWindow) {
         helpWindow = new HelpWindow;
+        placeOverOwner(helpWindow, this);
+    }
     helpWindow->showHome();
 }
 
