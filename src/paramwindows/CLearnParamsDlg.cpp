@@ -321,8 +321,8 @@ void CLearnParamsDlg::initDialog()
     psLefAvailableSelection.clear();
     psLefSelectedSelection.clear();
     bestLefSelectedSelection.clear();
-    fillCriterionPage(criterionPages[0], read.best_lef);
-    fillCriterionPage(criterionPages[1], read.ps_lef);
+    fillCriterionPage(criterionPages[BestLefCriteria], read.best_lef);
+    fillCriterionPage(criterionPages[PsLefCriteria], read.ps_lef);
     moveRightButton->setEnabled(true);
     moveLeftButton->setEnabled(false);
     fillConcepts();

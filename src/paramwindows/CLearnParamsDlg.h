@@ -148,7 +148,9 @@ private:
     bool parametersAsUtf8 = true;
     bool modified = false;
 
-    std::array<CriterionPage, 2> criterionPages{};
+    // The two criterion pages, by the statement each edits.
+    enum CriterionPageIndex : std::size_t { BestLefCriteria, PsLefCriteria, criterionPageCount };
+    std::array<CriterionPage, criterionPageCount> criterionPages{};
     QWidget *criterionMoveButtons = nullptr;
     QPushButton *moveRightButton = nullptr;
     QPushButton *moveLeftButton = nullptr;
