@@ -55,9 +55,7 @@ void CAboutDlg::createControls()
     int row = 0;
     for (const auto &field : fields) {
         QLabel *label = makeRightAlignedLabel(QString::fromLatin1(field.label), this);
-        QLineEdit *edit = makeEdit(field.id, this);
-        edit->setReadOnly(true);
-        edit->setAlignment(Qt::AlignCenter);
+        QLineEdit *edit = makeCentredEdit(field.id, this, true);
         label->setBuddy(edit);
         versions->addWidget(label, row, 0);
         versions->addWidget(edit, row, 1);

@@ -47,8 +47,7 @@ void CSettingsDlg::buildControls()
     layout->addLayout(buildButtonRow(tabOrder));
 
     // Controls follow one another in the order of the window's template.
-    for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
-        setTabOrder(tabOrder.at(i), tabOrder.at(i + 1));
+    chainTabOrder(tabOrder);
     // 314 x 169 dialog units at the usual base units.
     resize(sizeHint().expandedTo(QSize(471, 275)));
 }
@@ -65,7 +64,7 @@ QGroupBox *CSettingsDlg::buildToolGroup(const ToolControls &t, QList<QWidget *> 
 
     QLineEdit *path = makeEdit(t.pathId, group);
     QPushButton *browser = makeButton(t.browseId, QStringLiteral("..."), group);
-    browser->setFixedWidth(browser->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
+    fitWidthTo(browser, QStringLiteral("..."), 24);
     QLabel *pathLabel = makeRightAlignedLabel(QString::fromLatin1(t.pathLabel), group);
     grid->addWidget(pathLabel, 0, 0);
     grid->addWidget(path, 0, 1);
@@ -73,7 +72,7 @@ QGroupBox *CSettingsDlg::buildToolGroup(const ToolControls &t, QList<QWidget *> 
 
     QLineEdit *port = makeEdit(t.portId, group);
     makeDigitsOnly(port);
-    port->setFixedWidth(port->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+    fitWidthTo(port, QStringLiteral("000000"));
     QPushButton *setDefault = makeButton(t.defaultId, QStringLiteral("Set default"), group);
     QPushButton *test = makeButton(t.testId, QStringLiteral("Test"), group);
     auto *portRow = new QHBoxLayout;

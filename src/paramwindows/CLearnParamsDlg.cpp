@@ -5,7 +5,6 @@
 #include "params/ParameterStatements.h"
 #include "paramwindows/CCriterionDlg.h"
 #include "paramwindows/CStartAssertionDlg.h"
-#include "paramwindows/DialogParts.h"
 #include "platform/Controls.h"
 #include "platform/DataExchange.h"
 #include "platform/FileIo.h"
