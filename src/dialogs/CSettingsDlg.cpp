@@ -223,9 +223,9 @@ void CSettingsDlg::useBundledTools()
     peltrixPort = port;
     updateData(false);
     if (!runKovaTest())
-        reportKovaTest(false);
+        reportTest(Tool::Kova, false);
     if (!runPeltrixTest())
-        reportPeltrixTest(false);
+        reportTest(Tool::Peltrix, false);
 }
 
 // Tests the values the members hold, not what the edits show since they were last read.
@@ -254,33 +254,24 @@ bool CSettingsDlg::runPeltrixTest()
 
 void CSettingsDlg::testKova()
 {
-    reportKovaTest(runKovaTest());
+    reportTest(Tool::Kova, runKovaTest());
 }
 
 void CSettingsDlg::testPeltrix()
 {
-    reportPeltrixTest(runPeltrixTest());
+    reportTest(Tool::Peltrix, runPeltrixTest());
 }
 
-void CSettingsDlg::reportKovaTest(bool passed)
+void CSettingsDlg::reportTest(Tool tool, bool passed)
 {
+    const QString name = tool == Tool::Kova ? QStringLiteral("KOVA") : QStringLiteral("PELTRIX");
     Ui::instance().message(
         this,
-        passed ? QStringLiteral("The performed test has succeeded.\nThe current KOVA port "
-                                "number and path are correct.")
-               : QStringLiteral("The performed test has failed.\nPlease, change the KOVA port "
-                                "number and/or path."),
-        Caption::settingsTest, passed ? Ui::Icon::Information : Ui::Icon::Error);
-}
-
-void CSettingsDlg::reportPeltrixTest(bool passed)
-{
-    Ui::instance().message(
-        this,
-        passed ? QStringLiteral("The performed test has succeeded.\nThe current PELTRIX port "
-                                "number and path are correct.")
-               : QStringLiteral("The performed test has failed.\nPlease, change the PELTRIX "
-                                "port number and/or path."),
+        (passed ? QStringLiteral("The performed test has succeeded.\nThe current %1 port number "
+                                 "and path are correct.")
+                : QStringLiteral("The performed test has failed.\nPlease, change the %1 port "
+                                 "number and/or path."))
+            .arg(name),
         Caption::settingsTest, passed ? Ui::Icon::Information : Ui::Icon::Error);
 }
 

@@ -96,8 +96,7 @@ private:
     bool runPeltrixTest();
     void testKova();
     void testPeltrix();
-    void reportKovaTest(bool passed);
-    void reportPeltrixTest(bool passed);
+    void reportTest(Tool tool, bool passed);
     void onSave();
     void decideSave(Trigger trigger);
 
