@@ -14,7 +14,10 @@ inline constexpr QByteArrayView startingKeyword("starting_");
 inline constexpr char startingNumberOfLiteralsHead[] = "starting_number_of_literals(";
 inline constexpr char startingLiteralHead[] = "starting_literal(";
 inline constexpr char startingClauseHead[] = "starting_clause(";
-inline constexpr QByteArrayView startingNumberOfLiteralsKeyword =
-    QByteArrayView(startingNumberOfLiteralsHead).chopped(1);
-inline constexpr QByteArrayView startingClauseKeyword =
-    QByteArrayView(startingClauseHead).chopped(1);
+// Each head less its terminator and its "(". Not constexpr: sanitized builds check the heads'
+// addresses at run time.
+inline const QByteArrayView startingNumberOfLiteralsKeyword(startingNumberOfLiteralsHead,
+                                                            sizeof(startingNumberOfLiteralsHead) -
+                                                                2);
+inline const QByteArrayView startingClauseKeyword(startingClauseHead,
+                                                  sizeof(startingClauseHead) - 2);

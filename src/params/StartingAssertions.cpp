@@ -127,7 +127,7 @@ std::optional<NumberOfLiterals> numberOfLiteralsOfValuedConcept(const QByteArray
     const qsizetype value = statement.indexOf(valueOperator);
     if (!statement.contains(startingNumberOfLiteralsKeyword) || value < 0)
         return std::nullopt;
-    constexpr qsizetype conceptStart = startingNumberOfLiteralsKeyword.size() + 1;
+    const qsizetype conceptStart = startingNumberOfLiteralsKeyword.size() + 1;
     const qsizetype comma = statement.indexOf(',', value + valueOperator.size());
     const qsizetype conceptEnd = comma < 0 ? statement.size() : comma;
     NumberOfLiterals parts;
