@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Prepares everything and starts Ondrel in a workspace with the bundled tools and sample data.
+# Builds what running needs and starts Ondrel in a workspace with the bundled tools and sample
+# data.
 #   scripts/run.sh [file]     a file named here is shown in the output view
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
