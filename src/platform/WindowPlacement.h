@@ -11,7 +11,8 @@ QRect placedFrame(const QSize &frameSize, const QRect &ownerFrame, const QRect &
 
 // Puts a window about to be shown over its owner (the window of its parent widget, or none)
 // and inside the available geometry of the owner's screen, or its own screen without an
-// owner; a window larger than that shrinks as far as its minimum size allows. The frame a window manager adds is taken to be the owner's; without a window
-// manager there is none.
+// owner; a window larger than that shrinks as far as its minimum size allows. The frame a
+// window manager adds is the window's own where the system knows it already, otherwise taken
+// to be the owner's; without a window manager there is none.
 void placeOverOwner(QWidget *window, const QWidget *owner);
 void placeOverOwner(QWidget *window);
