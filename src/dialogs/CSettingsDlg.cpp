@@ -52,13 +52,23 @@ void CSettingsDlg::buildControls()
     resize(sizeHint().expandedTo(QSize(471, 275)));
 }
 
+// One title starts with a blank and the other does not: the one without is moved right by a
+// blank's width, so that both titles' words start in line while the texts stay as they are.
+void CSettingsDlg::alignGroupTitle(QGroupBox *group, const QString &title)
+{
+    if (title.startsWith(QLatin1Char(' ')))
+        return;
+    const int blank = group->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    group->setStyleSheet(QStringLiteral("QGroupBox::title { padding-left: %1px; }").arg(blank));
+}
+
 // A tool's path with "...", then its port with "Set default" and "Test".
 QGroupBox *CSettingsDlg::buildToolGroup(const ToolControls &t, QList<QWidget *> &tabOrder,
                                         QList<QLabel *> &labels)
 {
-    // The style pads a group's title itself: the blanks around one title would move it out of
-    // line with the other.
-    auto *group = new QGroupBox(QString::fromLatin1(t.title).trimmed(), this);
+    const QString title = QString::fromLatin1(t.title);
+    auto *group = new QGroupBox(title, this);
+    alignGroupTitle(group, title);
     auto *grid = new QGridLayout(group);
     grid->setColumnStretch(1, 1);
 

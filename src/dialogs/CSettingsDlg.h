@@ -78,6 +78,7 @@ private:
     void buildControls();
     QGroupBox *buildToolGroup(const ToolControls &t, QList<QWidget *> &tabOrder,
                               QList<QLabel *> &labels);
+    static void alignGroupTitle(QGroupBox *group, const QString &title);
     QHBoxLayout *buildButtonRow(QList<QWidget *> &tabOrder);
     QString browseFolder(Tool tool) const;
     void markModified();
