@@ -159,7 +159,7 @@ int main(int argc, char **argv)
     QSize viewerSize;
     {
         CLearnParamsDlg probe;
-        viewerSize = findControl<QPlainTextEdit>(&probe, CLearnParamsDlg::ObjectViewer)->size();
+        viewerSize = findControl<QWidget>(&probe, CLearnParamsDlg::ObjectViewer)->size();
     }
 
     std::printf("%d MB data file (%lld bytes), %d runs, milliseconds:\n", megabytes,

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/ExchangeDialog.h"
-#include "platform/FileText.h"
+#include "textview/TextStoreFile.h"
 
 #include <QString>
 
-class QPlainTextEdit;
+class OutputTextView;
 class QPushButton;
 
 // The text file viewer: shows a whole file and, when the caller allows, edits it and writes
@@ -39,13 +39,12 @@ private:
     void writeFile();
     void showFileError(const QString &message);
 
-    QString text;
     QString path;
     bool editable;
     bool modified = false;
     QString title;
-    FileTextLayout fileLayout;
+    TextFileForm fileForm;
 
-    QPlainTextEdit *textArea = nullptr;
+    OutputTextView *textArea = nullptr;
     QPushButton *saveButton = nullptr;
 };

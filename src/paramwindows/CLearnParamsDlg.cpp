@@ -13,6 +13,7 @@
 #include "platform/TextCodec.h"
 #include "platform/Ui.h"
 #include "session/SessionSettings.h"
+#include "textview/OutputTextView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -170,10 +170,8 @@ void CLearnParamsDlg::buildControls()
             &CLearnParamsDlg::showCurrentSelections);
     connect(tabs, &QTabWidget::currentChanged, this, &CLearnParamsDlg::onPageChanged);
 
-    viewer = makeControl<QPlainTextEdit>(ObjectViewer, this);
-    viewer->setReadOnly(true);
-    viewer->setUndoRedoEnabled(false);
-    viewer->setLineWrapMode(QPlainTextEdit::NoWrap);
+    viewer = makeControl<OutputTextView>(ObjectViewer, this);
+    viewer->setLineWrapping(false);
     viewer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
@@ -309,7 +307,7 @@ void CLearnParamsDlg::initDialog()
     }
     readDataFile();
     parametersAsUtf8 = TextCodec::isValidUtf8(parts.parameterPart);
-    viewer->setPlainText(TextCodec::decode(parts.objectPart));
+    viewer->setFileBytes(parts.objectPart);
 
     const LearningParameters read = readLearningParameters(parts.parameterPart);
     maxstar = shown(read.maxstar);

@@ -9,13 +9,13 @@
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"
 #include "support/ScriptedUi.h"
+#include "textview/OutputTextView.h"
 #include "toollink/TaskMonitor.h"
 #include "toollink/ToolRun.h"
 #include "tools/ToolFixtures.h"
 
 #include <QAbstractButton>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -141,7 +141,7 @@ void TestEndToEnd::preprocessSampleFile()
         if (auto *viewer = qobject_cast<CDataFileDlg *>(dialog)) {
             reportTitles << viewer->windowTitle();
             reportTexts
-                << findControl<QPlainTextEdit>(viewer, CDataFileDlg::TextArea)->toPlainText();
+                << findControl<OutputTextView>(viewer, CDataFileDlg::TextArea)->toPlainText();
             return int(QDialog::Accepted);
         }
         auto *preprocess = qobject_cast<CPreprocessDlg *>(dialog);

@@ -3,11 +3,11 @@
 #include "platform/FileText.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
+#include "textview/OutputTextView.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -32,9 +32,9 @@ QByteArray lines(int count, const QByteArray &lineEnd)
     return bytes;
 }
 
-QPlainTextEdit *textArea(const CDataFileDlg &viewer)
+OutputTextView *textArea(const CDataFileDlg &viewer)
 {
-    return findControl<QPlainTextEdit>(&viewer, CDataFileDlg::TextArea);
+    return findControl<OutputTextView>(&viewer, CDataFileDlg::TextArea);
 }
 
 QPushButton *button(const CDataFileDlg &viewer, int id)
@@ -124,10 +124,10 @@ void TestDataFileDlg::opensFileUnderItsPath()
     viewer.show();
 
     QCOMPARE(viewer.windowTitle(), path);
-    QPlainTextEdit *area = textArea(viewer);
+    OutputTextView *area = textArea(viewer);
     QVERIFY(area);
     QCOMPARE(area->toPlainText(), QStringLiteral("a\nb\n"));
-    QCOMPARE(area->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QVERIFY(!area->lineWrapping());
     QVERIFY(!area->isReadOnly());
     QVERIFY(!button(viewer, CDataFileDlg::SaveButton)->isEnabled());
     QVERIFY(button(viewer, CDataFileDlg::OkButton)->isDefault());

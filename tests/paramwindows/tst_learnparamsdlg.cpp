@@ -7,6 +7,7 @@
 #include "session/SessionSettings.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
+#include "textview/OutputTextView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -231,9 +231,9 @@ void TestLearnParamsDlg::opensWithDefaults()
         QCOMPARE(itemTexts(list(id)), allCriteria);
     for (int id : {Id::BestLefSelectedList, Id::PsLefSelectedList, Id::StartingAssertionList})
         QCOMPARE(list(id)->count(), 0);
-    QCOMPARE(findControl<QPlainTextEdit>(dlg.get(), Id::ObjectViewer)->toPlainText(),
+    QCOMPARE(findControl<OutputTextView>(dlg.get(), Id::ObjectViewer)->toPlainText(),
              QString::fromLatin1(objectPart).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    QVERIFY(findControl<QPlainTextEdit>(dlg.get(), Id::ObjectViewer)->isReadOnly());
+    QVERIFY(findControl<OutputTextView>(dlg.get(), Id::ObjectViewer)->isReadOnly());
     QVERIFY(!button(Id::SaveButton)->isEnabled());
     QVERIFY(button(Id::MoveRightButton)->isEnabled());
     QVERIFY(!button(Id::MoveLeftButton)->isEnabled());
