@@ -1034,6 +1034,9 @@ qint64 OutputTextView::moveCaret(int key, Qt::KeyboardModifiers modifiers)
         return block.endsLine ? caret + 1 : caret;
     case Qt::Key_Home:
     case Qt::Key_End: {
+        // Without wrapping the rows of a line longer than a block are still one line.
+        if (!wrapping)
+            return key == Qt::Key_Home ? lineStart(b) : lineEnd(b);
         const QTextLine line = layoutOf(b).lineAt(rowOf(caret).line);
         if (key == Qt::Key_Home)
             return block.start + line.textStart();
@@ -1058,6 +1061,21 @@ qint64 OutputTextView::moveCaret(int key, Qt::KeyboardModifiers modifiers)
         return textStore.block(to.block).start + layoutOf(to.block).lineAt(to.line).xToCursor(x);
     }
     }
+}
+
+qint64 OutputTextView::lineStart(qsizetype block) const
+{
+    while (block > 0 && !textStore.block(block - 1).endsLine)
+        --block;
+    return textStore.block(block).start;
+}
+
+qint64 OutputTextView::lineEnd(qsizetype block) const
+{
+    while (block + 1 < textStore.blockCount() && !textStore.block(block).endsLine)
+        ++block;
+    const OutputTextStore::Block last = textStore.block(block);
+    return last.start + last.length;
 }
 
 void OutputTextView::moveCaretTo(qint64 position, bool keepAnchor)

@@ -146,6 +146,8 @@ private:
     void textReset();
 
     qint64 moveCaret(int key, Qt::KeyboardModifiers modifiers);
+    qint64 lineStart(qsizetype block) const;
+    qint64 lineEnd(qsizetype block) const;
     void moveCaretTo(qint64 position, bool keepAnchor);
     void selectWordAt(qint64 position);
     void dragTo(const QPoint &point);
