@@ -11,6 +11,7 @@
 // of the text it shows in UTF-16. Prints the median and range of several processes. Exits
 // non-zero when a target is missed.
 
+#include "BenchFigures.h"
 #include "GeneratedDataFile.h"
 #include "dialogs/CDataFileDlg.h"
 #include "params/ParameterStatements.h"
@@ -53,64 +54,6 @@ const char *const windowTitles[] = {
     "Text file viewer, read-only",    "Text file viewer, editable",
     "Learning parameters window",     "  before: QPlainTextEdit, read-only",
     "  before: QPlainTextEdit, edit", "  before: QPlainTextEdit, object part"};
-
-// Any message would mean the run measured something else.
-class SilentUi : public Ui
-{
-public:
-    Button message(QObject *, const QString &text, const QString &, Icon, Buttons) override
-    {
-        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(text));
-        std::exit(3);
-    }
-    QString openFile(QObject *, const QString &) override { return {}; }
-    QString saveFile(QObject *, const QString &, const QString &) override { return {}; }
-    int runModal(QDialog *dialog) override { return dialog->result(); }
-};
-
-qint64 residentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
-
-double millisecondsOf(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
-
-struct Spread
-{
-    double median = 0;
-    double low = 0;
-    double high = 0;
-};
-
-Spread spreadOf(QList<double> values)
-{
-    if (values.isEmpty())
-        return {};
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, values.first(), values.last()};
-}
 
 // One window standing open: its text area, and how to reach the text.
 struct Opened
@@ -202,7 +145,7 @@ QList<double> keyTimes(QWidget *area, Qt::Key key, int count)
 // median and longest, resident kB above the start, characters shown.
 int measure(Window window, const QString &path)
 {
-    SilentUi ui;
+    CountingUi ui;
     Ui::install(&ui);
     // The same window on a small file first, so that what Qt sets up once (styles, fonts,
     // the platform's windows) is not counted as the text's.
@@ -235,6 +178,8 @@ int measure(Window window, const QString &path)
     std::printf("%.1f %.2f %.2f %.2f %.2f %lld %lld\n", open, type.median, type.high, page.median,
                 page.high, qlonglong(above), qlonglong(opened.characters));
     std::fflush(stdout);
+    if (ui.messages > 0)
+        std::_Exit(3);
     // The process ends here; taking the window down is no part of the measurement.
     std::_Exit(0);
 }
