@@ -149,6 +149,9 @@ OutputTextStore::Block OutputTextStore::block(qsizetype index) const
 
 QStringView OutputTextStore::characters(const Stored &block) const
 {
+    // An empty block may start where a full page ends, before the page after it exists.
+    if (block.length == 0)
+        return {};
     return QStringView(pages.at(block.source / pageCapacity))
         .sliced(block.source % pageCapacity, block.length);
 }
