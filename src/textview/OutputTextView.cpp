@@ -194,6 +194,8 @@ void OutputTextView::clear()
     top = Row();
     followingEnd = true;
     widestRow = 0;
+    measuredLength = 0;
+    measuredWidth = 0;
     edits.clear();
     undoDone = 0;
     typing = false;
@@ -623,10 +625,8 @@ QTextLayout &OutputTextView::layoutOf(qsizetype block)
     }
     layout->endLayout();
     setRows(block, std::max(1, count));
-    if (!wrapping && layout->lineCount() > 0 && layout->lineAt(0).naturalTextWidth() > widestRow) {
-        widestRow = layout->lineAt(0).naturalTextWidth();
-        syncHorizontalBar();
-    }
+    if (!wrapping && layout->lineCount() > 0)
+        measureRow(textStore.block(block).length, layout->lineAt(0).naturalTextWidth());
     return *layouts.emplace(block, std::move(layout)).first->second;
 }
 
@@ -760,13 +760,30 @@ void OutputTextView::syncScrollBar()
     syncHorizontalBar();
 }
 
+// The longest row laid out tells how wide a character is in this text.
+void OutputTextView::measureRow(qsizetype length, qreal width)
+{
+    const bool widest = width > widestRow;
+    const bool longest = length > 0 && length >= measuredLength;
+    widestRow = std::max(widestRow, width);
+    if (longest) {
+        measuredLength = length;
+        measuredWidth = width;
+    }
+    if (widest || longest)
+        syncHorizontalBar();
+}
+
 // The rows are as wide as the widest laid out so far, or as the longest block would be in
-// characters of average width, whichever is more, so that the bar need not lay out them all.
+// characters as wide as those of the longest row laid out, whichever is more, so that the bar
+// need not lay out them all.
 void OutputTextView::syncHorizontalBar()
 {
     if (wrapping)
         return;
-    const qreal estimate = qreal(textStore.longestBlock()) * averageCharWidth;
+    const qreal perCharacter =
+        measuredLength > 0 ? measuredWidth / qreal(measuredLength) : averageCharWidth;
+    const qreal estimate = qreal(textStore.longestBlock()) * perCharacter;
     const int content = int(std::min<qreal>(std::max(widestRow, estimate) + 2 * margin, INT_MAX));
     QScrollBar *bar = horizontalScrollBar();
     bar->setRange(0, std::max(0, content - viewport()->width()));
@@ -928,6 +945,8 @@ void OutputTextView::changeEvent(QEvent *event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         widestRow = 0;
+        measuredLength = 0;
+        measuredWidth = 0;
         rebuildRows();
         resolveTop();
         scheduleUpdate();

@@ -141,6 +141,7 @@ private:
     void setTop(Row row);
     void syncScrollBar();
     void syncHorizontalBar();
+    void measureRow(qsizetype length, qreal width);
     void ensureColumnVisible(qint64 position);
     void scheduleUpdate();
     void textReset();
@@ -174,6 +175,8 @@ private:
     int layoutWidth = -1;
     qreal averageCharWidth = 8;
     qreal widestRow = 0;
+    qsizetype measuredLength = 0;
+    qreal measuredWidth = 0;
 
     std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> layouts;
 
