@@ -1137,11 +1137,21 @@ void OutputTextView::mouseMoveEvent(QMouseEvent *event)
     if (!dragging)
         return;
     dragTo(event->position().toPoint());
-    const int y = dragPoint.y();
-    if (y < 0 || y >= viewport()->height())
+    if (dragDistance() != QPoint())
         dragScroll.start();
     else
         dragScroll.stop();
+}
+
+// How far the mouse is beyond the edges of the viewport; sideways only without wrapping.
+QPoint OutputTextView::dragDistance() const
+{
+    const QRect area = viewport()->rect();
+    const int y = dragPoint.y() < 0 ? dragPoint.y() : std::max(0, dragPoint.y() - area.bottom());
+    int x = 0;
+    if (!wrapping)
+        x = dragPoint.x() < 0 ? dragPoint.x() : std::max(0, dragPoint.x() - area.right());
+    return QPoint(x, y);
 }
 
 void OutputTextView::mouseReleaseEvent(QMouseEvent *event)
@@ -1186,14 +1196,19 @@ void OutputTextView::dragTo(const QPoint &point)
 // Dragging beyond the top or the bottom scrolls, faster the farther the mouse is.
 void OutputTextView::autoScroll()
 {
-    const int y = dragPoint.y();
-    const int distance = y < 0 ? y : y - viewport()->height() + 1;
-    if (!dragging || distance == 0) {
+    const QPoint distance = dragDistance();
+    if (!dragging || distance == QPoint()) {
         dragScroll.stop();
         return;
     }
-    const qint64 count = std::clamp<qint64>(distance / rowHeight(), -10, 10);
-    setTop(moveRows(top, count != 0 ? count : (distance < 0 ? -1 : 1)));
+    if (distance.y() != 0) {
+        const qint64 count = std::clamp<qint64>(distance.y() / rowHeight(), -10, 10);
+        setTop(moveRows(top, count != 0 ? count : (distance.y() < 0 ? -1 : 1)));
+    }
+    if (distance.x() != 0) {
+        QScrollBar *bar = horizontalScrollBar();
+        bar->setValue(bar->value() + std::clamp(distance.x(), -10, 10) * bar->singleStep() / 2);
+    }
     dragTo(dragPoint);
 }
 

@@ -153,6 +153,7 @@ private:
     void selectWordAt(qint64 position);
     void dragTo(const QPoint &point);
     void autoScroll();
+    QPoint dragDistance() const;
     void publishSelection();
     void notifyInserted(qint64 at, qsizetype length);
 

@@ -110,6 +110,7 @@ private slots:
     void inputMethodCommitsText();
     void accessibleEditsAreEdits();
     void rowsScrollSidewaysWithoutWrapping();
+    void draggingPastTheEdgeScrollsSideways();
 
 private:
     OutputTextView *view = nullptr;
@@ -414,6 +415,23 @@ void TestTextEditing::rowsScrollSidewaysWithoutWrapping()
     QVERIFY(clicked > 6 + 1000);
     QTest::keyClick(view, Qt::Key_Home);
     QCOMPARE(bar->value(), 0);
+}
+
+void TestTextEditing::draggingPastTheEdgeScrollsSideways()
+{
+    view->setFileBytes(QByteArray(3000, 'w') + "\nend");
+    QWidget *viewport = view->viewport();
+    const qint64 lastShown = view->positionAt(QPoint(viewport->width() - 1, 10));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(10, 10));
+    const qint64 pressed = view->cursorPosition();
+    const QPoint beyond(viewport->width() + 40, 10);
+    QMouseEvent move(QEvent::MouseMove, beyond, viewport->mapToGlobal(beyond), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTRY_VERIFY(view->horizontalScrollBar()->value() > viewport->width());
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, beyond);
+    QCOMPARE(view->selectionStart(), pressed);
+    QVERIFY(view->selectionEnd() > lastShown);
 }
 
 QTEST_MAIN(TestTextEditing)
