@@ -173,10 +173,29 @@ int measure(Window window, const QString &path)
     }
     putCaret(opened.area, opened.characters / 3);
     const QList<double> paging = keyTimes(opened.area, Qt::Key_PageDown, keystrokes);
+    // The largest edits there are: the whole text deleted, and given back.
+    double deleteAll = 0;
+    double undoAll = 0;
+    if (window == Window::Editor) {
+        auto *view = static_cast<OutputTextView *>(opened.area);
+        const qint64 characters = view->characterCount();
+        deleteAll = millisecondsOf([&] {
+            view->selectAll();
+            QTest::keyClick(view, Qt::Key_Delete);
+            view->viewport()->repaint();
+        });
+        undoAll = millisecondsOf([&] {
+            QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+            view->viewport()->repaint();
+        });
+        if (view->characterCount() != characters)
+            qFatal("undo did not give the text back");
+    }
     const Spread type = spreadOf(typing);
     const Spread page = spreadOf(paging);
-    std::printf("%.1f %.2f %.2f %.2f %.2f %lld %lld\n", open, type.median, type.high, page.median,
-                page.high, qlonglong(above), qlonglong(opened.characters));
+    std::printf("%.1f %.2f %.2f %.2f %.2f %lld %lld %.1f %.1f\n", open, type.median, type.high,
+                page.median, page.high, qlonglong(above), qlonglong(opened.characters), deleteAll,
+                undoAll);
     std::fflush(stdout);
     if (ui.messages > 0)
         std::_Exit(3);
@@ -193,6 +212,8 @@ struct Sample
     double pageMax = 0;
     double memory = 0; // resident growth above the text's UTF-16 size, as a multiple of it
     double total = 0;  // the whole growth as a multiple of the text's UTF-16 size
+    double deleteAll = 0;
+    double undoAll = 0;
 };
 
 bool runOnce(const QString &self, Window window, const QString &path, Sample *sample)
@@ -206,7 +227,7 @@ bool runOnce(const QString &self, Window window, const QString &path, Sample *sa
         return false;
     }
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-    if (child.exitCode() != 0 || fields.size() != 7)
+    if (child.exitCode() != 0 || fields.size() != 9)
         return false;
     const double utf16Kilobytes = fields[6].toDouble() * 2 / 1024;
     sample->open = fields[0].toDouble();
@@ -216,6 +237,8 @@ bool runOnce(const QString &self, Window window, const QString &path, Sample *sa
     sample->pageMax = fields[4].toDouble();
     sample->total = fields[5].toDouble() / utf16Kilobytes;
     sample->memory = sample->total - 1;
+    sample->deleteAll = fields[7].toDouble();
+    sample->undoAll = fields[8].toDouble();
     return true;
 }
 
@@ -270,11 +293,12 @@ int main(int argc, char **argv)
             if (old && !withBaseline)
                 continue;
             const int count = old ? (s == 0 ? std::min(runs, 3) : 1) : runs;
-            QList<double> open, typeMedian, typeMax, pageMedian, pageMax, memory;
+            QList<double> open, typeMedian, typeMax, pageMedian, pageMax, memory, deleteAll,
+                undoAll;
             for (int i = 0; i < count; ++i) {
                 Sample sample;
                 if (!runOnce(QCoreApplication::applicationFilePath(), window, paths[s], &sample)) {
-                    std::printf("%-38s did not finish within %d s\n", windowTitles[w],
+                    std::printf("%-38s failed, or did not finish within %d s\n", windowTitles[w],
                                 baselineLimitMs / 1000);
                     open.clear();
                     ok = ok && old;
@@ -286,6 +310,8 @@ int main(int argc, char **argv)
                 pageMedian << sample.pageMedian;
                 pageMax << sample.pageMax;
                 memory << sample.memory;
+                deleteAll << sample.deleteAll;
+                undoAll << sample.undoAll;
             }
             if (open.isEmpty())
                 continue;
@@ -300,6 +326,10 @@ int main(int argc, char **argv)
             std::printf("%-38s %-24s %-24s %-24s %-18s\n", windowTitles[w],
                         qPrintable(figure(openSpread, "%.0f")), qPrintable(typing),
                         qPrintable(paging), qPrintable(figure(spreadOf(memory), "%.2f")));
+            if (window == Window::Editor)
+                std::printf("%-38s select all and delete %s, undo %s\n", "",
+                            qPrintable(figure(spreadOf(deleteAll), "%.0f")),
+                            qPrintable(figure(spreadOf(undoAll), "%.0f")));
             if (!old) {
                 const bool met =
                     openSpread.median <= openTargetMs[s] &&
