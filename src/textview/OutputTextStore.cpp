@@ -395,8 +395,10 @@ void OutputTextStore::replace(qint64 from, qint64 to, QStringView text)
         lines -= old.endsLine ? 1 : 0;
     }
     totalSize += freshSize - (regionEnd - a.start);
-    afterCr = false;
     spliceBlocks(first, last, fresh);
+    // A text that now ends in a CR takes an LF appended next as part of it, as ever.
+    afterCr =
+        blocks > 1 && stored(blocks - 1).length == 0 && stored(blocks - 2).lineEnd == LineEnd::Cr;
     compactIfWasteful();
 }
 

@@ -1,3 +1,4 @@
+#include "ReferenceText.h"
 #include "textview/OutputTextStore.h"
 #include "textview/OutputTextView.h"
 #include "textview/TextStoreFile.h"
@@ -16,23 +17,6 @@
 namespace {
 
 using LineEnd = OutputTextStore::LineEnd;
-
-// The text as the store shows it: each CR LF, lone CR and LF one line break.
-QString linesOf(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(u'\r', u'\n');
-    return text;
-}
-
-// Where a position of the shown text is in the raw text, whose CR LF take two characters.
-qsizetype rawIndex(const QString &raw, qint64 position)
-{
-    qsizetype i = 0;
-    for (qint64 p = 0; p < position && i < raw.size(); ++p)
-        i += raw.at(i) == u'\r' && i + 1 < raw.size() && raw.at(i + 1) == u'\n' ? 2 : 1;
-    return i;
-}
 
 // Every block within its length, starting where the one before ended, and no empty block
 // inside a line.
@@ -137,29 +121,30 @@ void TestTextEditing::cleanup()
 void TestTextEditing::storeEditsKeepEveryOtherCharacter()
 {
     QRandomGenerator random(24);
-    QString raw;
-    while (raw.size() < 200000)
-        raw += randomPiece(random);
+    ReferenceText reference;
     OutputTextStore store;
-    store.append(raw);
+    while (reference.size() < 200000) {
+        const QString piece = randomPiece(random);
+        reference.append(piece);
+        store.append(piece);
+    }
     for (int round = 0; round < 600; ++round) {
         const qint64 size = store.size();
         const qint64 from = random.bounded(size + 1);
         const qint64 length = random.bounded(10) < 8 ? random.bounded(20) : random.bounded(50000);
         const qint64 to = std::min(size, from + length);
         const QString inserted = random.bounded(3) == 0 ? QString() : randomPiece(random);
-        const qsizetype rawFrom = rawIndex(raw, from);
-        raw.replace(rawFrom, rawIndex(raw, to) - rawFrom, inserted);
+        reference.replace(from, to, inserted);
         store.replace(from, to, inserted);
-        QCOMPARE(store.size(), qint64(linesOf(raw).size()));
+        QCOMPARE(store.size(), reference.size());
         if (round % 50 == 0) {
             checkBlocks(store);
-            QCOMPARE(store.rawText(0, store.size()), raw);
+            QCOMPARE(store.rawText(0, store.size()), reference.rawText());
         }
     }
     checkBlocks(store);
-    QCOMPARE(store.rawText(0, store.size()), raw);
-    QCOMPARE(store.plainText(), linesOf(raw));
+    QCOMPARE(store.rawText(0, store.size()), reference.rawText());
+    QCOMPARE(store.plainText(), reference.plainText());
     store.replace(0, store.size(), QString());
     QCOMPARE(store.size(), 0);
     QCOMPARE(store.blockCount(), 1);
