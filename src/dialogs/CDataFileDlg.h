@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ExchangeDialog.h"
+#include "platform/GuardedFile.h"
 #include "textview/TextStoreFile.h"
 
 #include <QString>
@@ -36,7 +37,7 @@ private:
     void loadFile();
     void onUserChange();
     void save();
-    void writeFile();
+    bool writeFile();
     void showFileError(const QString &message);
 
     QString path;
@@ -44,6 +45,8 @@ private:
     bool modified = false;
     QString title;
     TextFileForm fileForm;
+    // What was read, so that a save asks before it replaces another program's changes.
+    GuardedFile file;
 
     OutputTextView *textArea = nullptr;
     QPushButton *saveButton = nullptr;
