@@ -82,12 +82,6 @@ bool isTypedText(const QKeyEvent *event)
     });
 }
 
-// How many positions a text with its own line ends takes: a CR LF is one.
-qint64 positionsOf(const QString &raw)
-{
-    return raw.size() - raw.count(QStringLiteral("\r\n"));
-}
-
 } // namespace
 
 OutputTextView::OutputTextView(QWidget *parent)
@@ -180,9 +174,7 @@ void OutputTextView::textReset()
     top = Row();
     followingEnd = false;
     typedLineEnd = textStore.commonLineEnd();
-    edits.clear();
-    undoDone = 0;
-    typing = false;
+    history.clear();
     syncScrollBar();
     scheduleUpdate();
 }
@@ -196,9 +188,7 @@ void OutputTextView::clear()
     widestRow = 0;
     measuredLength = 0;
     measuredWidth = 0;
-    edits.clear();
-    undoDone = 0;
-    typing = false;
+    history.clear();
     rebuildRows();
     syncScrollBar();
     if (QAccessible::isActive()) {
@@ -219,7 +209,7 @@ void OutputTextView::select(qint64 anchorPosition, qint64 position)
 {
     anchor = std::clamp<qint64>(anchorPosition, 0, textStore.size());
     caret = std::clamp<qint64>(position, 0, textStore.size());
-    typing = false;
+    history.breakTyping();
     scheduleUpdate();
     emit selectionChanged();
 }
@@ -262,10 +252,10 @@ void OutputTextView::paste()
 
 void OutputTextView::undo()
 {
-    if (readOnly || undoDone == 0)
+    if (readOnly || !history.canUndo())
         return;
-    const Edit &edit = edits.at(--undoDone);
-    changeText(edit.at, edit.at + positionsOf(edit.inserted), edit.removed);
+    const EditHistory::Edit &edit = history.undo();
+    changeText(edit.at, edit.insertedEnd(), edit.removed);
     anchor = edit.anchorBefore;
     caret = edit.caretBefore;
     afterUserEdit();
@@ -273,11 +263,11 @@ void OutputTextView::undo()
 
 void OutputTextView::redo()
 {
-    if (readOnly || undoDone == edits.size())
+    if (readOnly || !history.canRedo())
         return;
-    const Edit &edit = edits.at(undoDone++);
-    changeText(edit.at, edit.at + positionsOf(edit.removed), edit.inserted);
-    anchor = caret = edit.at + positionsOf(edit.inserted);
+    const EditHistory::Edit &edit = history.redo();
+    changeText(edit.at, edit.removedEnd(), edit.inserted);
+    anchor = caret = edit.insertedEnd();
     afterUserEdit();
 }
 
@@ -287,53 +277,24 @@ void OutputTextView::replaceText(qint64 from, qint64 to, const QString &text)
         return;
     from = std::clamp<qint64>(from, 0, textStore.size());
     to = std::clamp<qint64>(to, from, textStore.size());
-    applyEdit(from, to, withTypedLineEnds(text), false);
+    applyEdit(from, to, EditHistory::withLineEnds(text, typedLineEnd), false);
+}
+
+void OutputTextView::typeText(const QString &text, bool typed)
+{
+    applyEdit(selectionStart(), selectionEnd(), EditHistory::withLineEnds(text, typedLineEnd),
+              typed);
 }
 
 // Line breaks the user types or pastes take the text's common line end.
-QString OutputTextView::withTypedLineEnds(const QString &text) const
-{
-    const QStringView lineEnd = OutputTextStore::lineEndText(typedLineEnd);
-    QString raw;
-    raw.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\r' || c == u'\n') {
-            raw += lineEnd;
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-        } else {
-            raw += c;
-        }
-    }
-    return raw;
-}
-
-void OutputTextView::typeText(const QString &text, bool mergeable)
-{
-    applyEdit(selectionStart(), selectionEnd(), withTypedLineEnds(text), mergeable);
-}
-
-// Typing goes into one step of undo until the caret moves or something else is done.
-void OutputTextView::applyEdit(qint64 from, qint64 to, const QString &raw, bool mergeable)
+void OutputTextView::applyEdit(qint64 from, qint64 to, const QString &raw, bool typed)
 {
     if (from == to && raw.isEmpty())
         return;
-    edits.resize(undoDone);
-    const bool joins = mergeable && typing && !edits.isEmpty() && from == to &&
-                       edits.back().removed.isEmpty() &&
-                       edits.back().at + positionsOf(edits.back().inserted) == from &&
-                       !raw.contains(u'\n') && !raw.contains(u'\r');
-    if (joins) {
-        edits.back().inserted += raw;
-    } else {
-        edits.append({from, textStore.rawText(from, to), raw, anchor, caret});
-    }
-    undoDone = edits.size();
+    history.record({from, textStore.rawText(from, to), raw, anchor, caret}, typed);
     changeText(from, to, raw);
-    anchor = caret = from + positionsOf(raw);
+    anchor = caret = from + EditHistory::positionsOf(raw);
     afterUserEdit();
-    typing = mergeable;
 }
 
 void OutputTextView::changeText(qint64 from, qint64 to, const QString &raw)
@@ -363,15 +324,14 @@ void OutputTextView::changeText(qint64 from, qint64 to, const QString &raw)
         top.block = std::clamp<qsizetype>(top.block, 0, textStore.blockCount() - 1);
     }
     if (accessible) {
-        QAccessibleTextUpdateEvent event(this, int(from), oldText,
-                                         textStore.text(from, from + positionsOf(raw)));
+        QAccessibleTextUpdateEvent event(
+            this, int(from), oldText, textStore.text(from, from + EditHistory::positionsOf(raw)));
         QAccessible::updateAccessibility(&event);
     }
 }
 
 void OutputTextView::afterUserEdit()
 {
-    typing = false;
     syncScrollBar();
     ensureVisible(caret);
     scheduleUpdate();
@@ -451,7 +411,7 @@ void OutputTextView::inputMethodEvent(QInputMethodEvent *event)
             from = std::clamp<qint64>(caret + event->replacementStart(), 0, textStore.size());
             to = std::clamp<qint64>(from + event->replacementLength(), from, textStore.size());
         }
-        applyEdit(from, to, withTypedLineEnds(event->commitString()), false);
+        applyEdit(from, to, EditHistory::withLineEnds(event->commitString(), typedLineEnd), false);
     }
     preedit = event->preeditString();
     preeditCursor = int(preedit.size());
@@ -1102,7 +1062,7 @@ void OutputTextView::moveCaretTo(qint64 position, bool keepAnchor)
     caret = std::clamp<qint64>(position, 0, textStore.size());
     if (!keepAnchor)
         anchor = caret;
-    typing = false;
+    history.breakTyping();
     ensureVisible(caret);
     if (QAccessible::isActive()) {
         QAccessibleTextCursorEvent event(this, int(caret));
@@ -1127,7 +1087,7 @@ void OutputTextView::mousePressEvent(QMouseEvent *event)
     if (!(event->modifiers() & Qt::ShiftModifier))
         anchor = position;
     dragging = true;
-    typing = false;
+    history.breakTyping();
     scheduleUpdate();
     emit selectionChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "textview/EditHistory.h"
 #include "textview/OutputTextStore.h"
 #include "textview/TextStoreFile.h"
 
@@ -55,8 +56,8 @@ public:
     // Nothing happens in a read-only view.
     void replaceText(qint64 from, qint64 to, const QString &text);
 
-    bool isUndoAvailable() const { return undoDone > 0; }
-    bool isRedoAvailable() const { return undoDone < edits.size(); }
+    bool isUndoAvailable() const { return history.canUndo(); }
+    bool isRedoAvailable() const { return history.canRedo(); }
 
     // The position nearest to a point of the viewport.
     qint64 positionAt(const QPoint &point);
@@ -110,17 +111,6 @@ private:
         qsizetype block = 0;
         int line = 0;
     };
-    // One change of the text as the user made it, with the line ends of what it removed and
-    // inserted, so that undo and redo give back the very characters.
-    struct Edit
-    {
-        qint64 at = 0;
-        QString removed;
-        QString inserted;
-        qint64 anchorBefore = 0;
-        qint64 caretBefore = 0;
-    };
-
     QTextLayout &layoutOf(qsizetype block);
     int rowsOf(qsizetype block);
     int estimatedRows(qsizetype block) const;
@@ -159,9 +149,8 @@ private:
 
     bool editByKey(QKeyEvent *event);
     qint64 deletionEnd(int key, Qt::KeyboardModifiers modifiers);
-    QString withTypedLineEnds(const QString &text) const;
-    void typeText(const QString &text, bool mergeable);
-    void applyEdit(qint64 from, qint64 to, const QString &raw, bool mergeable);
+    void typeText(const QString &text, bool typed);
+    void applyEdit(qint64 from, qint64 to, const QString &raw, bool typed);
     void changeText(qint64 from, qint64 to, const QString &raw);
     void afterUserEdit();
 
@@ -194,9 +183,7 @@ private:
     QTimer dragScroll;
 
     OutputTextStore::LineEnd typedLineEnd = OutputTextStore::LineEnd::CrLf;
-    QList<Edit> edits;
-    qsizetype undoDone = 0;
-    bool typing = false; // the last edit was typing that the next typed character may join
+    EditHistory history;
     QString preedit;
     int preeditCursor = 0;
 };

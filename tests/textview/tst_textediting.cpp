@@ -1,4 +1,5 @@
 #include "ReferenceText.h"
+#include "textview/EditHistory.h"
 #include "textview/OutputTextStore.h"
 #include "textview/OutputTextView.h"
 #include "textview/TextStoreFile.h"
@@ -81,6 +82,9 @@ private slots:
     void cleanup();
 
     void storeEditsKeepEveryOtherCharacter();
+    void typedLineBreaksTakeOneLineEnd_data();
+    void typedLineBreaksTakeOneLineEnd();
+    void historyJoinsOnlyTypingThatGoesOn();
     void fileBytesComeBackUnchanged_data();
     void fileBytesComeBackUnchanged();
     void typingAndDeletingAcrossLines_data();
@@ -148,6 +152,50 @@ void TestTextEditing::storeEditsKeepEveryOtherCharacter()
     store.replace(0, store.size(), QString());
     QCOMPARE(store.size(), 0);
     QCOMPARE(store.blockCount(), 1);
+}
+
+void TestTextEditing::typedLineBreaksTakeOneLineEnd_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<LineEnd>("lineEnd");
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<qint64>("positions");
+    QTest::newRow("every kind to CR LF")
+        << "a\nb\r\nc\rd" << LineEnd::CrLf << "a\r\nb\r\nc\r\nd" << qint64(7);
+    QTest::newRow("every kind to LF") << "a\r\n\r\n" << LineEnd::Lf << "a\n\n" << qint64(3);
+    QTest::newRow("LF CR is two to CR") << "\n\r" << LineEnd::Cr << "\r\r" << qint64(2);
+    QTest::newRow("none") << "plain" << LineEnd::CrLf << "plain" << qint64(5);
+}
+
+void TestTextEditing::typedLineBreaksTakeOneLineEnd()
+{
+    QFETCH(QString, typed);
+    QFETCH(LineEnd, lineEnd);
+    const QString raw = EditHistory::withLineEnds(typed, lineEnd);
+    QTEST(raw, "raw");
+    QTEST(EditHistory::positionsOf(raw), "positions");
+}
+
+void TestTextEditing::historyJoinsOnlyTypingThatGoesOn()
+{
+    EditHistory history;
+    history.record({0, {}, QStringLiteral("a"), 0, 0}, true);
+    history.record({1, {}, QStringLiteral("b"), 1, 1}, true);
+    history.record({5, {}, QStringLiteral("c"), 5, 5}, true);                  // elsewhere
+    history.record({6, {}, QStringLiteral("\r\n"), 6, 6}, true);               // a line break
+    history.record({7, QStringLiteral("x"), QStringLiteral("d"), 7, 8}, true); // over a selection
+    history.record({8, {}, QStringLiteral("e"), 8, 8}, true);
+    history.breakTyping();
+    history.record({9, {}, QStringLiteral("f"), 9, 9}, true);
+    QStringList undone;
+    while (history.canUndo())
+        undone << history.undo().inserted;
+    QCOMPARE(undone, (QStringList{"f", "de", "\r\n", "c", "ab"}));
+    QCOMPARE(history.redo().inserted, QStringLiteral("ab"));
+    // Typing after an undo starts afresh and drops what could have been made again.
+    history.record({2, {}, QStringLiteral("g"), 2, 2}, true);
+    QVERIFY(!history.canRedo());
+    QCOMPARE(history.undo().inserted, QStringLiteral("g"));
 }
 
 void TestTextEditing::fileBytesComeBackUnchanged_data()
