@@ -3,6 +3,8 @@
 #include "commands/SessionCommands.h"
 #include "crossval/CrossValidationFigures.h"
 #include "crossval/CrossValidationTables.h"
+#include "dialogs/ExportFile.h"
+#include "dialogs/ResultsControls.h"
 #include "platform/Controls.h"
 #include "platform/ElidedLabel.h"
 #include "platform/FileIo.h"
@@ -58,31 +60,6 @@ QString foldCategory(const FoldResult &fold)
         break;
     }
     return QString::number(fold.fold);
-}
-
-// Fills a table widget from text rows whose first row is the header.
-void fillTable(QTableWidget *table, const CrossValidationTables::Table &rows)
-{
-    table->clear();
-    table->setRowCount(rows.isEmpty() ? 0 : int(rows.size() - 1));
-    table->setColumnCount(rows.isEmpty() ? 0 : int(rows.first().size()));
-    if (rows.isEmpty())
-        return;
-    table->setHorizontalHeaderLabels(rows.first());
-    for (qsizetype r = 1; r < rows.size(); ++r) {
-        for (qsizetype c = 0; c < rows[r].size(); ++c) {
-            const QString text = rows[r][c];
-            // A failure's first line stands in the cell, the whole text in its tooltip.
-            auto *item = new QTableWidgetItem(text.section(QLatin1Char('\n'), 0, 0));
-            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            if (text.contains(QLatin1Char('\n')))
-                item->setToolTip(text);
-            if (c > 0 && !text.isEmpty() && text.front().isDigit())
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            table->setItem(int(r - 1), int(c), item);
-        }
-    }
-    table->resizeColumnsToContents();
 }
 
 // The table is as large as its cells (scrolling when they do not fit), at the top left of
@@ -173,15 +150,8 @@ void CCrossValidationDlg::buildControls()
     foldTable = addTablePage(tabs, FoldTable, tr("Folds"));
     confusionTable = addTablePage(tabs, ConfusionTable, tr("Confusion matrix"));
     tabs->addTab(buildChart(), tr("Accuracy chart"));
-    problems = makeControl<QPlainTextEdit>(ProblemsEdit, this);
-    problems->setReadOnly(true);
-    problems->setPlaceholderText(tr("What the tools reported when a fold failed"));
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(tabs);
-    splitter->addWidget(problems);
-    splitter->setStretchFactor(0, 4);
-    splitter->setStretchFactor(1, 1);
-    layout->addWidget(splitter, 1);
+    problems = addResultsAndProblems(layout, this, tabs, ProblemsEdit,
+                                     tr("What the tools reported when a fold failed"));
 
     startButton = makeButton(StartButton, tr("Start"), this);
     stopButton = makeButton(StopButton, tr("Cancel"), this);
@@ -253,11 +223,7 @@ QWidget *CCrossValidationDlg::buildChart()
     chart->setTitle(tr("Accuracy of each fold"));
     foldAxis = new QBarCategoryAxis;
     foldAxis->setTitleText(tr("Fold"));
-    auto *accuracyAxis = new QValueAxis;
-    accuracyAxis->setRange(0, 100);
-    accuracyAxis->setTickCount(6);
-    accuracyAxis->setLabelFormat(QStringLiteral("%d"));
-    accuracyAxis->setTitleText(tr("Accuracy (%)"));
+    QValueAxis *accuracyAxis = makeAccuracyAxis();
     chart->addAxis(foldAxis, Qt::AlignBottom);
     chart->addAxis(accuracyAxis, Qt::AlignLeft);
     series->attachAxis(foldAxis);
@@ -423,33 +389,8 @@ void CCrossValidationDlg::saveTables()
     const QString suggested = crossValidation.workingFolder() + QLatin1Char('/') +
                               QFileInfo(dataFile).completeBaseName() +
                               QStringLiteral("_crossval.csv");
-    QString path = Ui::instance().saveFile(this, csvFilter, suggested);
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty()) {
-        // The dialog asked about the name as typed; the name with the suffix is another file,
-        // which nobody has agreed to replace yet.
-        path += QStringLiteral(".csv");
-        if (QFileInfo::exists(path) &&
-            Ui::instance().message(this,
-                                   tr("%1 already exists.\nDo you want to replace it?")
-                                       .arg(QDir::toNativeSeparators(path)),
-                                   Caption::confirmation, Ui::Icon::Question,
-                                   Ui::Buttons::YesNo) != Ui::Button::Yes)
-            return;
-    }
-    const bool created = !QFileInfo::exists(path);
-    if (created && !FileIo::createEmptyFile(path)) {
-        showError(this, FileError::createFailed);
-        return;
-    }
-    const CrossValidationFigures figures(crossValidation.folds());
-    if (FileIo::saveExistingFile(path,
-                                 CrossValidationTables::toCsv(crossValidation.folds(), figures,
-                                                              crossValidation.elapsedSeconds())) !=
-        FileIo::WriteStatus::Ok) {
-        if (created)
-            QFile::remove(path);
-        showError(this, FileError::writeFailed);
-    }
+    saveExportFile(this, csvFilter, suggested, QStringLiteral("csv"),
+                   CrossValidationTables::toCsv(crossValidation.folds(),
+                                                CrossValidationFigures(crossValidation.folds()),
+                                                crossValidation.elapsedSeconds()));
 }

@@ -5,6 +5,7 @@
 #include "platform/DataExchange.h"
 #include "platform/ElidedLabel.h"
 #include "session/SessionSettings.h"
+#include "support/DialogControls.h"
 #include "support/FakeTool.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
@@ -38,19 +39,6 @@ constexpr int runTimeout = 60000;
 RunSlots::Memory noFigures()
 {
     return {};
-}
-
-QString cell(const CCrossValidationDlg &dlg, Id table, int row, int column)
-{
-    const QTableWidgetItem *item = findControl<QTableWidget>(&dlg, table)->item(row, column);
-    return item ? item->text() : QString();
-}
-
-void click(const CCrossValidationDlg &dlg, Id button)
-{
-    QPushButton *control = findControl<QPushButton>(&dlg, button);
-    QVERIFY(control->isEnabled());
-    QTest::mouseClick(control, Qt::LeftButton);
 }
 
 } // namespace
