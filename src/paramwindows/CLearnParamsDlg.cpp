@@ -12,6 +12,7 @@
 #include "platform/TextCodec.h"
 #include "platform/Ui.h"
 #include "session/SessionSettings.h"
+#include "textview/OutputTextView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -179,10 +179,8 @@ void CLearnParamsDlg::buildControls()
             &CLearnParamsDlg::showCurrentSelections);
     connect(tabs, &QTabWidget::currentChanged, this, &CLearnParamsDlg::onPageChanged);
 
-    viewer = makeControl<QPlainTextEdit>(ObjectViewer, this);
-    viewer->setReadOnly(true);
-    viewer->setUndoRedoEnabled(false);
-    viewer->setLineWrapMode(QPlainTextEdit::NoWrap);
+    viewer = makeControl<OutputTextView>(ObjectViewer, this);
+    viewer->setLineWrapping(false);
     viewer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
@@ -317,7 +315,7 @@ void CLearnParamsDlg::initDialog()
         tabs->setCurrentIndex(GeneralPage);
     }
     readDataFile();
-    viewer->setPlainText(TextCodec::decode(parts.objectPart));
+    viewer->setFileBytes(parts.objectPart);
 
     const LearningParameters read = readLearningParameters(parts.parameterPart);
     maxstar = shown(read.maxstar);

@@ -11,10 +11,10 @@
 #include <array>
 
 class DataExchange;
+class OutputTextView;
 enum class StepDirection;
 class QGridLayout;
 class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -164,5 +164,5 @@ private:
     QPushButton *showSelectionsButton = nullptr;
     QPushButton *removeButton = nullptr;
     QPushButton *saveButton = nullptr;
-    QPlainTextEdit *viewer = nullptr;
+    OutputTextView *viewer = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"
 #include "support/ScriptedUi.h"
+#include "textview/OutputTextView.h"
 #include "toollink/TaskMonitor.h"
 #include "toollink/ToolRun.h"
 
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
@@ -593,7 +593,7 @@ void TestMainFrame::commandsOpenTheirWindows()
     ui->modalHandler = [&opened](QDialog *dialog) {
         opened << QString::fromLatin1(dialog->metaObject()->className()) << dialog->windowTitle();
         bool canEdit = false;
-        for (const auto *area : dialog->findChildren<QPlainTextEdit *>()) {
+        for (const auto *area : dialog->findChildren<OutputTextView *>()) {
             opened << area->toPlainText();
             canEdit = canEdit || !area->isReadOnly();
         }
