@@ -11,6 +11,7 @@
 // with their range; the paint gap is the longest of the five. Exits non-zero when a target is
 // missed.
 
+#include "BenchFigures.h"
 #include "app/COndrelView.h"
 #include "app/TaskStatusBar.h"
 #include "commands/SessionCommands.h"
@@ -100,18 +101,6 @@ qint64 peakKilobytes()
     return usage.ru_maxrss;
 }
 
-qint64 currentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
-
 // Records when the view is painted, and when it was first painted with text.
 class PaintClock : public QObject
 {
@@ -187,7 +176,7 @@ int measureRun(Shape shape, qint64 size, const QString &toolPath, const QString 
     sessionSettings.dataFile = dataFile;
     taskMonitor.countConcepts();
     PaintClock paints(view);
-    const qint64 baseline = currentKilobytes();
+    const qint64 baseline = residentKilobytes();
 
     const qint64 started = paints.now();
     SessionCommands::runTask(SessionCommands::Task::Learning, SessionCommands::TaskOrigin::Command,
@@ -216,7 +205,7 @@ int measureFloor(Shape shape, qint64 size)
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Window window(edit);
-    const qint64 baseline = currentKilobytes();
+    const qint64 baseline = residentKilobytes();
     const QByteArray bytes = unitOf(shape).repeated(repeatsOf(shape, size));
     QElapsedTimer clock;
     clock.start();

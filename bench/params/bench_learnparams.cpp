@@ -2,6 +2,7 @@
 // against the work it cannot avoid: reading the file, splitting it and loading its object part
 // into a bare text area of the viewer's size to open, composing the text and writing the file
 // to save. Prints the median and range of both ratios over several runs.
+#include "BenchFigures.h"
 #include "GeneratedDataFile.h"
 #include "params/ParameterStatements.h"
 #include "paramwindows/CLearnParamsDlg.h"
@@ -32,37 +33,6 @@ constexpr int megabytes = 80;
 constexpr double maxOpenRatio = 1.5;
 constexpr double maxSaveRatio = 2.0;
 
-// Any message would mean the run measured something else.
-class CountingUi : public Ui
-{
-public:
-    Button message(QObject *, const QString &text, const QString &, Icon, Buttons) override
-    {
-        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(text));
-        ++messages;
-        return Button::Ok;
-    }
-    QString openFile(QObject *, const QString &) override { return {}; }
-    QString saveFile(QObject *, const QString &, const QString &) override { return {}; }
-    int runModal(QDialog *dialog) override { return dialog->result(); }
-    int messages = 0;
-};
-
-double milliseconds(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// Lets the widgets lay themselves out and paint, as they do before the user sees them.
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents();
-}
-
 struct Run
 {
     double open = 0;
@@ -74,7 +44,7 @@ struct Run
 Run measure(const QString &path, const QByteArray &file, QSize viewerSize)
 {
     Run run;
-    run.openBase = milliseconds([&] {
+    run.openBase = millisecondsOf([&] {
         const FileIo::ReadResult read = FileIo::readWholeFile(path);
         const DataFileParts parts = splitDataFile(read.data);
         QPlainTextEdit bare;
@@ -88,7 +58,7 @@ Run measure(const QString &path, const QByteArray &file, QSize viewerSize)
     LearningParameters parameters = readLearningParameters(parts.parameterPart);
     parameters.maxstar = "9";
     QByteArray composed;
-    run.saveBase = milliseconds([&] {
+    run.saveBase = millisecondsOf([&] {
         composed =
             composeDataFile(parts.parameterPart, parameters, parts.bkStatements, parts.objectPart);
         QFile out(path);
@@ -104,14 +74,14 @@ Run measure(const QString &path, const QByteArray &file, QSize viewerSize)
     restore.close();
 
     auto *dlg = new CLearnParamsDlg;
-    run.open = milliseconds([&] {
+    run.open = millisecondsOf([&] {
         dlg->show();
         settle();
     });
     auto *maxStar = findControl<QLineEdit>(dlg, CLearnParamsDlg::MaxStarEdit);
     maxStar->setText(QStringLiteral("9"));
     emit maxStar->textEdited(maxStar->text());
-    run.save = milliseconds([&] {
+    run.save = millisecondsOf([&] {
         findControl<QPushButton>(dlg, CLearnParamsDlg::SaveButton)->click();
         settle();
     });
@@ -119,21 +89,6 @@ Run measure(const QString &path, const QByteArray &file, QSize viewerSize)
         qFatal("the window did not save");
     delete dlg;
     return run;
-}
-
-struct Spread
-{
-    double median;
-    double low;
-    double high;
-};
-
-Spread spread(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, values.first(), values.last()};
 }
 
 } // namespace
@@ -159,7 +114,7 @@ int main(int argc, char **argv)
     QSize viewerSize;
     {
         CLearnParamsDlg probe;
-        viewerSize = findControl<QPlainTextEdit>(&probe, CLearnParamsDlg::ObjectViewer)->size();
+        viewerSize = findControl<QWidget>(&probe, CLearnParamsDlg::ObjectViewer)->size();
     }
 
     std::printf("%d MB data file (%lld bytes), %d runs, milliseconds:\n", megabytes,
@@ -175,8 +130,8 @@ int main(int argc, char **argv)
         std::printf("  %4d %10.1f %10.1f %8.2f %10.1f %10.1f %8.2f\n", i + 1, run.open,
                     run.openBase, openRatios.last(), run.save, run.saveBase, saveRatios.last());
     }
-    const Spread open = spread(openRatios);
-    const Spread save = spread(saveRatios);
+    const Spread open = spreadOf(openRatios);
+    const Spread save = spreadOf(saveRatios);
     std::printf("\nopen / (read + split + load into a bare text area): median %.2f, range %.2f to "
                 "%.2f (target <= %.1f) %s\n",
                 open.median, open.low, open.high, maxOpenRatio,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/OutputTextView.h"
+#include "textview/OutputTextView.h"
 #include "toollink/TaskDisplay.h"
 
 class OutputFeed;

@@ -1,6 +1,6 @@
 #include "app/OutputFeed.h"
 
-#include "app/OutputTextView.h"
+#include "textview/OutputTextView.h"
 
 OutputFeed::OutputFeed(OutputTextView *outputView)
     : QObject(outputView)

@@ -4,13 +4,13 @@
 #include "platform/FileIo.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
+#include "textview/OutputTextView.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMainWindow>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -50,13 +50,13 @@ void CDataFileDlg::createControls()
     setWindowTitle(QStringLiteral("Filename"));
     setSizeGripEnabled(true);
 
-    textArea = makeControl<QPlainTextEdit>(TextArea, this);
-    textArea->setLineWrapMode(QPlainTextEdit::NoWrap);
+    textArea = makeControl<OutputTextView>(TextArea, this);
+    textArea->setLineWrapping(false);
     textArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     textArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     textArea->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     textArea->installEventFilter(this);
-    connect(textArea, &QPlainTextEdit::textChanged, this, &CDataFileDlg::onUserChange);
+    connect(textArea, &OutputTextView::edited, this, &CDataFileDlg::onUserChange);
 
     saveButton = makeButton(SaveButton, QStringLiteral("Save"), this);
     saveButton->setAutoDefault(false);
@@ -91,37 +91,23 @@ void CDataFileDlg::loadFile()
         showFileError(FileError::openFailed);
         return;
     }
-    FileText::Shown shown = FileText::fromBytes(read.data);
-    text = shown.text;
-    fileLayout = shown.layout;
+    fileForm = textArea->setFileBytes(read.data);
     if (read.status == FileIo::ReadStatus::ReadFailed)
         showFileError(FileError::readFailed);
 }
 
-// The text area holds text with '\n' between lines; the file's own line ends are kept in
-// fileLayout. Pushing the text never counts as the user's change.
-void CDataFileDlg::exchange(DataExchange &dx)
-{
-    dx.rawText(TextArea, text);
-}
+// The text area holds the text itself, with each line's own line end, from the reading of
+// the file to its saving; there is no copy of it to exchange.
+void CDataFileDlg::exchange(DataExchange &) {}
 
 bool CDataFileDlg::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == textArea && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            // The text area keeps Enter even where it cannot be edited: it would otherwise
-            // press OK and close the window under the reader.
-            if (textArea->isReadOnly())
-                return true;
-            // Shift+Enter would insert a line separator that is no line end in the file; it
-            // starts a new line like Enter.
-            if (key->modifiers() & Qt::ShiftModifier) {
-                textArea->textCursor().insertBlock();
-                textArea->ensureCursorVisible();
-                return true;
-            }
-        }
+        // The text area keeps Enter even where it cannot be edited: it would otherwise press
+        // OK and close the window under the reader.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && textArea->isReadOnly())
+            return true;
     }
     return ExchangeDialog::eventFilter(watched, event);
 }
@@ -160,11 +146,9 @@ void CDataFileDlg::accept()
 // content whole; a missing file is never created.
 bool CDataFileDlg::writeFile()
 {
-    const QByteArray bytes = FileText::toBytes(text, fileLayout);
+    const QByteArray bytes = TextStoreFile::toBytes(textArea->store(), fileForm);
     if (!file.save(this, bytes))
         return false;
-    // Later saves keep the line ends that the file has now.
-    fileLayout = FileText::fromBytes(bytes).layout;
     saveButton->setEnabled(false);
     modified = false;
     return true;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/ExchangeDialog.h"
-#include "platform/FileText.h"
 #include "platform/GuardedFile.h"
+#include "textview/TextStoreFile.h"
 
 #include <QString>
 
-class QPlainTextEdit;
+class OutputTextView;
 class QPushButton;
 
 // The text file viewer: shows a whole file and, when the caller allows, edits it and writes
@@ -40,15 +40,14 @@ private:
     bool writeFile();
     void showFileError(const QString &message);
 
-    QString text;
     QString path;
     bool editable;
     bool modified = false;
     QString title;
-    FileTextLayout fileLayout;
+    TextFileForm fileForm;
     // What was read, so that a save asks before it replaces another program's changes.
     GuardedFile file;
 
-    QPlainTextEdit *textArea = nullptr;
+    OutputTextView *textArea = nullptr;
     QPushButton *saveButton = nullptr;
 };

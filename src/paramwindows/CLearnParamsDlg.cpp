@@ -5,7 +5,6 @@
 #include "params/ParameterStatements.h"
 #include "paramwindows/CCriterionDlg.h"
 #include "paramwindows/CStartAssertionDlg.h"
-#include "paramwindows/DialogParts.h"
 #include "platform/Controls.h"
 #include "platform/DataExchange.h"
 #include "platform/FileIo.h"
@@ -13,6 +12,7 @@
 #include "platform/TextCodec.h"
 #include "platform/Ui.h"
 #include "session/SessionSettings.h"
+#include "textview/OutputTextView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -180,10 +179,8 @@ void CLearnParamsDlg::buildControls()
             &CLearnParamsDlg::showCurrentSelections);
     connect(tabs, &QTabWidget::currentChanged, this, &CLearnParamsDlg::onPageChanged);
 
-    viewer = makeControl<QPlainTextEdit>(ObjectViewer, this);
-    viewer->setReadOnly(true);
-    viewer->setUndoRedoEnabled(false);
-    viewer->setLineWrapMode(QPlainTextEdit::NoWrap);
+    viewer = makeControl<OutputTextView>(ObjectViewer, this);
+    viewer->setLineWrapping(false);
     viewer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
@@ -318,7 +315,7 @@ void CLearnParamsDlg::initDialog()
         tabs->setCurrentIndex(GeneralPage);
     }
     readDataFile();
-    viewer->setPlainText(TextCodec::decode(parts.objectPart));
+    viewer->setFileBytes(parts.objectPart);
 
     const LearningParameters read = readLearningParameters(parts.parameterPart);
     maxstar = shown(read.maxstar);
@@ -330,8 +327,8 @@ void CLearnParamsDlg::initDialog()
     psLefAvailableSelection.clear();
     psLefSelectedSelection.clear();
     bestLefSelectedSelection.clear();
-    fillCriterionPage(criterionPages[0], read.best_lef);
-    fillCriterionPage(criterionPages[1], read.ps_lef);
+    fillCriterionPage(criterionPages[BestLefCriteria], read.best_lef);
+    fillCriterionPage(criterionPages[PsLefCriteria], read.ps_lef);
     moveRightButton->setEnabled(true);
     moveLeftButton->setEnabled(false);
     fillConcepts();

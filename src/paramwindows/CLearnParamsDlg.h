@@ -11,10 +11,10 @@
 #include <array>
 
 class DataExchange;
+class OutputTextView;
 enum class StepDirection;
 class QGridLayout;
 class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -155,12 +155,14 @@ private:
     bool textAsUtf8 = true;
     bool modified = false;
 
-    std::array<CriterionPage, 2> criterionPages{};
+    // The two criterion pages, by the statement each edits.
+    enum CriterionPageIndex : std::size_t { BestLefCriteria, PsLefCriteria, criterionPageCount };
+    std::array<CriterionPage, criterionPageCount> criterionPages{};
     QWidget *criterionMoveButtons = nullptr;
     QPushButton *moveRightButton = nullptr;
     QPushButton *moveLeftButton = nullptr;
     QPushButton *showSelectionsButton = nullptr;
     QPushButton *removeButton = nullptr;
     QPushButton *saveButton = nullptr;
-    QPlainTextEdit *viewer = nullptr;
+    OutputTextView *viewer = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"
 #include "support/ScriptedUi.h"
+#include "textview/OutputTextView.h"
 #include "toollink/TaskMonitor.h"
 #include "toollink/ToolRun.h"
 #include "tools/ToolFixtures.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -145,7 +145,7 @@ void TestEndToEnd::preprocessSampleFile()
         if (auto *viewer = qobject_cast<CDataFileDlg *>(dialog)) {
             reportTitles << viewer->windowTitle();
             reportTexts
-                << findControl<QPlainTextEdit>(viewer, CDataFileDlg::TextArea)->toPlainText();
+                << findControl<OutputTextView>(viewer, CDataFileDlg::TextArea)->toPlainText();
             return int(QDialog::Accepted);
         }
         auto *preprocess = qobject_cast<CPreprocessDlg *>(dialog);

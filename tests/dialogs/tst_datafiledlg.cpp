@@ -4,11 +4,14 @@
 #include "support/SaveRows.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
+#include "textview/OutputTextView.h"
 
+#include <QAccessible>
+#include <QAccessibleEditableTextInterface>
+#include <QAccessibleTextInterface>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -39,9 +42,9 @@ QByteArray lines(int count, const QByteArray &lineEnd)
     return bytes;
 }
 
-QPlainTextEdit *textArea(const CDataFileDlg &viewer)
+OutputTextView *textArea(const CDataFileDlg &viewer)
 {
-    return findControl<QPlainTextEdit>(&viewer, CDataFileDlg::TextArea);
+    return findControl<OutputTextView>(&viewer, CDataFileDlg::TextArea);
 }
 
 QPushButton *button(const CDataFileDlg &viewer, int id)
@@ -83,6 +86,10 @@ private slots:
     void savedUnchangedKeepsEveryByte();
     void editedTextKeepsLineEnds_data();
     void editedTextKeepsLineEnds();
+    void editsAndUndoSaveByteForByte_data();
+    void editsAndUndoSaveByteForByte();
+    void accessibleTextIsTheShownText_data();
+    void accessibleTextIsTheShownText();
     void typedLinesTakeTheFilesLineEnd();
     void shorterTextLeavesNoTail();
     void missingFileIsNeverCreated();
@@ -135,10 +142,10 @@ void TestDataFileDlg::opensFileUnderItsPath()
     viewer.show();
 
     QCOMPARE(viewer.windowTitle(), path);
-    QPlainTextEdit *area = textArea(viewer);
+    OutputTextView *area = textArea(viewer);
     QVERIFY(area);
     QCOMPARE(area->toPlainText(), QStringLiteral("a\nb\n"));
-    QCOMPARE(area->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QVERIFY(!area->lineWrapping());
     QVERIFY(!area->isReadOnly());
     QVERIFY(!button(viewer, CDataFileDlg::SaveButton)->isEnabled());
     QVERIFY(button(viewer, CDataFileDlg::OkButton)->isDefault());
@@ -224,6 +231,83 @@ void TestDataFileDlg::editedTextKeepsLineEnds()
     QVERIFY(!shown.text.contains(QLatin1Char('\r')));
     QCOMPARE(FileText::toBytes(shown.text, shown.layout), content);
     QTEST(FileText::toBytes(edited, shown.layout), "written");
+}
+
+void TestDataFileDlg::editsAndUndoSaveByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("edited");
+    const QByteArray longLine(30000, 'x');
+    QTest::newRow("CR LF") << QByteArray("a\r\n" + longLine + "\r\nbc\r\n")
+                           << QByteArray("Za\r\n" + longLine + "bc\r\n!\r\n");
+    QTest::newRow("LF") << QByteArray("a\n" + longLine + "\nbc\n")
+                        << QByteArray("Za\n" + longLine + "bc\n!\n");
+    // One line end of each kind: lines the user adds take CR LF.
+    QTest::newRow("Latin-1") << QByteArray("\xe9\r\n" + longLine + "\nbc\xff")
+                             << QByteArray("Z\xe9\r\n" + longLine + "bc\xff!\r\n");
+}
+
+// Typing at the start, joining the long line with the next by Delete at its end and adding a
+// line at the end; all taken back saves the file unchanged, all done again saves the edit.
+void TestDataFileDlg::editsAndUndoSaveByteForByte()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, edited);
+    const QString path = filePath(content);
+    CDataFileDlg viewer(path, path, true);
+    viewer.show();
+    OutputTextView *area = textArea(viewer);
+    QTest::keyClicks(area, QStringLiteral("Z"));
+    QTest::keyClick(area, Qt::Key_Down);
+    QTest::keyClick(area, Qt::Key_End);
+    QTest::keyClick(area, Qt::Key_Delete);
+    QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(area, QStringLiteral("!"));
+    QTest::keyClick(area, Qt::Key_Return);
+    const int steps = 4;
+
+    for (int i = 0; i < steps; ++i)
+        QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    ui->answers.enqueue(Ui::Button::Yes);
+    click(viewer, CDataFileDlg::SaveButton);
+    QCOMPARE(testFileContent(path), content);
+
+    for (int i = 0; i < steps; ++i)
+        QTest::keyClick(area, Qt::Key_Y, Qt::ControlModifier);
+    ui->answers.enqueue(Ui::Button::Yes);
+    click(viewer, CDataFileDlg::SaveButton);
+    QCOMPARE(testFileContent(path), edited);
+    QVERIFY(!viewer.isModified());
+}
+
+void TestDataFileDlg::accessibleTextIsTheShownText_data()
+{
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("editable") << true;
+    QTest::newRow("read-only") << false;
+}
+
+void TestDataFileDlg::accessibleTextIsTheShownText()
+{
+    QFETCH(bool, editable);
+    const QByteArray content("caf\xc3\xa9\r\nsecond\nthird\r" + QByteArray(9000, 'y'));
+    const QString path = filePath(content);
+    CDataFileDlg viewer(path, path, editable);
+    viewer.show();
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(textArea(viewer));
+    QVERIFY(accessible);
+    QAccessibleTextInterface *text = accessible->textInterface();
+    QVERIFY(text);
+    const QString shown = QStringLiteral("caf\u00e9\nsecond\nthird\n") + QString(9000, u'y');
+    QCOMPARE(textArea(viewer)->toPlainText(), shown);
+    QCOMPARE(text->text(0, text->characterCount()), shown);
+    QCOMPARE(accessible->state().readOnly, !editable);
+    QCOMPARE(accessible->editableTextInterface() != nullptr, editable);
+    if (editable) {
+        accessible->editableTextInterface()->insertText(0, QStringLiteral("new\n"));
+        QCOMPARE(text->text(0, text->characterCount()), textArea(viewer)->toPlainText());
+        QVERIFY(viewer.isModified());
+    }
 }
 
 void TestDataFileDlg::typedLinesTakeTheFilesLineEnd()

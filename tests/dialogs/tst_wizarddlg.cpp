@@ -8,13 +8,13 @@
 #include "support/FakeTool.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
+#include "textview/OutputTextView.h"
 #include "toollink/TaskMonitor.h"
 #include "toollink/ToolRun.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -505,7 +505,7 @@ void TestWizardDlg::viewButtons()
     ui->modalHandler = [&](QDialog *dialog) {
         auto *viewer = qobject_cast<CDataFileDlg *>(dialog);
         if (viewer) {
-            const auto *area = findControl<QPlainTextEdit>(viewer, CDataFileDlg::TextArea);
+            const auto *area = findControl<OutputTextView>(viewer, CDataFileDlg::TextArea);
             viewers << Shown{viewer->windowTitle(), area->toPlainText(), area->isReadOnly(),
                              viewer->parentWidget()};
         }

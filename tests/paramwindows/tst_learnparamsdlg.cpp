@@ -8,7 +8,10 @@
 #include "support/SaveRows.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
+#include "textview/OutputTextView.h"
 
+#include <QAccessible>
+#include <QAccessibleTextInterface>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -16,9 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -129,6 +132,7 @@ private slots:
     void cleanup();
     void opensWithDefaults();
     void opensWithFileValues();
+    void objectViewerShowsLongLinesUnwrapped();
     void generalPageTabOrder();
     void missingConceptList();
     void closing_data();
@@ -248,9 +252,9 @@ void TestLearnParamsDlg::opensWithDefaults()
         QCOMPARE(itemTexts(list(id)), allCriteria);
     for (int id : {Id::BestLefSelectedList, Id::PsLefSelectedList, Id::StartingAssertionList})
         QCOMPARE(list(id)->count(), 0);
-    QCOMPARE(findControl<QPlainTextEdit>(dlg.get(), Id::ObjectViewer)->toPlainText(),
+    QCOMPARE(findControl<OutputTextView>(dlg.get(), Id::ObjectViewer)->toPlainText(),
              QString::fromLatin1(objectPart).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    QVERIFY(findControl<QPlainTextEdit>(dlg.get(), Id::ObjectViewer)->isReadOnly());
+    QVERIFY(findControl<OutputTextView>(dlg.get(), Id::ObjectViewer)->isReadOnly());
     QVERIFY(!button(Id::SaveButton)->isEnabled());
     QVERIFY(button(Id::MoveRightButton)->isEnabled());
     QVERIFY(!button(Id::MoveLeftButton)->isEnabled());
@@ -289,6 +293,41 @@ void TestLearnParamsDlg::generalPageTabOrder()
         next = next->nextInFocusChain();
     }
     QCOMPARE(tabbed, expected);
+}
+
+// The viewer shows each line on one row with a horizontal scroll bar, and screen readers read
+// what it shows, a line far longer than the window included.
+void TestLearnParamsDlg::objectViewerShowsLongLinesUnwrapped()
+{
+    const QByteArray longLine = "note(o1," + QByteArray(5000, 'w') + ").";
+    open(plainDataFile() + longLine + "\nobject(o3).\r\n");
+    auto *viewer = findControl<OutputTextView>(dlg.get(), Id::ObjectViewer);
+    QVERIFY(viewer->isReadOnly());
+    QVERIFY(!viewer->lineWrapping());
+    QCOMPARE(viewer->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    const QString shown = QString::fromLatin1(objectPart + longLine + "\nobject(o3).\n")
+                              .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QCOMPARE(viewer->toPlainText(), shown);
+    viewer->viewport()->repaint();
+    QVERIFY(viewer->horizontalScrollBar()->maximum() > 1000);
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(viewer);
+    QVERIFY(accessible && accessible->textInterface());
+    QVERIFY(accessible->state().readOnly);
+    QAccessibleTextInterface *text = accessible->textInterface();
+    QCOMPARE(text->text(0, text->characterCount()), shown);
+
+    // Keys scroll it; they change nothing in the file or the window.
+    viewer->setFocus();
+    QTest::keyClick(viewer, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(viewer, Qt::Key_Up);
+    QTest::keyClick(viewer, Qt::Key_Up);
+    QTest::keyClick(viewer, Qt::Key_End);
+    QVERIFY(viewer->horizontalScrollBar()->value() > 0);
+    QTest::keyClicks(viewer, QStringLiteral("typed"));
+    QTest::keyClick(viewer, Qt::Key_Delete);
+    QCOMPARE(viewer->toPlainText(), shown);
+    QVERIFY(!dlg->isModified());
 }
 
 void TestLearnParamsDlg::opensWithFileValues()

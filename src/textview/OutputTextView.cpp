@@ -1,11 +1,12 @@
-#include "app/OutputTextView.h"
+#include "textview/OutputTextView.h"
 
-#include "app/OutputTextAccessible.h"
+#include "textview/OutputTextAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -52,6 +53,35 @@ bool isNavigationKey(int key)
     }
 }
 
+bool isUndoKey(const QKeyEvent *event)
+{
+    return event->matches(QKeySequence::Undo) ||
+           (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::AltModifier);
+}
+
+bool isEditKey(const QKeyEvent *event)
+{
+    return isUndoKey(event) || event->matches(QKeySequence::Redo) ||
+           event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste) ||
+           event->matches(QKeySequence::DeleteStartOfWord) ||
+           event->matches(QKeySequence::DeleteEndOfWord) || event->key() == Qt::Key_Backspace ||
+           event->key() == Qt::Key_Delete;
+}
+
+// Text that a key types: printable characters and tabs, never a shortcut's letter.
+bool isTypedText(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier))
+        return false;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == u'\t' || (c.category() != QChar::Other_Control && c != u'\x7f');
+    });
+}
+
 } // namespace
 
 OutputTextView::OutputTextView(QWidget *parent)
@@ -71,6 +101,28 @@ OutputTextView::OutputTextView(QWidget *parent)
 
 OutputTextView::~OutputTextView() = default;
 
+void OutputTextView::setReadOnly(bool on)
+{
+    readOnly = on;
+    setAttribute(Qt::WA_InputMethodEnabled, !on);
+    if (on)
+        preedit.clear();
+    scheduleUpdate();
+}
+
+// Without wrapping a row is as wide as its block, and a horizontal scroll bar shows the rest.
+void OutputTextView::setLineWrapping(bool on)
+{
+    if (wrapping == on)
+        return;
+    wrapping = on;
+    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    horizontalScrollBar()->setValue(0);
+    rebuildRows();
+    resolveTop();
+    scheduleUpdate();
+}
+
 void OutputTextView::appendText(QStringView added)
 {
     if (added.isEmpty())
@@ -80,12 +132,16 @@ void OutputTextView::appendText(QStringView added)
     textStore.append(added);
     // The block that was open grew; those after it are new.
     layouts.erase(lastBefore);
-    setRows(lastBefore, estimatedRows(lastBefore));
-    for (qsizetype b = lastBefore + 1; b < textStore.blockCount(); ++b) {
-        rows.append(0);
-        const qint64 index = b + 1;
-        rowSums.append(rowsBefore(b) - rowsBefore(index - lowestBit(index)));
-        setRows(b, estimatedRows(b));
+    if (wrapping) {
+        setRows(lastBefore, estimatedRows(lastBefore));
+        for (qsizetype b = lastBefore + 1; b < textStore.blockCount(); ++b) {
+            rows.append(0);
+            const qint64 index = b + 1;
+            rowSums.append(rowsBefore(b) - rowsBefore(index - lowestBit(index)));
+            setRows(b, estimatedRows(b));
+        }
+    } else {
+        totalRows = textStore.blockCount();
     }
     syncScrollBar();
     notifyInserted(at, textStore.size() - at);
@@ -98,9 +154,29 @@ void OutputTextView::setPlainText(const QString &newText)
 {
     clear();
     appendText(newText);
+    textReset();
+}
+
+TextFileForm OutputTextView::setFileBytes(const QByteArray &bytes)
+{
+    clear();
+    const TextFileForm form = TextStoreFile::load(textStore, bytes);
+    rebuildRows();
+    textReset();
+    notifyInserted(0, textStore.size());
+    emit textChanged();
+    return form;
+}
+
+// After a new text: shown from the top, with nothing to undo.
+void OutputTextView::textReset()
+{
     top = Row();
     followingEnd = false;
+    typedLineEnd = textStore.commonLineEnd();
+    history.clear();
     syncScrollBar();
+    scheduleUpdate();
 }
 
 void OutputTextView::clear()
@@ -109,6 +185,10 @@ void OutputTextView::clear()
     anchor = caret = 0;
     top = Row();
     followingEnd = true;
+    widestRow = 0;
+    measuredLength = 0;
+    measuredWidth = 0;
+    history.clear();
     rebuildRows();
     syncScrollBar();
     if (QAccessible::isActive()) {
@@ -129,6 +209,7 @@ void OutputTextView::select(qint64 anchorPosition, qint64 position)
 {
     anchor = std::clamp<qint64>(anchorPosition, 0, textStore.size());
     caret = std::clamp<qint64>(position, 0, textStore.size());
+    history.breakTyping();
     scheduleUpdate();
     emit selectionChanged();
 }
@@ -150,6 +231,227 @@ void OutputTextView::selectAll()
     publishSelection();
 }
 
+// ---- editing
+
+void OutputTextView::cut()
+{
+    if (readOnly || !hasSelection())
+        return;
+    copy();
+    applyEdit(selectionStart(), selectionEnd(), QString(), false);
+}
+
+void OutputTextView::paste()
+{
+    if (readOnly)
+        return;
+    const QString pasted = QApplication::clipboard()->text();
+    if (!pasted.isEmpty())
+        typeText(pasted, false);
+}
+
+void OutputTextView::undo()
+{
+    if (readOnly || !history.canUndo())
+        return;
+    const EditHistory::Edit &edit = history.undo();
+    changeText(edit.at, edit.insertedEnd(), edit.removed);
+    anchor = edit.anchorBefore;
+    caret = edit.caretBefore;
+    afterUserEdit();
+}
+
+void OutputTextView::redo()
+{
+    if (readOnly || !history.canRedo())
+        return;
+    const EditHistory::Edit &edit = history.redo();
+    changeText(edit.at, edit.removedEnd(), edit.inserted);
+    anchor = caret = edit.insertedEnd();
+    afterUserEdit();
+}
+
+void OutputTextView::replaceText(qint64 from, qint64 to, const QString &text)
+{
+    if (readOnly)
+        return;
+    from = std::clamp<qint64>(from, 0, textStore.size());
+    to = std::clamp<qint64>(to, from, textStore.size());
+    applyEdit(from, to, EditHistory::withLineEnds(text, typedLineEnd), false);
+}
+
+void OutputTextView::typeText(const QString &text, bool typed)
+{
+    applyEdit(selectionStart(), selectionEnd(), EditHistory::withLineEnds(text, typedLineEnd),
+              typed);
+}
+
+// Line breaks the user types or pastes take the text's common line end.
+void OutputTextView::applyEdit(qint64 from, qint64 to, const QString &raw, bool typed)
+{
+    if (from == to && raw.isEmpty())
+        return;
+    history.record({from, textStore.rawText(from, to), raw, anchor, caret}, typed);
+    changeText(from, to, raw);
+    anchor = caret = from + EditHistory::positionsOf(raw);
+    afterUserEdit();
+}
+
+void OutputTextView::changeText(qint64 from, qint64 to, const QString &raw)
+{
+    const bool accessible = QAccessible::isActive();
+    const QString oldText = accessible ? textStore.text(from, to) : QString();
+    const qsizetype blocksBefore = textStore.blockCount();
+    const qsizetype firstBlock = textStore.blockAt(from);
+    const qsizetype lastBlock = textStore.blockAt(to);
+    textStore.replace(from, to, raw);
+    if (wrapping) {
+        rebuildRows();
+    } else {
+        // Layouts of the blocks the edit rewrote are made again; those after it move.
+        const qsizetype shift = textStore.blockCount() - blocksBefore;
+        std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> kept;
+        for (auto &entry : layouts) {
+            if (entry.first < firstBlock - 1)
+                kept.emplace(entry.first, std::move(entry.second));
+            else if (entry.first > lastBlock + 1)
+                kept.emplace(entry.first + shift, std::move(entry.second));
+        }
+        layouts = std::move(kept);
+        totalRows = textStore.blockCount();
+        if (top.block > lastBlock)
+            top.block += shift;
+        top.block = std::clamp<qsizetype>(top.block, 0, textStore.blockCount() - 1);
+    }
+    if (accessible) {
+        QAccessibleTextUpdateEvent event(
+            this, int(from), oldText, textStore.text(from, from + EditHistory::positionsOf(raw)));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void OutputTextView::afterUserEdit()
+{
+    syncScrollBar();
+    ensureVisible(caret);
+    scheduleUpdate();
+    emit selectionChanged();
+    emit textChanged();
+    emit edited();
+}
+
+// Where Backspace, Delete and their word forms stop, from the caret.
+qint64 OutputTextView::deletionEnd(int key, Qt::KeyboardModifiers modifiers)
+{
+    const bool words = modifiers & Qt::ControlModifier;
+    if (key == Qt::Key_Backspace) {
+        if (caret == 0)
+            return 0;
+        if (words)
+            return moveCaret(Qt::Key_Left, modifiers);
+        // One character back, as text editors take it: a pair of surrogates is one.
+        const QString before = textStore.text(std::max<qint64>(0, caret - 2), caret);
+        return caret - (before.size() == 2 && before.at(1).isLowSurrogate() &&
+                                before.at(0).isHighSurrogate()
+                            ? 2
+                            : 1);
+    }
+    return moveCaret(Qt::Key_Right, modifiers);
+}
+
+bool OutputTextView::editByKey(QKeyEvent *event)
+{
+    if (isUndoKey(event)) {
+        undo();
+        return true;
+    }
+    if (event->matches(QKeySequence::Redo)) {
+        redo();
+        return true;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        cut();
+        return true;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        paste();
+        return true;
+    }
+    const int key = event->key();
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+        if (hasSelection()) {
+            applyEdit(selectionStart(), selectionEnd(), QString(), false);
+        } else {
+            const qint64 end = deletionEnd(key, event->modifiers());
+            applyEdit(std::min(caret, end), std::max(caret, end), QString(), false);
+        }
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        typeText(QStringLiteral("\n"), false);
+        return true;
+    }
+    if (isTypedText(event)) {
+        typeText(event->text(), true);
+        return true;
+    }
+    return false;
+}
+
+void OutputTextView::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (readOnly) {
+        event->ignore();
+        return;
+    }
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        qint64 from = selectionStart();
+        qint64 to = selectionEnd();
+        if (event->replacementLength() > 0 && !hasSelection()) {
+            from = std::clamp<qint64>(caret + event->replacementStart(), 0, textStore.size());
+            to = std::clamp<qint64>(from + event->replacementLength(), from, textStore.size());
+        }
+        applyEdit(from, to, EditHistory::withLineEnds(event->commitString(), typedLineEnd), false);
+    }
+    preedit = event->preeditString();
+    preeditCursor = int(preedit.size());
+    for (const QInputMethodEvent::Attribute &attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor)
+            preeditCursor = attribute.start;
+    }
+    layouts.erase(textStore.blockAt(caret));
+    scheduleUpdate();
+    event->accept();
+}
+
+QVariant OutputTextView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    auto *self = const_cast<OutputTextView *>(this);
+    const qsizetype b = textStore.blockAt(caret);
+    const qint64 blockStart = textStore.block(b).start;
+    switch (query) {
+    case Qt::ImEnabled:
+        return !readOnly;
+    case Qt::ImCursorRectangle:
+        return self->positionRect(caret);
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorPosition:
+        return int(caret - blockStart);
+    case Qt::ImAnchorPosition:
+        return int(std::clamp<qint64>(anchor - blockStart, 0, textStore.block(b).length));
+    case Qt::ImSurroundingText:
+        return textStore.blockText(b).toString();
+    case Qt::ImCurrentSelection:
+        return textStore.text(std::max(selectionStart(), blockStart),
+                              std::min(selectionEnd(), blockStart + textStore.block(b).length));
+    case Qt::ImHints:
+        return int(Qt::ImhMultiLine);
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
 // ---- rows and layouts
 
 int OutputTextView::textWidth() const
@@ -167,14 +469,23 @@ int OutputTextView::visibleRows() const
     return std::max(1, (viewport()->height() - 2 * margin) / rowHeight());
 }
 
+int OutputTextView::horizontalOffset() const
+{
+    return wrapping ? 0 : horizontalScrollBar()->value();
+}
+
 int OutputTextView::estimatedRows(qsizetype block) const
 {
+    if (!wrapping)
+        return 1;
     const qreal perRow = std::max<qreal>(1, textWidth() / averageCharWidth);
     return std::max(1, int(std::ceil(textStore.block(block).length / perRow)));
 }
 
 qint64 OutputTextView::rowsBefore(qsizetype block) const
 {
+    if (!wrapping)
+        return block;
     qint64 sum = 0;
     for (qint64 i = block; i > 0; i -= lowestBit(i))
         sum += rowSums.at(i);
@@ -183,6 +494,8 @@ qint64 OutputTextView::rowsBefore(qsizetype block) const
 
 void OutputTextView::setRows(qsizetype block, int count)
 {
+    if (!wrapping)
+        return;
     const qint64 change = count - rows.at(block);
     if (change == 0)
         return;
@@ -194,6 +507,10 @@ void OutputTextView::setRows(qsizetype block, int count)
 
 qsizetype OutputTextView::blockOfRow(qint64 row, qint64 *rowInBlock) const
 {
+    if (!wrapping) {
+        *rowInBlock = 0;
+        return std::clamp<qsizetype>(row, 0, textStore.blockCount() - 1);
+    }
     const qint64 n = rows.size();
     qint64 position = 0;
     qint64 step = 1;
@@ -220,6 +537,12 @@ void OutputTextView::rebuildRows()
     layoutWidth = textWidth();
     averageCharWidth = std::max<qreal>(1, QFontMetricsF(font()).averageCharWidth());
     const qsizetype n = textStore.blockCount();
+    if (!wrapping) {
+        rows.clear();
+        rowSums.clear();
+        totalRows = n;
+        return;
+    }
     rows.resize(n);
     rowSums.fill(0, n + 1);
     totalRows = 0;
@@ -240,7 +563,7 @@ void OutputTextView::forgetLayouts()
 
 QTextLayout &OutputTextView::layoutOf(qsizetype block)
 {
-    if (layoutWidth != textWidth())
+    if (wrapping && layoutWidth != textWidth())
         rebuildRows();
     auto found = layouts.find(block);
     if (found != layouts.end())
@@ -248,8 +571,10 @@ QTextLayout &OutputTextView::layoutOf(qsizetype block)
     auto layout =
         std::make_unique<QTextLayout>(textStore.blockText(block).toString(), font(), viewport());
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(wrapping ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout->setTextOption(option);
+    if (!preedit.isEmpty() && textStore.blockAt(caret) == block)
+        layout->setPreeditArea(int(caret - textStore.block(block).start), preedit);
     const int height = rowHeight();
     int count = 0;
     layout->beginLayout();
@@ -260,11 +585,15 @@ QTextLayout &OutputTextView::layoutOf(qsizetype block)
     }
     layout->endLayout();
     setRows(block, std::max(1, count));
+    if (!wrapping && layout->lineCount() > 0)
+        measureRow(textStore.block(block).length, layout->lineAt(0).naturalTextWidth());
     return *layouts.emplace(block, std::move(layout)).first->second;
 }
 
 int OutputTextView::rowsOf(qsizetype block)
 {
+    if (!wrapping)
+        return 1;
     layoutOf(block);
     return rows.at(block);
 }
@@ -288,15 +617,19 @@ void OutputTextView::trimLayouts()
 OutputTextView::Row OutputTextView::rowOf(qint64 position)
 {
     const qsizetype block = textStore.blockAt(position);
+    if (!wrapping)
+        return {block, 0};
     const QTextLayout &layout = layoutOf(block);
-    const int local = int(
-        std::min<qint64>(position - textStore.block(block).start, textStore.block(block).length));
+    const OutputTextStore::Block b = textStore.block(block);
+    const int local = int(std::min<qint64>(position - b.start, b.length));
     const QTextLine line = layout.lineForTextPosition(local);
     return {block, line.isValid() ? line.lineNumber() : std::max(0, layout.lineCount() - 1)};
 }
 
 OutputTextView::Row OutputTextView::moveRows(Row row, qint64 count)
 {
+    if (!wrapping)
+        return {std::clamp<qsizetype>(row.block + count, 0, textStore.blockCount() - 1), 0};
     while (count > 0) {
         const int inBlock = rowsOf(row.block);
         if (row.line + count < inBlock) {
@@ -329,8 +662,12 @@ OutputTextView::Row OutputTextView::moveRows(Row row, qint64 count)
 // Lays out what is in view and puts the top row where the scroll position says.
 void OutputTextView::resolveTop()
 {
-    if (layoutWidth != textWidth())
-        rebuildRows();
+    if (layoutWidth != textWidth()) {
+        if (wrapping)
+            rebuildRows();
+        else
+            layoutWidth = textWidth();
+    }
     const int wanted = visibleRows();
     if (!followingEnd) {
         top.block = std::clamp<qsizetype>(top.block, 0, textStore.blockCount() - 1);
@@ -380,12 +717,48 @@ void OutputTextView::syncScrollBar()
     bar->setSingleStep(1);
     bar->setValue(int(std::min<qint64>(value, maximum)));
     syncingBar = false;
+    syncHorizontalBar();
 }
 
-void OutputTextView::scrollContentsBy(int, int)
+// The longest row laid out tells how wide a character is in this text.
+void OutputTextView::measureRow(qsizetype length, qreal width)
+{
+    const bool widest = width > widestRow;
+    const bool longest = length > 0 && length >= measuredLength;
+    widestRow = std::max(widestRow, width);
+    if (longest) {
+        measuredLength = length;
+        measuredWidth = width;
+    }
+    if (widest || longest)
+        syncHorizontalBar();
+}
+
+// The rows are as wide as the widest laid out so far, or as the longest block would be in
+// characters as wide as those of the longest row laid out, whichever is more, so that the bar
+// need not lay out them all.
+void OutputTextView::syncHorizontalBar()
+{
+    if (wrapping)
+        return;
+    const qreal perCharacter =
+        measuredLength > 0 ? measuredWidth / qreal(measuredLength) : averageCharWidth;
+    const qreal estimate = qreal(textStore.longestBlock()) * perCharacter;
+    const int content = int(std::min<qreal>(std::max(widestRow, estimate) + 2 * margin, INT_MAX));
+    QScrollBar *bar = horizontalScrollBar();
+    bar->setRange(0, std::max(0, content - viewport()->width()));
+    bar->setPageStep(viewport()->width());
+    bar->setSingleStep(std::max(1, int(averageCharWidth * 2)));
+}
+
+void OutputTextView::scrollContentsBy(int dx, int)
 {
     if (syncingBar)
         return;
+    if (dx != 0) {
+        scheduleUpdate();
+        return;
+    }
     QScrollBar *bar = verticalScrollBar();
     if (bar->value() >= bar->maximum()) {
         followingEnd = true;
@@ -408,12 +781,18 @@ void OutputTextView::scrollToEnd()
 void OutputTextView::ensureVisible(qint64 position)
 {
     resolveTop();
+    ensureColumnVisible(position);
     const Row row = rowOf(position);
     if (row.block < top.block || (row.block == top.block && row.line < top.line)) {
         setTop(row);
         return;
     }
     const int wanted = visibleRows();
+    if (!wrapping) {
+        if (row.block >= top.block + wanted)
+            setTop(moveRows(row, -(wanted - 1)));
+        return;
+    }
     Row walk = top;
     for (int i = 0; i < wanted; ++i) {
         if (walk.block == row.block && walk.line == row.line)
@@ -421,6 +800,22 @@ void OutputTextView::ensureVisible(qint64 position)
         walk = moveRows(walk, 1);
     }
     setTop(moveRows(row, -(wanted - 1)));
+}
+
+// Without wrapping, scrolls sideways as little as needed to show the position.
+void OutputTextView::ensureColumnVisible(qint64 position)
+{
+    if (wrapping)
+        return;
+    const qsizetype b = textStore.blockAt(position);
+    const QTextLayout &layout = layoutOf(b);
+    const int x = int(layout.lineAt(0).cursorToX(int(position - textStore.block(b).start)));
+    QScrollBar *bar = horizontalScrollBar();
+    const int width = textWidth();
+    if (x < bar->value())
+        bar->setValue(std::max(0, x - width / 4));
+    else if (x >= bar->value() + width - 1)
+        bar->setValue(x - width + width / 4);
 }
 
 QRect OutputTextView::positionRect(qint64 position)
@@ -431,14 +826,18 @@ QRect OutputTextView::positionRect(qint64 position)
     if (row.block < top.block || (row.block == top.block && row.line < top.line))
         return QRect();
     qint64 y = margin + qint64(row.line - top.line) * rowHeight();
-    for (qsizetype b = top.block; b < row.block && y < viewport()->height(); ++b)
-        y += qint64(rowsOf(b)) * rowHeight();
+    if (wrapping) {
+        for (qsizetype b = top.block; b < row.block && y < viewport()->height(); ++b)
+            y += qint64(rowsOf(b)) * rowHeight();
+    } else {
+        y += qint64(row.block - top.block) * rowHeight();
+    }
     if (y >= viewport()->height())
         return QRect();
     const QTextLayout &layout = layoutOf(row.block);
     const qreal x =
         layout.lineAt(row.line).cursorToX(int(position - textStore.block(row.block).start));
-    return QRect(margin + int(x), int(y), 1, rowHeight());
+    return QRect(margin + int(x) - horizontalOffset(), int(y), 1, rowHeight());
 }
 
 qint64 OutputTextView::positionAt(const QPoint &point)
@@ -449,7 +848,7 @@ qint64 OutputTextView::positionAt(const QPoint &point)
     const Row row = moveRows(top, offset);
     const QTextLayout &layout = layoutOf(row.block);
     const QTextLine line = layout.lineAt(row.line);
-    const int local = line.isValid() ? line.xToCursor(point.x() - margin) : 0;
+    const int local = line.isValid() ? line.xToCursor(point.x() - margin + horizontalOffset()) : 0;
     return textStore.block(row.block).start + local;
 }
 
@@ -472,21 +871,25 @@ void OutputTextView::paintEvent(QPaintEvent *)
     selected.setBackground(palette().brush(QPalette::Highlight));
     selected.setForeground(palette().brush(QPalette::HighlightedText));
     const bool showCaret = hasFocus();
+    const qsizetype caretBlock = textStore.blockAt(caret);
     const int height = viewport()->height();
+    const int x = margin - horizontalOffset();
     qreal y = margin - qreal(top.line) * rowHeight();
     for (qsizetype b = top.block; b < textStore.blockCount() && y < height; ++b) {
         QTextLayout &layout = layoutOf(b);
-        const OutputTextStore::Block &block = textStore.block(b);
-        const QPointF origin(margin, y);
+        const OutputTextStore::Block block = textStore.block(b);
+        const QPointF origin(x, y);
         QList<QTextLayout::FormatRange> selections;
         const qint64 from = std::max(selectionStart(), block.start);
         const qint64 to = std::min(selectionEnd(), block.start + block.length);
         if (from < to)
             selections.append({int(from - block.start), int(to - from), selected});
         layout.draw(&painter, origin, selections, textArea);
-        if (showCaret && textStore.blockAt(caret) == b)
-            layout.drawCursor(&painter, origin, int(caret - block.start), 1);
-        y += qreal(rows.at(b)) * rowHeight();
+        if (showCaret && caretBlock == b) {
+            const int at = int(caret - block.start) + (preedit.isEmpty() ? 0 : preeditCursor);
+            layout.drawCursor(&painter, origin, at, readOnly ? 1 : 2);
+        }
+        y += qreal(rowsOf(b)) * rowHeight();
     }
     trimLayouts();
 }
@@ -501,6 +904,9 @@ void OutputTextView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        widestRow = 0;
+        measuredLength = 0;
+        measuredWidth = 0;
         rebuildRows();
         resolveTop();
         scheduleUpdate();
@@ -527,8 +933,16 @@ bool OutputTextView::event(QEvent *event)
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (isCopyKey(key) || key->matches(QKeySequence::SelectAll) ||
-            isNavigationKey(key->key())) {
+            isNavigationKey(key->key()) || (!readOnly && (isEditKey(key) || isTypedText(key)))) {
             event->accept();
+            return true;
+        }
+    }
+    // An editable view takes Tab as a character; Shift+Tab still leaves it.
+    if (event->type() == QEvent::KeyPress && !readOnly) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            keyPressEvent(key);
             return true;
         }
     }
@@ -545,6 +959,8 @@ void OutputTextView::keyPressEvent(QKeyEvent *event)
         selectAll();
         return;
     }
+    if (!readOnly && editByKey(event))
+        return;
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     const int key = event->key();
     if (!isNavigationKey(key)) {
@@ -577,7 +993,7 @@ qint64 OutputTextView::moveCaret(int key, Qt::KeyboardModifiers modifiers)
     if (key == Qt::Key_End && control)
         return textStore.size();
     const qsizetype b = textStore.blockAt(caret);
-    const OutputTextStore::Block &block = textStore.block(b);
+    const OutputTextStore::Block block = textStore.block(b);
     const int local = int(caret - block.start);
     const QTextLayout::CursorMode mode =
         control ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
@@ -597,6 +1013,9 @@ qint64 OutputTextView::moveCaret(int key, Qt::KeyboardModifiers modifiers)
         return block.endsLine ? caret + 1 : caret;
     case Qt::Key_Home:
     case Qt::Key_End: {
+        // Without wrapping the rows of a line longer than a block are still one line.
+        if (!wrapping)
+            return key == Qt::Key_Home ? lineStart(b) : lineEnd(b);
         const QTextLine line = layoutOf(b).lineAt(rowOf(caret).line);
         if (key == Qt::Key_Home)
             return block.start + line.textStart();
@@ -623,11 +1042,27 @@ qint64 OutputTextView::moveCaret(int key, Qt::KeyboardModifiers modifiers)
     }
 }
 
+qint64 OutputTextView::lineStart(qsizetype block) const
+{
+    while (block > 0 && !textStore.block(block - 1).endsLine)
+        --block;
+    return textStore.block(block).start;
+}
+
+qint64 OutputTextView::lineEnd(qsizetype block) const
+{
+    while (block + 1 < textStore.blockCount() && !textStore.block(block).endsLine)
+        ++block;
+    const OutputTextStore::Block last = textStore.block(block);
+    return last.start + last.length;
+}
+
 void OutputTextView::moveCaretTo(qint64 position, bool keepAnchor)
 {
     caret = std::clamp<qint64>(position, 0, textStore.size());
     if (!keepAnchor)
         anchor = caret;
+    history.breakTyping();
     ensureVisible(caret);
     if (QAccessible::isActive()) {
         QAccessibleTextCursorEvent event(this, int(caret));
@@ -652,6 +1087,7 @@ void OutputTextView::mousePressEvent(QMouseEvent *event)
     if (!(event->modifiers() & Qt::ShiftModifier))
         anchor = position;
     dragging = true;
+    history.breakTyping();
     scheduleUpdate();
     emit selectionChanged();
 }
@@ -661,15 +1097,35 @@ void OutputTextView::mouseMoveEvent(QMouseEvent *event)
     if (!dragging)
         return;
     dragTo(event->position().toPoint());
-    const int y = dragPoint.y();
-    if (y < 0 || y >= viewport()->height())
+    if (dragDistance() != QPoint())
         dragScroll.start();
     else
         dragScroll.stop();
 }
 
+// How far the mouse is beyond the edges of the viewport; sideways only without wrapping.
+QPoint OutputTextView::dragDistance() const
+{
+    const QRect area = viewport()->rect();
+    const int y = dragPoint.y() < 0 ? dragPoint.y() : std::max(0, dragPoint.y() - area.bottom());
+    int x = 0;
+    if (!wrapping)
+        x = dragPoint.x() < 0 ? dragPoint.x() : std::max(0, dragPoint.x() - area.right());
+    return QPoint(x, y);
+}
+
 void OutputTextView::mouseReleaseEvent(QMouseEvent *event)
 {
+    // The middle button pastes the primary selection where the platform has one.
+    if (event->button() == Qt::MiddleButton && !readOnly &&
+        QApplication::clipboard()->supportsSelection()) {
+        const QString text = QApplication::clipboard()->text(QClipboard::Selection);
+        if (!text.isEmpty()) {
+            setCursorPosition(positionAt(event->position().toPoint()));
+            typeText(text, false);
+        }
+        return;
+    }
     if (event->button() != Qt::LeftButton || !dragging)
         return;
     dragging = false;
@@ -700,14 +1156,19 @@ void OutputTextView::dragTo(const QPoint &point)
 // Dragging beyond the top or the bottom scrolls, faster the farther the mouse is.
 void OutputTextView::autoScroll()
 {
-    const int y = dragPoint.y();
-    const int distance = y < 0 ? y : y - viewport()->height() + 1;
-    if (!dragging || distance == 0) {
+    const QPoint distance = dragDistance();
+    if (!dragging || distance == QPoint()) {
         dragScroll.stop();
         return;
     }
-    const qint64 count = std::clamp<qint64>(distance / rowHeight(), -10, 10);
-    setTop(moveRows(top, count != 0 ? count : (distance < 0 ? -1 : 1)));
+    if (distance.y() != 0) {
+        const qint64 count = std::clamp<qint64>(distance.y() / rowHeight(), -10, 10);
+        setTop(moveRows(top, count != 0 ? count : (distance.y() < 0 ? -1 : 1)));
+    }
+    if (distance.x() != 0) {
+        QScrollBar *bar = horizontalScrollBar();
+        bar->setValue(bar->value() + std::clamp(distance.x(), -10, 10) * bar->singleStep() / 2);
+    }
     dragTo(dragPoint);
 }
 
@@ -740,9 +1201,30 @@ void OutputTextView::publishSelection()
 void OutputTextView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
+    if (!readOnly) {
+        QAction *undoAction = menu.addAction(tr("&Undo"), this, &OutputTextView::undo);
+        undoAction->setShortcut(QKeySequence::Undo);
+        undoAction->setEnabled(isUndoAvailable());
+        QAction *redoAction = menu.addAction(tr("&Redo"), this, &OutputTextView::redo);
+        redoAction->setShortcut(QKeySequence::Redo);
+        redoAction->setEnabled(isRedoAvailable());
+        menu.addSeparator();
+        QAction *cutAction = menu.addAction(tr("Cu&t"), this, &OutputTextView::cut);
+        cutAction->setShortcut(QKeySequence::Cut);
+        cutAction->setEnabled(hasSelection());
+    }
     QAction *copyAction = menu.addAction(tr("&Copy"), this, &OutputTextView::copy);
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setEnabled(hasSelection());
+    if (!readOnly) {
+        QAction *pasteAction = menu.addAction(tr("&Paste"), this, &OutputTextView::paste);
+        pasteAction->setShortcut(QKeySequence::Paste);
+        pasteAction->setEnabled(!QApplication::clipboard()->text().isEmpty());
+        QAction *deleteAction = menu.addAction(tr("Delete"), this, [this] {
+            applyEdit(selectionStart(), selectionEnd(), QString(), false);
+        });
+        deleteAction->setEnabled(hasSelection());
+    }
     menu.addSeparator();
     QAction *all = menu.addAction(tr("Select All"), this, &OutputTextView::selectAll);
     all->setShortcut(QKeySequence::SelectAll);

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QAccessibleEditableTextInterface>
 #include <QAccessibleTextInterface>
 #include <QAccessibleWidget>
 
 class OutputTextView;
 
-// What screen readers and test tools see of the output view: read-only, multi-line text
-// whose characters, selection and caret they can read, and whose selection they can set.
-class OutputTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+// What screen readers and test tools see of the text view: multi-line text whose characters,
+// selection and caret they can read, whose selection they can set, and which they can edit
+// where the user can.
+class OutputTextAccessible : public QAccessibleWidget,
+                             public QAccessibleTextInterface,
+                             public QAccessibleEditableTextInterface
 {
 public:
     explicit OutputTextAccessible(OutputTextView *view);
@@ -38,6 +42,10 @@ public:
     int offsetAtPoint(const QPoint &point) const override;
     void scrollToSubstring(int startIndex, int endIndex) override;
     QString attributes(int offset, int *startOffset, int *endOffset) const override;
+
+    void deleteText(int startOffset, int endOffset) override;
+    void insertText(int offset, const QString &text) override;
+    void replaceText(int startOffset, int endOffset, const QString &text) override;
 
 private:
     OutputTextView *view() const;

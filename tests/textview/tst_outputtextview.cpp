@@ -1,5 +1,5 @@
-#include "app/OutputTextStore.h"
-#include "app/OutputTextView.h"
+#include "textview/OutputTextStore.h"
+#include "textview/OutputTextView.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>

@@ -1,6 +1,6 @@
-#include "app/OutputTextAccessible.h"
+#include "textview/OutputTextAccessible.h"
 
-#include "app/OutputTextView.h"
+#include "textview/OutputTextView.h"
 
 #include <QTextBoundaryFinder>
 
@@ -42,7 +42,8 @@ OutputTextView *OutputTextAccessible::view() const
 QAccessible::State OutputTextAccessible::state() const
 {
     QAccessible::State s = QAccessibleWidget::state();
-    s.readOnly = true;
+    s.readOnly = view()->isReadOnly();
+    s.editable = !view()->isReadOnly();
     s.multiLine = true;
     s.selectableText = true;
     s.focusable = true;
@@ -60,6 +61,8 @@ void *OutputTextAccessible::interface_cast(QAccessible::InterfaceType type)
 {
     if (type == QAccessible::TextInterface)
         return static_cast<QAccessibleTextInterface *>(this);
+    if (type == QAccessible::EditableTextInterface && !view()->isReadOnly())
+        return static_cast<QAccessibleEditableTextInterface *>(this);
     return QAccessibleWidget::interface_cast(type);
 }
 
@@ -234,4 +237,19 @@ QString OutputTextAccessible::attributes(int offset, int *startOffset, int *endO
 {
     *startOffset = *endOffset = offset;
     return QString();
+}
+
+void OutputTextAccessible::deleteText(int startOffset, int endOffset)
+{
+    view()->replaceText(startOffset, endOffset, QString());
+}
+
+void OutputTextAccessible::insertText(int offset, const QString &text)
+{
+    view()->replaceText(offset, offset, text);
+}
+
+void OutputTextAccessible::replaceText(int startOffset, int endOffset, const QString &text)
+{
+    view()->replaceText(startOffset, endOffset, text);
 }
