@@ -166,7 +166,8 @@ void CMainFrame::createActions()
                tr("Start the testing process with KOVA"), tr("Start testing"),
                QStringLiteral("start-testing"))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    // Esc also stops a task run from a dialog, such as the wizard; see takesInputDuringRun.
+    // Esc also stops a run from a dialog, such as the pre-processing dialog; see
+    // takesInputDuringRun.
     addCommand(StopTask, tr("&Stop task\tEsc"), tr("Stop the running task and end its tool"),
                tr("Stop task"), QStringLiteral("stop-task"))
         ->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -581,7 +582,7 @@ bool CMainFrame::isCloseRequest(QObject *receiver, QEvent *event) const
 // Besides a close request, the Stop task command is reachable while a run waits: its toolbar
 // button, its key and the menus, whose other commands are disabled meanwhile. Input reaches a
 // window first and then the widget it is meant for, where it is held or let through. Esc stops
-// the run from any window, also from a dialog that started it, such as the wizard.
+// the run from any window, also from a dialog that started it (pre-processing).
 bool CMainFrame::takesInputDuringRun(QObject *receiver, QEvent *event)
 {
     if (isCloseRequest(receiver, event))
