@@ -226,11 +226,13 @@ void RuleLearner::prepareDomains()
             continue;
         DescriptorDomain &domain = m_domains[d];
         std::set<int> seen;
-        for (const ObjectModel &object : m_world.objects()) {
-            for (const AttributeValue &value : object.values[d]) {
+        for (std::size_t o = 0; o < m_world.objectCount(); ++o) {
+            const ObjectModel object = m_world.object(o);
+            for (int e = 0; e < object.entityCount(); ++e) {
+                const AttributeValue value = object.value(int(d), e);
                 if (!value.present)
                     continue;
-                if (seen.insert(value.symbol).second)
+                if (value.symbol >= 0 && seen.insert(value.symbol).second)
                     domain.symbols.push_back(value.symbol);
                 if (!std::isnan(value.number))
                     domain.sortedValues.push_back(value.number);
@@ -276,17 +278,15 @@ void RuleLearner::prepareExamples(const Condition &target)
     m_random = splitSeed;
     const int head = m_world.descriptorIndex(target.literal.name);
     const int wanted = m_world.symbol(target.value);
-    const auto &objects = m_world.objects();
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        if (head >= 0 && objects[i].value(head, 0).present)
+    for (std::size_t i = 0; i < m_world.objectCount(); ++i) {
+        if (head >= 0 && m_world.ownValue(head, i).present)
             m_examples.push_back(int(i));
     }
     const std::size_t count = m_examples.size();
     m_positive = Bitset(count);
     m_negative = Bitset(count);
     for (std::size_t e = 0; e < count; ++e) {
-        const AttributeValue &value = objects[m_examples[e]].value(head, 0);
-        if (wanted >= 0 && value.symbol == wanted)
+        if (wanted >= 0 && m_world.ownValue(head, std::size_t(m_examples[e])).symbol == wanted)
             m_positive.set(e);
         else
             m_negative.set(e);
@@ -300,16 +300,26 @@ void RuleLearner::prepareExamples(const Condition &target)
         if (descriptors[d].kind == DescriptorKind::Relation)
             continue;
         domain.symbolBits.assign(domain.symbols.size(), Bitset(count));
-        domain.numbers.assign(count, std::numeric_limits<double>::quiet_NaN());
+        std::vector<std::pair<int, int>> local; // symbol, its index in the domain
+        for (std::size_t s = 0; s < domain.symbols.size(); ++s)
+            local.push_back({domain.symbols[s], int(s)});
+        std::sort(local.begin(), local.end());
+        const bool numeric = descriptors[d].kind == DescriptorKind::Numeric;
+        if (numeric)
+            domain.numbers.assign(count, std::numeric_limits<double>::quiet_NaN());
         for (std::size_t e = 0; e < count; ++e) {
-            const AttributeValue &value = objects[m_examples[e]].value(int(d), 0);
+            const AttributeValue value = m_world.ownValue(int(d), std::size_t(m_examples[e]));
             if (!value.present)
                 continue;
-            const auto at = std::find(domain.symbols.begin(), domain.symbols.end(), value.symbol);
-            domain.symbolBits[std::size_t(at - domain.symbols.begin())].set(e);
-            domain.numbers[e] = value.number;
-            if (!std::isnan(value.number))
+            if (value.symbol >= 0) {
+                const auto at = std::lower_bound(local.begin(), local.end(),
+                                                 std::pair<int, int>(value.symbol, -1));
+                domain.symbolBits[std::size_t(at->second)].set(e);
+            }
+            if (numeric && !std::isnan(value.number)) {
+                domain.numbers[e] = value.number;
                 domain.sortedByValue.push_back(int(e));
+            }
         }
         std::stable_sort(domain.sortedByValue.begin(), domain.sortedByValue.end(),
                          [&](int a, int b) { return domain.numbers[a] < domain.numbers[b]; });
@@ -350,9 +360,8 @@ Bitset RuleLearner::conditionBits(const CompiledCondition &condition) const
         }
         return bits;
     }
-    const auto &objects = m_world.objects();
     for (std::size_t e = 0; e < m_examples.size(); ++e) {
-        if (condition.holdsFor(objects[m_examples[e]].value(condition.descriptor, 0)))
+        if (condition.holdsFor(m_world.ownValue(condition.descriptor, std::size_t(m_examples[e]))))
             bits.set(e);
     }
     return bits;
@@ -369,9 +378,8 @@ Bitset RuleLearner::coverOf(const CompiledRule &rule) const
             cover &= conditionBits(c);
         return cover;
     }
-    const auto &objects = m_world.objects();
     for (std::size_t e = 0; e < m_examples.size(); ++e) {
-        if (!rule.covers(objects[m_examples[e]]))
+        if (!rule.covers(m_world.object(std::size_t(m_examples[e]))))
             cover.reset(e);
     }
     return cover;
@@ -392,9 +400,8 @@ RuleLearner::Candidate RuleLearner::extended(const Candidate &parent,
         child.cover &= conditionBits(condition);
         return child;
     }
-    const auto &objects = m_world.objects();
     for (std::size_t e = 0; e < m_examples.size(); ++e) {
-        if (child.cover.test(e) && !child.rule.covers(objects[m_examples[e]]))
+        if (child.cover.test(e) && !child.rule.covers(m_world.object(std::size_t(m_examples[e]))))
             child.cover.reset(e);
     }
     return child;
@@ -729,7 +736,9 @@ CriterionValues RuleLearner::valuesOf(const Candidate &parent, const CompiledCon
         }
         const DescriptorDomain &domain = m_domains[condition.descriptor];
         if (!condition.range) {
-            shares.domain += domain.symbols.empty() ? 1 : 1.0 / double(domain.symbols.size());
+            const std::size_t values =
+                condition.numeric ? domain.sortedValues.size() : domain.symbols.size();
+            shares.domain += values == 0 ? 1 : 1.0 / double(values);
             return;
         }
         const auto &v = domain.sortedValues;
@@ -1207,7 +1216,7 @@ ConceptResult RuleLearner::learn(const Condition &target)
         std::string negatives = "  Negatives:";
         for (std::size_t e = 0; e < m_examples.size(); ++e)
             (m_positive.test(e) ? positives : negatives) +=
-                " " + m_world.objects()[m_examples[e]].id;
+                " " + m_world.object(std::size_t(m_examples[e])).id();
         m_out.both(positives);
         m_out.both(negatives);
     }
@@ -1274,7 +1283,7 @@ ConceptResult RuleLearner::learn(const Condition &target)
                 uncovered.reset(std::size_t(search.seed));
                 ++unreachable;
                 m_out.both("  no acceptable rule covers " +
-                           m_world.objects()[m_examples[std::size_t(search.seed)]].id +
+                           m_world.object(std::size_t(m_examples[std::size_t(search.seed)])).id() +
                            "; it stays uncovered");
                 continue;
             }
