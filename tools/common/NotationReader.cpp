@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string_view>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace tools {
 
@@ -203,22 +204,26 @@ DataObject parseObject(StatementScanner &scanner, const std::string &statement, 
     return object;
 }
 
-void checkFact(const DataFile &data, const std::map<std::string, const Descriptor *> &declared,
-               const Condition &fact, const std::string &where, int line)
+using DeclaredDescriptors = std::unordered_map<std::string, const Descriptor *>;
+
+// `where` names the fact in a message; it is only worked out for a fault.
+template <typename Where>
+void checkFact(const DataFile &data, const DeclaredDescriptors &declared, const Condition &fact,
+               const Where &where, int line)
 {
     auto it = declared.find(fact.literal.name);
     if (it == declared.end())
         return;
     const Descriptor &descriptor = *it->second;
     if (fact.literal.args.size() != descriptor.literal.args.size())
-        throw ToolError(where + " has the wrong number of arguments for " +
+        throw ToolError(where() + " has the wrong number of arguments for " +
                             descriptor.literal.text(),
                         data.path, line);
     if (descriptor.kind == DescriptorKind::Numeric && !isNumberText(fact.value))
-        throw ToolError(where + " needs a number: " + descriptor.literal.name + " is numeric",
+        throw ToolError(where() + " needs a number: " + descriptor.literal.name + " is numeric",
                         data.path, line);
     if (descriptor.kind == DescriptorKind::Relation && fact.value != "true")
-        throw ToolError(where + " needs the value true: " + descriptor.literal.name +
+        throw ToolError(where() + " needs the value true: " + descriptor.literal.name +
                             " is a relation",
                         data.path, line);
 }
@@ -407,9 +412,12 @@ private:
         if (!m_objectFault) {
             try {
                 for (const Condition &fact : object.facts)
-                    checkFact(m_data, m_declared, fact,
-                              "the fact " + fact.text() + " of object \"" + object.id + "\"",
-                              number);
+                    checkFact(
+                        m_data, m_declared, fact,
+                        [&] {
+                            return "the fact " + fact.text() + " of object \"" + object.id + "\"";
+                        },
+                        number);
             } catch (const ToolError &error) {
                 m_objectFault = error;
             }
@@ -435,9 +443,10 @@ private:
             if (m_backgroundFault)
                 continue;
             try {
-                checkFact(m_data, m_declared, m_data.background[from],
-                          "the bk fact " + m_data.background[from].text(),
-                          m_data.backgroundLines[from]);
+                const Condition &fact = m_data.background[from];
+                checkFact(
+                    m_data, m_declared, fact, [&] { return "the bk fact " + fact.text(); },
+                    m_data.backgroundLines[from]);
             } catch (const ToolError &error) {
                 m_backgroundFault = error;
             }
@@ -488,7 +497,7 @@ private:
     bool m_inObjects = false;
     std::string m_conceptText;
     int m_conceptLine = 0; // while a concept list continues over further lines
-    std::map<std::string, const Descriptor *> m_declared;
+    DeclaredDescriptors m_declared;
     std::size_t m_checkedBackground = 0;
     std::optional<ToolError> m_backgroundFault;
     std::optional<ToolError> m_objectFault;

@@ -3,6 +3,7 @@
 #include "Bitset.h"
 #include "CompiledRule.h"
 #include "Criteria.h"
+#include "KeySet.h"
 #include "Notation.h"
 #include "World.h"
 
@@ -110,7 +111,21 @@ private:
         bool heldOut = false;
     };
 
-    struct StepPool; // one search step's refinements
+    // One search step's refinements, counted but not yet built.
+    struct StepPool
+    {
+        std::vector<Proposal> proposals;
+        std::vector<Candidate> built;
+        KeySet *seen = nullptr;
+        std::size_t generated = 0;
+
+        // Whether the rule is new to this search; counts it as generated either way.
+        bool fresh(std::uint64_t key)
+        {
+            ++generated;
+            return seen->insert(key);
+        }
+    };
 
     void prepareDomains();
     void prepareExamples(const tools::Condition &target);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "CompiledRule.h"
+
+#include <cstdint>
+#include <limits>
+
+// What the parts of the rule learner share: rule keys, the split's random numbers, the
+// significance test.
+namespace kova {
+
+inline constexpr double infinity = std::numeric_limits<double>::infinity();
+// Likelihood-ratio statistic a rule that may cover negatives must reach (95 % significance).
+inline constexpr double significance = 3.84;
+
+std::uint64_t mixed(std::uint64_t x);
+// Rules with the same conditions in any order get the same key: the sum of the conditions'.
+std::uint64_t conditionKey(const CompiledCondition &c);
+std::uint64_t ruleKey(const CompiledRule &rule);
+std::uint64_t nextRandom(std::uint64_t &state);
+double likelihoodRatio(double p, double n, double positives, double negatives);
+
+} // namespace kova
