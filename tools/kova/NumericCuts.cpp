@@ -108,20 +108,30 @@ void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int d
     };
     std::vector<Point> points;
     Counts total;
-    for (int e : domain.sortedByValue) {
-        const std::size_t i = std::size_t(e);
-        if (!parent.cover.test(i))
-            continue;
-        Point point{domain.numbers[i], {}};
-        point.counts.poscov = search.uncovered.test(i);
-        point.counts.posiniz = search.positives.test(i);
-        point.counts.negcov = search.negatives.test(i);
-        if (!point.counts.poscov && !point.counts.posiniz && !point.counts.negcov)
-            continue; // held out
+    auto add = [&](double value, bool uncovered, bool positive, bool negative) {
+        if (std::isnan(value) || !(uncovered || positive || negative))
+            return; // no number, or held out
+        Point point{value, {int(uncovered), int(positive), int(negative)}};
         total.poscov += point.counts.poscov;
         total.posiniz += point.counts.posiniz;
         total.negcov += point.counts.negcov;
         points.push_back(point);
+    };
+    if (pool.sparse) {
+        // The few examples the parent covers, sorted here, rather than a pass over them all.
+        for (std::size_t k = 0; k < pool.rows.size(); ++k) {
+            const std::uint8_t tag = pool.tags[k];
+            add(domain.numbers[pool.rows[k]], tag & 1, tag & 2, tag & 4);
+        }
+        std::stable_sort(points.begin(), points.end(),
+                         [](const Point &a, const Point &b) { return a.value < b.value; });
+    } else {
+        for (int e : domain.sortedByValue) {
+            const std::size_t i = std::size_t(e);
+            if (parent.cover.test(i))
+                add(domain.numbers[i], search.uncovered.test(i), search.positives.test(i),
+                    search.negatives.test(i));
+        }
     }
     const bool seeded = search.seed >= 0;
     const double seedValue = seeded && parent.cover.test(std::size_t(search.seed))

@@ -3,8 +3,17 @@
 #include "LearnerMath.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace kova {
+
+namespace {
+
+// A parent covering fewer than one example in this many has its refinements counted over the
+// examples it covers.
+constexpr std::size_t sparseShare = 16;
+
+} // namespace
 
 using tools::Condition;
 using tools::ConditionOp;
@@ -106,6 +115,7 @@ void RuleLearner::refine(const Candidate &parent, int parentIndex, const Search 
 {
     std::vector<Candidate> others; // conditions through related parts, built at once
     const auto &descriptors = m_world.descriptors();
+    gatherCovered(parent, search, pool);
     for (int var = 0; var < parent.rule.varCount(); ++var) {
         const int varType = parent.varTypes[std::size_t(var)];
         for (std::size_t d = 0; d < descriptors.size(); ++d) {
@@ -142,6 +152,35 @@ void RuleLearner::refine(const Candidate &parent, int parentIndex, const Search 
         offerBuilt(std::move(candidate), search, pool);
 }
 
+// Counting a refinement over all the examples costs a pass over bitsets as long as the
+// examples, for every value of every descriptor; once a parent covers few of them, one pass
+// over the examples it covers counts every value of a descriptor at once.
+void RuleLearner::gatherCovered(const Candidate &parent, const Search &search, StepPool &pool) const
+{
+    pool.rows.clear();
+    pool.tags.clear();
+    const std::size_t examples = m_examples.size();
+    pool.sparse = std::size_t(parent.cover.count()) * sparseShare < examples;
+    if (!pool.sparse)
+        return;
+    const auto &cover = parent.cover.words();
+    const auto &uncovered = search.uncovered.words();
+    const auto &positives = search.positives.words();
+    const auto &negatives = search.negatives.words();
+    for (std::size_t w = 0; w < cover.size(); ++w) {
+        std::uint64_t bits = cover[w] & (positives[w] | negatives[w]);
+        while (bits) {
+            const int bit = std::countr_zero(bits);
+            bits &= bits - 1;
+            const std::uint64_t mask = std::uint64_t(1) << bit;
+            pool.rows.push_back(std::uint32_t(w * 64 + std::size_t(bit)));
+            pool.tags.push_back(std::uint8_t((uncovered[w] & mask ? 1 : 0) |
+                                             (positives[w] & mask ? 2 : 0) |
+                                             (negatives[w] & mask ? 4 : 0)));
+        }
+    }
+}
+
 void RuleLearner::proposeNominal(const Candidate &parent, int parentIndex, int descriptor,
                                  const Search &search, StepPool &pool) const
 {
@@ -149,6 +188,20 @@ void RuleLearner::proposeNominal(const Candidate &parent, int parentIndex, int d
     const std::uint64_t *const sets[3] = {search.uncovered.words().data(),
                                           search.positives.words().data(),
                                           search.negatives.words().data()};
+    const bool tallied = pool.sparse && !domain.codes.empty();
+    if (tallied) {
+        pool.tallies.assign(domain.symbols.size(), {0, 0, 0});
+        for (std::size_t k = 0; k < pool.rows.size(); ++k) {
+            const std::uint16_t code = domain.codes[pool.rows[k]];
+            if (code == 0)
+                continue;
+            const std::uint8_t tag = pool.tags[k];
+            std::array<int, 3> &tally = pool.tallies[code - 1u];
+            tally[0] += tag & 1;
+            tally[1] += (tag >> 1) & 1;
+            tally[2] += (tag >> 2) & 1;
+        }
+    }
     for (std::size_t s = 0; s < domain.symbols.size(); ++s) {
         Proposal proposal;
         proposal.parent = parentIndex;
@@ -162,8 +215,11 @@ void RuleLearner::proposeNominal(const Candidate &parent, int parentIndex, int d
             !(parent.cover.test(std::size_t(search.seed)) && bits.test(std::size_t(search.seed))))
             continue;
         int counts[3] = {0, 0, 0};
-        popcountWithin(parent.cover.words().data(), bits.words().data(), sets, bits.words().size(),
-                       counts);
+        if (tallied)
+            std::copy(pool.tallies[s].begin(), pool.tallies[s].end(), counts);
+        else
+            popcountWithin(parent.cover.words().data(), bits.words().data(), sets,
+                           bits.words().size(), counts);
         proposal.poscov = counts[0];
         proposal.posiniz = counts[1];
         proposal.negcov = counts[2];

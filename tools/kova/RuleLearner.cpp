@@ -110,6 +110,9 @@ void RuleLearner::prepareExamples(const Condition &target)
             local.push_back({domain.symbols[s], int(s)});
         std::sort(local.begin(), local.end());
         const bool numeric = descriptors[d].kind == DescriptorKind::Numeric;
+        domain.codes.clear();
+        if (descriptors[d].kind == DescriptorKind::Nominal && domain.symbols.size() < 0xffff)
+            domain.codes.assign(count, 0);
         if (numeric)
             domain.numbers.assign(count, std::numeric_limits<double>::quiet_NaN());
         for (std::size_t e = 0; e < count; ++e) {
@@ -120,6 +123,8 @@ void RuleLearner::prepareExamples(const Condition &target)
                 const auto at = std::lower_bound(local.begin(), local.end(),
                                                  std::pair<int, int>(value.symbol, -1));
                 domain.symbolBits[std::size_t(at->second)].set(e);
+                if (!domain.codes.empty())
+                    domain.codes[e] = std::uint16_t(at->second + 1);
             }
             if (numeric && !std::isnan(value.number)) {
                 domain.numbers[e] = value.number;

@@ -7,6 +7,7 @@
 #include "Notation.h"
 #include "World.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -85,8 +86,9 @@ private:
         double high = 0;
         // Over the current target's examples, for conditions on the head's variable.
         std::vector<Bitset> symbolBits;
-        std::vector<double> numbers;    // per example, NaN when it has none
-        std::vector<int> sortedByValue; // the examples with a number, by increasing value
+        std::vector<std::uint16_t> codes; // per example, the value's index + 1, 0 when none
+        std::vector<double> numbers;      // per example, NaN when it has none
+        std::vector<int> sortedByValue;   // the examples with a number, by increasing value
     };
 
     // The examples a search counts: with consistent(0) the growing part of the split.
@@ -118,6 +120,13 @@ private:
         std::vector<Candidate> built;
         KeySet *seen = nullptr;
         std::size_t generated = 0;
+        // When a parent covers few examples, its refinements are counted over those alone:
+        // the examples the search counts, each with its sets (1 uncovered, 2 positive, 4
+        // negative), and a tally per value of one descriptor.
+        bool sparse = false;
+        std::vector<std::uint32_t> rows;
+        std::vector<std::uint8_t> tags;
+        std::vector<std::array<int, 3>> tallies;
 
         // Whether the rule is new to this search; counts it as generated either way.
         bool fresh(std::uint64_t key)
@@ -135,6 +144,7 @@ private:
     Candidate emptyCandidate() const;
     void refine(const Candidate &parent, int parentIndex, const Search &search,
                 StepPool &pool) const;
+    void gatherCovered(const Candidate &parent, const Search &search, StepPool &pool) const;
     void proposeNominal(const Candidate &parent, int parentIndex, int descriptor,
                         const Search &search, StepPool &pool) const;
     void proposeNumeric(const Candidate &parent, int parentIndex, int descriptor, int existing,
