@@ -33,22 +33,55 @@ constexpr int attributes = 20;
 constexpr int values = 3;
 const char *const classes[] = {"a", "b", "c"};
 
-// The rule set the data follows; the regions do not overlap, and class c is the rest.
-int classOf(const std::vector<int> &x)
+// The rule set the data follows; the regions do not overlap, and class c is the rest. Each
+// generator seed but the first renames the attributes and their values, so that the rules
+// stand on other attributes and ties between conditions fall otherwise.
+struct KnownRules
 {
-    if (x[0] == 0 && x[1] == 0)
-        return 0;
-    if (x[0] == 1 && x[2] == 2)
-        return 0;
-    if (x[0] == 2 && x[3] == 1)
-        return 1;
-    if (x[0] == 0 && x[1] == 1 && x[4] == 0)
-        return 1;
-    return 2;
-}
+    std::vector<int> attribute;          // the attribute that stands for a1, a2, ...
+    std::vector<std::vector<int>> value; // per attribute, the value that stands for v0, v1, v2
+
+    explicit KnownRules(int seed)
+        : attribute(attributes)
+        , value(attributes, std::vector<int>(values))
+    {
+        for (int a = 0; a < attributes; ++a)
+            attribute[std::size_t(a)] = a;
+        for (auto &v : value) {
+            for (int i = 0; i < values; ++i)
+                v[std::size_t(i)] = i;
+        }
+        if (seed <= 1)
+            return;
+        std::mt19937_64 random(std::uint64_t(seed) * 104729);
+        std::shuffle(attribute.begin(), attribute.end(), random);
+        for (auto &v : value)
+            std::shuffle(v.begin(), v.end(), random);
+    }
+
+    bool is(const std::vector<int> &x, int a, int v) const
+    {
+        const std::size_t at = std::size_t(attribute[std::size_t(a)]);
+        return x[at] == value[at][std::size_t(v)];
+    }
+
+    int classOf(const std::vector<int> &x) const
+    {
+        if (is(x, 0, 0) && is(x, 1, 0))
+            return 0;
+        if (is(x, 0, 1) && is(x, 2, 2))
+            return 0;
+        if (is(x, 0, 2) && is(x, 3, 1))
+            return 1;
+        if (is(x, 0, 0) && is(x, 1, 1) && is(x, 4, 0))
+            return 1;
+        return 2;
+    }
+};
 
 const char *knownRules = "a :- a1=v0, a2=v0;  a :- a1=v1, a3=v2;  b :- a1=v2, a4=v1;  "
-                         "b :- a1=v0, a2=v1, a5=v0;  c otherwise";
+                         "b :- a1=v0, a2=v1, a5=v0;  c otherwise (seeds after the first rename "
+                         "the attributes and values)";
 
 struct Options
 {
@@ -67,7 +100,7 @@ struct Options
 // The objects of one generated set, each as its attribute values and its class.
 using Rows = std::vector<std::pair<std::vector<int>, int>>;
 
-Rows generate(int objects, double noise, std::uint64_t seed)
+Rows generate(const KnownRules &rules, int objects, double noise, std::uint64_t seed)
 {
     std::mt19937_64 random(seed);
     std::uniform_int_distribution<int> value(0, values - 1);
@@ -77,7 +110,7 @@ Rows generate(int objects, double noise, std::uint64_t seed)
     for (auto &[x, label] : rows) {
         for (int &v : x)
             v = value(random);
-        label = classOf(x);
+        label = rules.classOf(x);
         if (share(random) < noise)
             label = (label + otherClass(random)) % 3;
     }
@@ -244,12 +277,6 @@ int main(int argc, char **argv)
     }
     const fs::path work = pattern;
     const std::string portText = std::to_string(port);
-    const Rows test = generate(options.testObjects, 0, 1);
-    if (!writeData(work / "test.dat", test, options.consistent) ||
-        (!options.weka.empty() && !writeArff(work / "test.arff", test))) {
-        std::cerr << "cannot write the test set" << std::endl;
-        return 1;
-    }
     std::printf("KOVA %s; %d attributes of %d values, 3 classes, %.0f %% class noise in "
                 "training, consistent(%d), %d clean test objects, %d seeds, %d runs\n"
                 "known rules: %s\n",
@@ -259,13 +286,19 @@ int main(int argc, char **argv)
     std::printf("%8s %5s %6s %9s %8s  %-20s %-20s %s\n", "objects", "seed", "rules", "literals",
                 "accuracy", "learning s", "processor s", "peak MB");
     int failures = 0;
-    for (std::size_t s = 0; s < options.sizes.size(); ++s) {
-        const int size = options.sizes[s];
+    for (const int size : options.sizes) {
         std::vector<double> accuracies;
         for (int seed = 1; seed <= options.seeds; ++seed) {
             const std::string stem = "train" + std::to_string(size) + "s" + std::to_string(seed);
-            const Rows rows =
-                generate(size, options.noise, std::uint64_t(size) * 7919 + std::uint64_t(seed - 1));
+            const KnownRules known(seed);
+            const Rows test = generate(known, options.testObjects, 0, 1);
+            if (!writeData(work / "test.dat", test, options.consistent) ||
+                (!options.weka.empty() && !writeArff(work / "test.arff", test))) {
+                std::cerr << "cannot write the test set" << std::endl;
+                return 1;
+            }
+            const Rows rows = generate(known, size, options.noise,
+                                       std::uint64_t(size) * 7919 + std::uint64_t(seed - 1));
             if (!writeData(work / (stem + ".dat"), rows, options.consistent) ||
                 (!options.weka.empty() && !writeArff(work / (stem + ".arff"), rows))) {
                 std::cerr << "cannot write " << stem << std::endl;

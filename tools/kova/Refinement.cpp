@@ -167,16 +167,30 @@ void RuleLearner::gatherCovered(const Candidate &parent, const Search &search, S
     const auto &uncovered = search.uncovered.words();
     const auto &positives = search.positives.words();
     const auto &negatives = search.negatives.words();
+    pool.tallies.assign(m_tallySize, {0, 0, 0});
+    std::vector<std::size_t> offsets;
+    for (const DescriptorDomain &domain : m_domains) {
+        if (domain.codeColumn >= 0)
+            offsets.push_back(domain.tallyOffset);
+    }
     for (std::size_t w = 0; w < cover.size(); ++w) {
         std::uint64_t bits = cover[w] & (positives[w] | negatives[w]);
         while (bits) {
             const int bit = std::countr_zero(bits);
             bits &= bits - 1;
             const std::uint64_t mask = std::uint64_t(1) << bit;
-            pool.rows.push_back(std::uint32_t(w * 64 + std::size_t(bit)));
-            pool.tags.push_back(std::uint8_t((uncovered[w] & mask ? 1 : 0) |
-                                             (positives[w] & mask ? 2 : 0) |
-                                             (negatives[w] & mask ? 4 : 0)));
+            const std::size_t row = w * 64 + std::size_t(bit);
+            const std::uint8_t tag =
+                std::uint8_t((uncovered[w] & mask ? 1 : 0) | (positives[w] & mask ? 2 : 0) |
+                             (negatives[w] & mask ? 4 : 0));
+            pool.rows.push_back(std::uint32_t(row));
+            pool.tags.push_back(tag);
+            // The example's codes lie side by side: one pass over them tallies every
+            // descriptor.
+            const std::size_t set = tag & 1 ? 0 : tag & 2 ? 1 : 2;
+            const std::uint8_t *codes = m_rowCodes.data() + row * m_codedColumns;
+            for (std::size_t c = 0; c < offsets.size(); ++c)
+                ++pool.tallies[offsets[c] + codes[c]][set];
         }
     }
 }
@@ -188,20 +202,7 @@ void RuleLearner::proposeNominal(const Candidate &parent, int parentIndex, int d
     const std::uint64_t *const sets[3] = {search.uncovered.words().data(),
                                           search.positives.words().data(),
                                           search.negatives.words().data()};
-    const bool tallied = pool.sparse && !domain.codes.empty();
-    if (tallied) {
-        pool.tallies.assign(domain.symbols.size(), {0, 0, 0});
-        for (std::size_t k = 0; k < pool.rows.size(); ++k) {
-            const std::uint16_t code = domain.codes[pool.rows[k]];
-            if (code == 0)
-                continue;
-            const std::uint8_t tag = pool.tags[k];
-            std::array<int, 3> &tally = pool.tallies[code - 1u];
-            tally[0] += tag & 1;
-            tally[1] += (tag >> 1) & 1;
-            tally[2] += (tag >> 2) & 1;
-        }
-    }
+    const bool tallied = pool.sparse && domain.codeColumn >= 0;
     for (std::size_t s = 0; s < domain.symbols.size(); ++s) {
         Proposal proposal;
         proposal.parent = parentIndex;
@@ -214,15 +215,20 @@ void RuleLearner::proposeNominal(const Candidate &parent, int parentIndex, int d
         if (search.seed >= 0 &&
             !(parent.cover.test(std::size_t(search.seed)) && bits.test(std::size_t(search.seed))))
             continue;
-        int counts[3] = {0, 0, 0};
-        if (tallied)
-            std::copy(pool.tallies[s].begin(), pool.tallies[s].end(), counts);
-        else
+        int known[3] = {0, 0, 0};
+        if (tallied) {
+            // Uncovered positives, the other positives and the negatives with the value.
+            const std::array<int, 3> &tally = pool.tallies[domain.tallyOffset + s + 1];
+            known[0] = tally[0];
+            known[1] = tally[0] + tally[1];
+            known[2] = tally[2];
+        } else {
             popcountWithin(parent.cover.words().data(), bits.words().data(), sets,
-                           bits.words().size(), counts);
-        proposal.poscov = counts[0];
-        proposal.posiniz = counts[1];
-        proposal.negcov = counts[2];
+                           bits.words().size(), known);
+        }
+        proposal.poscov = known[0];
+        proposal.posiniz = known[1];
+        proposal.negcov = known[2];
         if (proposal.poscov == 0)
             continue;
         proposal.values = valuesOf(parent, &proposal.condition, -1, proposal.poscov,

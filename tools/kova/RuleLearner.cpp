@@ -97,6 +97,18 @@ void RuleLearner::prepareExamples(const Condition &target)
             m_negative.set(e);
     }
     const auto &descriptors = m_world.descriptors();
+    m_codedColumns = 0;
+    m_tallySize = 0;
+    for (std::size_t d = 0; d < descriptors.size(); ++d) {
+        DescriptorDomain &domain = m_domains[d];
+        domain.codeColumn = -1;
+        if (descriptors[d].kind != DescriptorKind::Nominal || domain.symbols.size() >= 255)
+            continue;
+        domain.codeColumn = int(m_codedColumns++);
+        domain.tallyOffset = m_tallySize;
+        m_tallySize += domain.symbols.size() + 1;
+    }
+    m_rowCodes.assign(count * m_codedColumns, 0);
     for (std::size_t d = 0; d < descriptors.size(); ++d) {
         DescriptorDomain &domain = m_domains[d];
         domain.symbolBits.clear();
@@ -110,9 +122,6 @@ void RuleLearner::prepareExamples(const Condition &target)
             local.push_back({domain.symbols[s], int(s)});
         std::sort(local.begin(), local.end());
         const bool numeric = descriptors[d].kind == DescriptorKind::Numeric;
-        domain.codes.clear();
-        if (descriptors[d].kind == DescriptorKind::Nominal && domain.symbols.size() < 0xffff)
-            domain.codes.assign(count, 0);
         if (numeric)
             domain.numbers.assign(count, std::numeric_limits<double>::quiet_NaN());
         for (std::size_t e = 0; e < count; ++e) {
@@ -123,8 +132,9 @@ void RuleLearner::prepareExamples(const Condition &target)
                 const auto at = std::lower_bound(local.begin(), local.end(),
                                                  std::pair<int, int>(value.symbol, -1));
                 domain.symbolBits[std::size_t(at->second)].set(e);
-                if (!domain.codes.empty())
-                    domain.codes[e] = std::uint16_t(at->second + 1);
+                if (domain.codeColumn >= 0)
+                    m_rowCodes[e * m_codedColumns + std::size_t(domain.codeColumn)] =
+                        std::uint8_t(at->second + 1);
             }
             if (numeric && !std::isnan(value.number)) {
                 domain.numbers[e] = value.number;

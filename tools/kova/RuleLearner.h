@@ -86,9 +86,10 @@ private:
         double high = 0;
         // Over the current target's examples, for conditions on the head's variable.
         std::vector<Bitset> symbolBits;
-        std::vector<std::uint16_t> codes; // per example, the value's index + 1, 0 when none
-        std::vector<double> numbers;      // per example, NaN when it has none
-        std::vector<int> sortedByValue;   // the examples with a number, by increasing value
+        int codeColumn = -1; // in the row store, for nominal descriptors of few values
+        std::size_t tallyOffset = 0;
+        std::vector<double> numbers;    // per example, NaN when it has none
+        std::vector<int> sortedByValue; // the examples with a number, by increasing value
     };
 
     // The examples a search counts: with consistent(0) the growing part of the split.
@@ -122,7 +123,8 @@ private:
         std::size_t generated = 0;
         // When a parent covers few examples, its refinements are counted over those alone:
         // the examples the search counts, each with its sets (1 uncovered, 2 positive, 4
-        // negative), and a tally per value of one descriptor.
+        // negative), and for each value of each coded descriptor the uncovered, the other
+        // positive and the negative examples among them.
         bool sparse = false;
         std::vector<std::uint32_t> rows;
         std::vector<std::uint8_t> tags;
@@ -195,6 +197,11 @@ private:
     std::vector<int> m_examples; // object indexes
     Bitset m_positive;
     Bitset m_negative;
+    // The row store: per example, the value codes (index + 1, 0 for none) of the nominal
+    // descriptors with fewer than 255 values, side by side.
+    std::vector<std::uint8_t> m_rowCodes;
+    std::size_t m_codedColumns = 0;
+    std::size_t m_tallySize = 0;
     int m_maxVars = 4;
     int m_maxDepth = 12;
     std::uint64_t m_random = 0;  // the split's shuffle, the same on every run
