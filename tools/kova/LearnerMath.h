@@ -12,6 +12,9 @@ namespace kova {
 inline constexpr double infinity = std::numeric_limits<double>::infinity();
 // Likelihood-ratio statistic a rule that may cover negatives must reach (95 % significance).
 inline constexpr double significance = 3.84;
+// A rule that fails on fewer held-out examples than this may fail by the luck of the split:
+// a few more splits are tried before a concept's learning ends.
+inline constexpr int thinEvidence = 4;
 
 std::uint64_t mixed(std::uint64_t x);
 // Rules with the same conditions in any order get the same key: the sum of the conditions'.

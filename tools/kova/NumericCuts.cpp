@@ -145,9 +145,14 @@ void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int d
         proposal.replaced = existing;
         proposal.key =
             parent.key + conditionKey(condition) - (existing >= 0 ? conditionKey(base) : 0);
-        if (!pool.fresh(proposal.key) || counts.poscov == 0)
+        // A rule met again is counted the same: one that is dropped here needs no place
+        // among the rules met, which a search over many cuts fills fast.
+        if (counts.poscov == 0 ||
+            (seeded && !(seedValue >= condition.low && seedValue <= condition.high))) {
+            ++pool.generated;
             return;
-        if (seeded && !(seedValue >= condition.low && seedValue <= condition.high))
+        }
+        if (!pool.fresh(proposal.key))
             return;
         proposal.poscov = counts.poscov;
         proposal.posiniz = counts.posiniz;

@@ -146,7 +146,10 @@ bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &unco
     const double others = m_negative.count();
     const double p = chosen.poscov;
     const double n = chosen.negcov;
-    if (bestP - bar * (bestP + bestN) > 0 && p / (p + n) > all / (all + others) &&
+    // A rule right on a single held-out example, where the held-out part has positives
+    // enough to show more, proves nothing: searched long enough, noise fits that too.
+    const bool oneExample = bestP + bestN == 1 && positives.count() >= 2 * thinEvidence;
+    if (!oneExample && bestP - bar * (bestP + bestN) > 0 && p / (p + n) > all / (all + others) &&
         likelihoodRatio(p, n, all, others) >= significance)
         return true;
     evidence = bestP + bestN;

@@ -18,9 +18,6 @@ using tools::DescriptorKind;
 namespace {
 
 constexpr std::uint64_t splitSeed = 0x6b6f7661u;
-// A rule that fails on fewer held-out examples than this may fail by the luck of the split:
-// a few more splits are tried before a concept's learning ends.
-constexpr int thinEvidence = 4;
 constexpr int splitsTried = 3;
 
 tools::Criterion criterion(const char *name, bool maximise, double tolerance)

@@ -35,6 +35,7 @@ bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
     const std::size_t maxstar = std::size_t(m_data.settings.maxstar);
     const std::size_t maxPs = std::size_t(m_data.settings.maxPs);
     KeySet seen;
+    StepPool pool;
     std::vector<Candidate> star;
     std::vector<Candidate> beam;
     bool literalStart = false;
@@ -52,7 +53,10 @@ bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
         literalStart = true;
     }
     for (int depth = 1; depth <= m_maxDepth && (literalStart || !beam.empty()); ++depth) {
-        StepPool pool;
+        // One pool for every step: its buffers keep their room from one step to the next.
+        pool.proposals.clear();
+        pool.built.clear();
+        pool.generated = 0;
         pool.seen = &seen;
         if (literalStart) {
             for (const Candidate &start : search.start)
