@@ -4,7 +4,8 @@
 // among them) for several generator seeds and recognises a test set whose labels are clean.
 // Prints, per size and seed, the rules and literals learned, the test accuracy, the learning
 // time (median and range of several runs), the processor time and the peak memory of the
-// learning process; then, per size, the accuracy over the seeds.
+// learning process, and the part of the time after the data file was read (KOVA's report says
+// how long reading took); then, per size, the accuracy over the seeds.
 //
 // With --weka JAR, Weka's J48 (and with --jrip also JRip) learns the same training file,
 // written as ARFF, and is tested on the same test set: its training time as Weka reports it,
@@ -180,7 +181,23 @@ struct Figures
     std::vector<double> times;
     std::vector<double> processorTimes;
     std::vector<double> peaks;
+    std::vector<double> learningOnly; // the run's time less the reading of the data file
 };
+
+// "Data file read in 1.23 s" and "time: 4.56 s" of KOVA's report: the time after the reading.
+bool readLearningOnly(const std::string &report, double &seconds)
+{
+    const std::size_t read = report.find("Data file read in ");
+    const std::size_t total = report.find(", time: ");
+    double reading = 0;
+    double whole = 0;
+    if (read == std::string::npos || total == std::string::npos ||
+        std::sscanf(report.c_str() + read, "Data file read in %lf", &reading) != 1 ||
+        std::sscanf(report.c_str() + total, ", time: %lf", &whole) != 1)
+        return false;
+    seconds = whole - reading;
+    return true;
+}
 
 bool learnAndTest(const Options &options, const std::string &port, const fs::path &work,
                   const std::string &stem, Figures &figures)
@@ -193,6 +210,9 @@ bool learnAndTest(const Options &options, const std::string &port, const fs::pat
         figures.times.push_back(secondsSince(started));
         figures.processorTimes.push_back(usage.processorSeconds);
         figures.peaks.push_back(usage.peakMegabytes);
+        double learning = 0;
+        if (readLearningOnly(readAll(work / (stem + ".out")), learning))
+            figures.learningOnly.push_back(learning);
     }
     int correct = 0;
     int total = 0;
@@ -283,8 +303,8 @@ int main(int argc, char **argv)
                 options.kova.c_str(), attributes, values, options.noise * 100,
                 options.consistent ? 1 : 0, options.testObjects, options.seeds, options.runs,
                 knownRules);
-    std::printf("%8s %5s %6s %9s %8s  %-20s %-20s %s\n", "objects", "seed", "rules", "literals",
-                "accuracy", "learning s", "processor s", "peak MB");
+    std::printf("%8s %5s %6s %9s %8s  %-20s %-20s %-24s %s\n", "objects", "seed", "rules",
+                "literals", "accuracy", "learning s", "processor s", "peak MB", "after reading s");
     int failures = 0;
     for (const int size : options.sizes) {
         std::vector<double> accuracies;
@@ -311,10 +331,12 @@ int main(int argc, char **argv)
                 continue;
             }
             accuracies.push_back(figures.accuracy);
-            std::printf("%8d %5d %6d %9d %7.2f%%  %-20s %-20s %-24s\n", size, seed, figures.rules,
-                        figures.literals, figures.accuracy, medianAndRange(figures.times).c_str(),
+            std::printf("%8d %5d %6d %9d %7.2f%%  %-20s %-20s %-24s %s\n", size, seed,
+                        figures.rules, figures.literals, figures.accuracy,
+                        medianAndRange(figures.times).c_str(),
                         medianAndRange(figures.processorTimes).c_str(),
-                        medianAndRange(figures.peaks).c_str());
+                        medianAndRange(figures.peaks).c_str(),
+                        medianAndRange(figures.learningOnly).c_str());
             std::fflush(stdout);
             if (!options.weka.empty()) {
                 runWeka(options, "weka.classifiers.trees.J48", work, stem);

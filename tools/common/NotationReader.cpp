@@ -402,6 +402,8 @@ private:
             throw ToolError("only object statements may follow the first object(: \"" + statement +
                             "\"");
         DataObject object = parseObject(scanner, statement, number);
+        if (m_sink)
+            object.text.clear(); // what a copy of the file needs, and a sink makes no copy
         scanner.expect(")");
         scanner.expect(".");
         scanner.expectEnd();

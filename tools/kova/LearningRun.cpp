@@ -128,6 +128,16 @@ std::string ruleFileText(const tools::DataFile &data, const World &world,
     return text;
 }
 
+// The time since `started`, with two decimals.
+std::string secondsText(std::chrono::steady_clock::time_point started)
+{
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+
 } // namespace
 
 int runLearning(const std::string &base, tools::ToolSession &session)
@@ -142,6 +152,7 @@ int runLearning(const std::string &base, tools::ToolSession &session)
     try {
         tools::DataFile data;
         const World world = World::read(dataPath, data);
+        out.report("Data file read in " + secondsText(started) + " s");
         checkLearnable(data, world);
         reportParameters(data, out);
         if (data.settings.verbosity[0])
@@ -159,12 +170,8 @@ int runLearning(const std::string &base, tools::ToolSession &session)
             }
         }
         tools::writeFileAtomically(rulePath, ruleFileText(data, world, results));
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        char time[32];
-        std::snprintf(time, sizeof time, "%.2f", seconds);
         out.both("Rules: " + std::to_string(rules) + ", literals: " + std::to_string(literals) +
-                 ", time: " + time + " s");
+                 ", time: " + secondsText(started) + " s");
         out.both("Rule file: " + rulePath);
         out.both("End of the learning process");
         tools::writeFileAtomically(reportPath, out.text());

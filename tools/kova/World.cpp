@@ -117,7 +117,8 @@ int World::descriptorOf(const std::string &name, int arity, std::size_t position
 
 void World::addObject(const tools::DataObject &statement)
 {
-    std::vector<std::string_view> entities{statement.id};
+    std::vector<std::string_view> &entities = m_entityNames;
+    entities.assign(1, statement.id);
     auto entity = [&](const std::string &id) {
         const auto at = std::find(entities.begin(), entities.end(), std::string_view(id));
         if (at != entities.end())
@@ -130,7 +131,8 @@ void World::addObject(const tools::DataObject &statement)
         return i < statement.facts.size() ? statement.facts[i]
                                           : m_background[i - statement.facts.size()];
     };
-    std::vector<int> descriptors(factCount);
+    std::vector<int> &descriptors = m_objectDescriptors;
+    descriptors.resize(factCount);
     for (std::size_t i = 0; i < factCount; ++i) {
         const Condition &fact = factAt(i);
         descriptors[i] = descriptorOf(fact.literal.name, int(fact.literal.args.size()), i);
@@ -158,7 +160,7 @@ void World::addObject(const tools::DataObject &statement)
             if (!isConcept(d))
                 continue;
         }
-        column.symbols[subject] = internSymbol(fact.value);
+        column.symbols[subject] = symbolOf(column, fact.value);
     }
     for (Column &column : m_columns) {
         if (column.links.empty() || column.links.back().first < first)
@@ -232,6 +234,21 @@ AttributeValue World::valueAt(int descriptor, std::size_t entity) const
         value.present = value.present || !std::isnan(value.number);
     }
     return value;
+}
+
+// A descriptor has few values in most files: the ones met lately are tried first.
+int World::symbolOf(Column &column, const std::string &word)
+{
+    for (int symbol : column.recent) {
+        if (m_words[std::size_t(symbol)] == word)
+            return symbol;
+    }
+    const int symbol = internSymbol(word);
+    if (column.recent.size() < recentSymbols)
+        column.recent.push_back(symbol);
+    else
+        column.recent[std::size_t(symbol) % recentSymbols] = symbol;
+    return symbol;
 }
 
 int World::addDescriptor(const std::string &name, int arity)

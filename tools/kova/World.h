@@ -8,6 +8,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -105,7 +106,9 @@ private:
         std::vector<std::int32_t> symbols; // -1 when absent
         std::vector<double> numbers;       // NaN when absent
         std::vector<Link> links;           // relations, in the order of their first part
+        std::vector<int> recent;           // symbols met lately
     };
+    static constexpr std::size_t recentSymbols = 8;
 
     int addDescriptor(const std::string &name, int arity);
     int internType(const std::string &type);
@@ -113,6 +116,7 @@ private:
     AttributeValue valueAt(int descriptor, std::size_t entity) const;
     bool holdsNumbers(int descriptor) const;
     bool isConcept(int descriptor) const;
+    int symbolOf(Column &column, const std::string &word);
     void grow();
 
     std::vector<DescriptorInfo> m_descriptors;
@@ -127,6 +131,8 @@ private:
     std::vector<Column> m_columns;
     std::size_t m_entities = 0;
     std::vector<int> m_factDescriptors; // the descriptor of the fact at each position, last seen
+    std::vector<std::string_view> m_entityNames; // of the object being added
+    std::vector<int> m_objectDescriptors;        // of its facts
     int m_objectType = -1;
 };
 
