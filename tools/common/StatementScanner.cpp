@@ -102,6 +102,9 @@ StatementScanner::StatementScanner(std::string_view text)
 
 bool StatementScanner::peek(std::string_view token) const
 {
+    // Most tokens are one character, met several times in every fact of every object.
+    if (token.size() == 1)
+        return m_pos < m_text.size() && m_text[m_pos] == token[0];
     return m_text.substr(m_pos, token.size()) == token;
 }
 
