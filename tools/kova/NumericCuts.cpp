@@ -9,8 +9,6 @@
 
 namespace kova {
 
-using tools::Condition;
-using tools::ConditionOp;
 using tools::DescriptorKind;
 
 namespace {

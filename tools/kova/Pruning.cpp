@@ -7,10 +7,6 @@
 
 namespace kova {
 
-using tools::Condition;
-using tools::ConditionOp;
-using tools::DescriptorKind;
-
 namespace {
 
 // The share of the examples a rule's search with consistent(0) keeps aside, in thirds.

@@ -15,8 +15,6 @@ constexpr std::size_t sparseShare = 16;
 
 } // namespace
 
-using tools::Condition;
-using tools::ConditionOp;
 using tools::DescriptorKind;
 
 RuleLearner::Candidate RuleLearner::emptyCandidate() const

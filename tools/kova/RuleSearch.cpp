@@ -8,10 +8,6 @@
 
 namespace kova {
 
-using tools::Condition;
-using tools::ConditionOp;
-using tools::DescriptorKind;
-
 namespace {
 
 constexpr std::size_t listedPerStep = 20;
