@@ -93,6 +93,24 @@ void RuleLearner::prepareExamples(const Condition &target)
         else
             m_negative.set(e);
     }
+    // Concepts of one descriptor have the same examples: their store is made once.
+    if (head != m_indexedHead) {
+        m_indexedHead = head;
+        indexExamples();
+    }
+    int mostFrequent = 0;
+    if (head >= 0) {
+        for (const Bitset &objectsOfValue : m_domains[std::size_t(head)].symbolBits)
+            mostFrequent = std::max(mostFrequent, objectsOfValue.count());
+    }
+    m_guessShare = count > 0 ? std::min(0.5, double(mostFrequent) / double(count)) : 0.5;
+}
+
+// The row store of the examples, and per descriptor the bits of each value and the examples
+// in the order of their numbers.
+void RuleLearner::indexExamples()
+{
+    const std::size_t count = m_examples.size();
     const auto &descriptors = m_world.descriptors();
     m_codedColumns = 0;
     m_tallySize = 0;
@@ -141,12 +159,6 @@ void RuleLearner::prepareExamples(const Condition &target)
         std::stable_sort(domain.sortedByValue.begin(), domain.sortedByValue.end(),
                          [&](int a, int b) { return domain.numbers[a] < domain.numbers[b]; });
     }
-    int mostFrequent = 0;
-    if (head >= 0) {
-        for (const Bitset &objectsOfValue : m_domains[std::size_t(head)].symbolBits)
-            mostFrequent = std::max(mostFrequent, objectsOfValue.count());
-    }
-    m_guessShare = count > 0 ? std::min(0.5, double(mostFrequent) / double(count)) : 0.5;
 }
 
 RuleLearner::Candidate RuleLearner::fromStartingConditions(const std::vector<Condition> &conditions,

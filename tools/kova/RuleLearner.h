@@ -140,6 +140,7 @@ private:
 
     void prepareDomains();
     void prepareExamples(const tools::Condition &target);
+    void indexExamples();
     bool typeMatches(int descriptorType, int varType) const;
     bool isConceptDescriptor(int descriptor) const;
 
@@ -202,6 +203,7 @@ private:
     std::vector<std::uint8_t> m_rowCodes;
     std::size_t m_codedColumns = 0;
     std::size_t m_tallySize = 0;
+    int m_indexedHead = -2; // the descriptor whose examples the store holds
     int m_maxVars = 4;
     int m_maxDepth = 12;
     std::uint64_t m_random = 0;  // the split's shuffle, the same on every run
