@@ -161,15 +161,22 @@ Table confusionTable(const CrossValidationFigures &figures)
 
 QString toTabSeparated(const QList<FoldResult> &folds, const CrossValidationFigures &figures)
 {
-    return joined({foldTable(folds, figures), confusionTable(figures)}, tabCell, QLatin1Char('\t'),
-                  QStringLiteral("\n"));
+    return tablesToTabSeparated({foldTable(folds, figures), confusionTable(figures)});
 }
 
 QByteArray toCsv(const QList<FoldResult> &folds, const CrossValidationFigures &figures)
 {
-    return joined({foldTable(folds, figures), confusionTable(figures)}, csvCell, QLatin1Char(','),
-                  QStringLiteral("\r\n"))
-        .toUtf8();
+    return tablesToCsv({foldTable(folds, figures), confusionTable(figures)});
+}
+
+QString tablesToTabSeparated(const QList<Table> &tables)
+{
+    return joined(tables, tabCell, QLatin1Char('\t'), QStringLiteral("\n"));
+}
+
+QByteArray tablesToCsv(const QList<Table> &tables)
+{
+    return joined(tables, csvCell, QLatin1Char(','), QStringLiteral("\r\n")).toUtf8();
 }
 
 } // namespace CrossValidationTables

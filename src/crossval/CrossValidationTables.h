@@ -30,4 +30,8 @@ QByteArray toCsv(const QList<FoldResult> &folds, const CrossValidationFigures &f
 
 QString formatNumber(double value, int decimals);
 
+// Any tables in the same two forms, an empty line between one table and the next.
+QString tablesToTabSeparated(const QList<Table> &tables);
+QByteArray tablesToCsv(const QList<Table> &tables);
+
 } // namespace CrossValidationTables
