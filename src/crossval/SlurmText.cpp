@@ -52,9 +52,12 @@ QString shellQuoted(const QString &text)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-QString unitScript(const QString &foldProgram, const QString &experimentFolder,
+QString unitScript(const QStringList &foldCommand, const QString &experimentFolder,
                    const QString &logFolder)
 {
+    QStringList command;
+    for (const QString &word : foldCommand)
+        command << shellQuoted(word);
     return QStringLiteral(
                "#!/bin/sh\n"
                "# Written by Ondrel: one unit of the experiment in this folder per array task.\n"
@@ -62,7 +65,17 @@ QString unitScript(const QString &foldProgram, const QString &experimentFolder,
                "unit=$((SLURM_ARRAY_TASK_ID + ${1:-0}))\n"
                "exec >%1/unit-\"$unit\".log 2>&1\n"
                "exec %2 %3 \"$unit\"\n")
-        .arg(shellQuoted(logFolder), shellQuoted(foldProgram), shellQuoted(experimentFolder));
+        .arg(shellQuoted(logFolder), command.join(QLatin1Char(' ')), shellQuoted(experimentFolder));
+}
+
+QString outputPattern(const QString &logFolder)
+{
+    // A backslash makes sbatch take the name literally; "%" has to be doubled.
+    if (logFolder.contains(QLatin1Char('\\')))
+        return QStringLiteral("/dev/null");
+    QString folder = logFolder;
+    folder.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return folder + QStringLiteral("/task-%A_%a.log");
 }
 
 QString checkScript(const QStringList &programs, const QString &experimentFolder,

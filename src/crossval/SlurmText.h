@@ -16,9 +16,12 @@ QString shellQuoted(const QString &text);
 
 // The script that every task of a unit array runs: it works out its unit from the task id and
 // the offset given as its first argument, sends its output to the unit's log and runs the
-// per-unit program on the experiment folder.
-QString unitScript(const QString &foldProgram, const QString &experimentFolder,
+// per-unit program (foldCommand: the program and its options) on the experiment folder.
+QString unitScript(const QStringList &foldCommand, const QString &experimentFolder,
                    const QString &logFolder);
+// sbatch's --output for the array's tasks, task-<job>_<task>.log in the folder; "/dev/null"
+// where the folder's name would stop Slurm from filling in the pattern.
+QString outputPattern(const QString &logFolder);
 // The script of the first tiny job: from a node, it writes what it finds of the given programs
 // and folder into resultFile, which the submitting side then reads with checkReport().
 QString checkScript(const QStringList &programs, const QString &experimentFolder,

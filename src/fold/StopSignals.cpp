@@ -15,7 +15,8 @@ constexpr int stopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 } // namespace
 
-StopSignals::StopSignals(QObject *parent) : QObject(parent)
+StopSignals::StopSignals(QObject *parent)
+    : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
@@ -25,14 +26,14 @@ StopSignals::StopSignals(QObject *parent) : QObject(parent)
     action.sa_handler = &StopSignals::handle;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int number : stopSignals)
-        ::sigaction(number, &action, nullptr);
+    for (int stop : stopSignals)
+        ::sigaction(stop, &action, nullptr);
 }
 
 StopSignals::~StopSignals()
 {
-    for (int number : stopSignals)
-        ::signal(number, SIG_DFL);
+    for (int stop : stopSignals)
+        ::signal(stop, SIG_DFL);
     for (int &fd : signalPipe) {
         if (fd >= 0)
             ::close(fd);

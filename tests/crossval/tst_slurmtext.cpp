@@ -76,11 +76,12 @@ void TestSlurmText::unitScriptRunsTheUnitOfItsTask()
     file.close();
     file.setPermissions(file.permissions() | QFile::ExeOwner);
 
-    runShell(unitScript(program, folder, folder), {QStringLiteral("1000")},
-             {QStringLiteral("SLURM_ARRAY_TASK_ID=7")});
+    runShell(unitScript({program, QStringLiteral("--kova"), QStringLiteral("a b")}, folder, folder),
+             {QStringLiteral("1000")}, {QStringLiteral("SLURM_ARRAY_TASK_ID=7")});
     QFile log(QDir(folder).filePath(QStringLiteral("unit-1007.log")));
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QCOMPARE(log.readAll(), (folder + QStringLiteral("\n1007\nerr\n")).toUtf8());
+    QCOMPARE(log.readAll(),
+             (QStringLiteral("--kova\na b\n") + folder + QStringLiteral("\n1007\nerr\n")).toUtf8());
 }
 
 void TestSlurmText::checkScriptNamesWhatTheNodeLacks()

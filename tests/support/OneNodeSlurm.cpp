@@ -194,6 +194,8 @@ QString OneNodeSlurm::writeConfig()
                        "TaskPlugin=task/none\n"
                        "SelectType=select/cons_tres\n"
                        "SelectTypeParameters=CR_Core_Memory\n"
+                       // A job that names no memory would otherwise take the whole node.
+                       "DefMemPerCPU=100\n"
                        "SchedulerType=sched/backfill\n"
                        "MpiDefault=none\n"
                        "SwitchType=switch/none\n"
