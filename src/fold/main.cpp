@@ -6,6 +6,7 @@
 #include "crossval/ExperimentUnit.h"
 #include "crossval/UnitRun.h"
 #include "fold/StopSignals.h"
+#include "platform/FileIo.h"
 #include "session/SessionSettings.h"
 
 #include <QCommandLineParser>
@@ -31,12 +32,17 @@ int refuse(const QString &text)
 }
 
 // The tools from the options, else from ondrel.cfg in the working directory, as Ondrel
-// itself started there would find them.
+// itself started there would find them. The file is only read: units running side by side in
+// one folder must not race to create it.
 ExperimentTools toolsFrom(const QCommandLineParser &parser, const QCommandLineOption &kova,
                           const QCommandLineOption &peltrix)
 {
     sessionSettings.startDirectory = QDir::currentPath();
-    sessionSettings.readConfig();
+    if (!parser.isSet(kova) || !parser.isSet(peltrix)) {
+        const FileIo::ReadResult config = FileIo::readWholeFile(sessionSettings.configFileName());
+        if (config.status == FileIo::ReadStatus::Ok)
+            sessionSettings.parseConfig(config.data);
+    }
     ExperimentTools tools;
     tools.kovaPath = parser.isSet(kova) ? parser.value(kova) : sessionSettings.kovaPath;
     tools.peltrixPath = parser.isSet(peltrix) ? parser.value(peltrix) : sessionSettings.peltrixPath;
