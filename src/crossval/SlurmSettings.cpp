@@ -148,3 +148,14 @@ void SlurmSettings::addTo(QJsonObject &root) const
     object.insert(QStringLiteral("maxRunning"), maxRunning);
     root.insert(slurmKey, object);
 }
+
+SlurmSettings SlurmOverrides::appliedTo(SlurmSettings settings) const
+{
+    settings.runOnCluster = runOnCluster.value_or(settings.runOnCluster);
+    settings.partition = partition.value_or(settings.partition);
+    settings.timeLimit = timeLimit.value_or(settings.timeLimit);
+    settings.memoryPerUnit = memoryPerUnit.value_or(settings.memoryPerUnit);
+    settings.cpusPerUnit = cpusPerUnit.value_or(settings.cpusPerUnit);
+    settings.maxRunning = maxRunning.value_or(settings.maxRunning);
+    return settings;
+}

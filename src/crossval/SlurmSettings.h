@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Where an experiment runs and, on a Slurm cluster, what each unit asks of it. Kept in the
 // experiment file as "runOn" ("this machine" or "slurm") and a "slurm" object; empty texts
 // leave the cluster's own defaults.
@@ -32,4 +34,17 @@ struct SlurmSettings
     static bool isMemorySize(const QString &text);
 
     bool operator==(const SlurmSettings &other) const = default;
+};
+
+// Settings given on a command line, over those of the experiment file.
+struct SlurmOverrides
+{
+    std::optional<bool> runOnCluster;
+    std::optional<QString> partition;
+    std::optional<QString> timeLimit;
+    std::optional<QString> memoryPerUnit;
+    std::optional<int> cpusPerUnit;
+    std::optional<int> maxRunning;
+
+    SlurmSettings appliedTo(SlurmSettings settings) const;
 };

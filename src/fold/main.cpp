@@ -5,13 +5,11 @@
 #include "crossval/ExperimentFolder.h"
 #include "crossval/ExperimentUnit.h"
 #include "crossval/UnitRun.h"
-#include "fold/StopSignals.h"
-#include "platform/FileIo.h"
-#include "session/SessionSettings.h"
+#include "experiment/StopSignals.h"
+#include "experiment/ToolOptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -29,24 +27,6 @@ int refuse(const QString &text)
 {
     say(text);
     return badUsage;
-}
-
-// The tools from the options, else from ondrel.cfg in the working directory, as Ondrel
-// itself started there would find them. The file is only read: units running side by side in
-// one folder must not race to create it.
-ExperimentTools toolsFrom(const QCommandLineParser &parser, const QCommandLineOption &kova,
-                          const QCommandLineOption &peltrix)
-{
-    sessionSettings.startDirectory = QDir::currentPath();
-    if (!parser.isSet(kova) || !parser.isSet(peltrix)) {
-        const FileIo::ReadResult config = FileIo::readWholeFile(sessionSettings.configFileName());
-        if (config.status == FileIo::ReadStatus::Ok)
-            sessionSettings.parseConfig(config.data);
-    }
-    ExperimentTools tools;
-    tools.kovaPath = parser.isSet(kova) ? parser.value(kova) : sessionSettings.kovaPath;
-    tools.peltrixPath = parser.isSet(peltrix) ? parser.value(peltrix) : sessionSettings.peltrixPath;
-    return tools;
 }
 
 } // namespace
