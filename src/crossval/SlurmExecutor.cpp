@@ -233,8 +233,20 @@ void SlurmExecutor::readArraySize()
                            .arg(QDir::toNativeSeparators(slurmFolder())));
                 return;
             }
+            discardFailedRecords();
             submitChunks(arrayChunks(submitted, maxArray));
         });
+}
+
+void SlurmExecutor::discardFailedRecords() const
+{
+    // A failed record of an earlier run would read as this run's end before the unit runs.
+    for (int unit : submitted) {
+        const QString path = layout.recordPath(ExperimentUnit::at(experiment, unit));
+        const std::optional<UnitRecord> record = UnitRecord::read(path);
+        if (record && !record->succeeded)
+            QFile::remove(path);
+    }
 }
 
 void SlurmExecutor::submitChunks(QList<ArrayChunk> chunks)
@@ -318,15 +330,23 @@ void SlurmExecutor::onQueue(int exitCode, const QByteArray &output, const QByteA
     }
     queueFailures = 0;
     QHash<int, TaskState> tasks;
+    QHash<QString, TaskState> rests;
     for (const TaskState &task : parseSqueue(exitCode == 0 ? output : QByteArray())) {
-        if (arrays.contains(task.jobId))
+        if (!arrays.contains(task.jobId))
+            continue;
+        if (task.task < 0)
+            rests.insert(task.jobId, task);
+        else
             tasks.insert(arrays[task.jobId].offset + task.task, task);
     }
     QList<int> absent;
     for (int unit : QList<int>(open.begin(), open.end())) {
+        const QString job = arrayOf(unit);
         if (tasks.contains(unit)) {
             absentOnce.remove(unit);
             followUnit(unit, &tasks[unit]);
+        } else if (rests.contains(job) && isFinal(rests[job].state)) {
+            followUnit(unit, &rests[job]);
         } else if (phase == Phase::Cancelling || absentOnce.contains(unit)) {
             absent << unit;
         } else {
@@ -346,6 +366,15 @@ void SlurmExecutor::onQueue(int exitCode, const QByteArray &output, const QByteA
         [this](int accountingExit, const QByteArray &accounting, const QByteArray &) {
             onAccounting(accountingExit == 0 ? accounting : QByteArray());
         });
+}
+
+QString SlurmExecutor::arrayOf(int unit) const
+{
+    for (auto array = arrays.cbegin(); array != arrays.cend(); ++array) {
+        if (unit >= array->offset && unit < array->offset + maxArray)
+            return array.key();
+    }
+    return {};
 }
 
 void SlurmExecutor::onAccounting(const QByteArray &output)
@@ -413,10 +442,24 @@ void SlurmExecutor::endUnit(int unit, bool succeeded)
     }
     open.remove(unit);
     ++ended;
+    removeEmptyTaskLog(unit);
     setState(unit, succeeded ? tr("done") : tr("failed"));
     emit unitEnded(unit, succeeded);
     emit progressChanged(ended, int(submitted.size()));
     finishIfDone();
+}
+
+void SlurmExecutor::removeEmptyTaskLog(int unit) const
+{
+    // Slurm makes every task's log; only those with something in them are worth keeping.
+    const QString job = arrayOf(unit);
+    if (job.isEmpty())
+        return;
+    const QString log =
+        QDir(slurmFolder())
+            .filePath(QStringLiteral("task-%1_%2.log").arg(job).arg(unit - arrays[job].offset));
+    if (QFileInfo(log).size() == 0)
+        QFile::remove(log);
 }
 
 void SlurmExecutor::stopUnit(int unit)

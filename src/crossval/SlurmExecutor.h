@@ -71,14 +71,18 @@ private:
     void startCheck();
     void onCheckEnded(int exitCode, const QByteArray &errors);
     void readArraySize();
+    void discardFailedRecords() const;
     void submitChunks(QList<SlurmText::ArrayChunk> chunks);
     void startFollowing();
     void poll();
     void onQueue(int exitCode, const QByteArray &output, const QByteArray &errors);
     void onAccounting(const QByteArray &output);
+    // The array that runs the unit.
+    QString arrayOf(int unit) const;
     void followUnit(int unit, const SlurmText::TaskState *task);
     void endUnit(int unit, bool succeeded);
     void stopUnit(int unit);
+    void removeEmptyTaskLog(int unit) const;
     void failUnit(int unit, const QString &clusterWords);
     void setState(int unit, const QString &state);
     QString logTail(int unit, const QString &jobId, int task) const;

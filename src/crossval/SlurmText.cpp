@@ -189,11 +189,15 @@ QList<TaskState> parseSqueue(const QByteArray &output)
     QList<TaskState> tasks;
     for (const QByteArray &line : output.split('\n')) {
         const QStringList parts = fields(line, QLatin1Char('|'));
+        if (parts.size() < 6 || parts[0].isEmpty())
+            continue;
+        // The tasks an array never split off, such as those cancelled while pending, stand
+        // in one line whose task is "N/A" or a range: task -1, the rest of the array.
         bool taskNumber = false;
         TaskState task;
-        task.task = parts.value(1).toInt(&taskNumber);
-        if (parts.size() < 6 || !taskNumber)
-            continue;
+        task.task = parts[1].toInt(&taskNumber);
+        if (!taskNumber)
+            task.task = -1;
         task.jobId = parts[0];
         task.state = baseState(parts[2]);
         task.reason = parts[3] == QLatin1String("None") ? QString() : parts[3];

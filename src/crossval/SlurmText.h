@@ -49,7 +49,7 @@ int maxArraySize(const QByteArray &config);
 struct TaskState
 {
     QString jobId;  // the array's job id
-    int task = -1;  // the task id within the array
+    int task = -1;  // the task id within the array; -1 for the tasks not listed one by one
     QString state;  // PENDING, RUNNING, COMPLETED, FAILED, CANCELLED, TIMEOUT, ...
     QString reason; // why it waits or ended, in Slurm's words
     QString node;
