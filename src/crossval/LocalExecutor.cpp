@@ -1,15 +1,27 @@
 #include "crossval/LocalExecutor.h"
 
+#include "crossval/ProcessMemory.h"
 #include "crossval/UnitRun.h"
 
 #include <QThread>
 #include <QTimer>
 
-LocalExecutor::LocalExecutor(const ExperimentTools &unitTools, int jobs, QObject *parent)
+namespace {
+
+constexpr int memoryWaitInterval = 1000; // ms
+
+} // namespace
+
+LocalExecutor::LocalExecutor(const ExperimentTools &unitTools, int jobs,
+                             RunSlots::MemoryReader memory, QObject *parent)
     : ExperimentExecutor(parent)
     , tools(unitTools)
     , maxJobs(qMax(1, jobs))
-{}
+    , runSlots(qMax(1, jobs), std::move(memory))
+{
+    memoryWait.setInterval(memoryWaitInterval);
+    connect(&memoryWait, &QTimer::timeout, this, &LocalExecutor::startUnits);
+}
 
 LocalExecutor::~LocalExecutor()
 {
@@ -62,9 +74,14 @@ void LocalExecutor::cancel()
         run->cancel();
 }
 
+// One slot per unit, since a unit runs one tool at a time; the memory its tools hold now is
+// what the machine's available figure no longer counts.
 int LocalExecutor::freeSlots() const
 {
-    return maxJobs - int(running.size());
+    qint64 inUse = 0;
+    for (qint64 pid : toolOf)
+        inUse += ProcessMemory::resident(pid);
+    return runSlots.startable(inUse);
 }
 
 qsizetype LocalExecutor::nextStartable() const
@@ -85,20 +102,32 @@ void LocalExecutor::startUnits()
         if (UnitRun::needsPartition(experiment, unit))
             partitionsInMaking << partitionKey(unit);
         running << run;
+        runSlots.runStarted();
         connect(run, &UnitRun::toolStarted, this, [this, run](qint64 pid) {
             toolOf[run] = pid;
             emit toolStarted(run->unit().index, pid);
+        });
+        connect(run, &UnitRun::partitioned, this, [this, run] {
+            partitionsInMaking.remove(partitionKey(run->unit()));
+            startUnits();
         });
         connect(run, &UnitRun::finished, this, [this, run] { onUnitFinished(run); });
         emit unitStarted(unit.index);
         run->start();
     }
+    const bool held = !cancelling && !waiting.isEmpty() && runSlots.waitingForMemory();
+    if (held && !memoryWait.isActive())
+        memoryWait.start();
+    else if (!held)
+        memoryWait.stop();
 }
 
 void LocalExecutor::onUnitFinished(UnitRun *run)
 {
     running.removeOne(run);
     toolOf.remove(run);
+    // The tools a unit runs are reaped children: the largest of their peaks stands for a unit.
+    runSlots.runFinished(ProcessMemory::largestChildPeak());
     partitionsInMaking.remove(partitionKey(run->unit()));
     run->deleteLater();
     if (!run->wasCancelled()) {

@@ -2,10 +2,12 @@
 
 #include "crossval/ExperimentExecutor.h"
 #include "crossval/ExperimentUnit.h"
+#include "crossval/RunSlots.h"
 
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QTimer>
 
 class UnitRun;
 
@@ -18,6 +20,7 @@ class LocalExecutor : public ExperimentExecutor
 
 public:
     explicit LocalExecutor(const ExperimentTools &tools, int jobs = defaultJobs(),
+                           RunSlots::MemoryReader memory = RunSlots::systemMemory,
                            QObject *parent = nullptr);
     ~LocalExecutor() override;
 
@@ -47,6 +50,8 @@ private:
 
     ExperimentTools tools;
     int maxJobs;
+    RunSlots runSlots;
+    QTimer memoryWait; // asks again while units wait for memory that others hold
     Experiment experiment;
     QList<ExperimentUnit> waiting;
     QList<UnitRun *> running;

@@ -158,6 +158,7 @@ void UnitRun::onPartitionEnded()
         return;
     }
     removeMadePartition();
+    emit partitioned();
     startLearning();
 }
 

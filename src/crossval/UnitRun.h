@@ -38,6 +38,8 @@ public:
 
 signals:
     void toolStarted(qint64 processId);
+    // The partition this unit made is in place; units waiting for it may start.
+    void partitioned();
     void finished();
 
 private:

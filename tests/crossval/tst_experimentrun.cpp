@@ -159,22 +159,22 @@ void TestExperimentRun::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest()
         connect(&executor, &LocalExecutor::toolStarted, this,
                 [&](int, qint64 pid) { processes << pid; });
         connect(&executor, &ExperimentExecutor::unitEnded, this, [&] {
-            if (++ended == 5)
+            if (++ended == 2) // the first repetition's two partition makers end in any case
                 executor.cancel();
         });
         executor.submit(experiment, ExperimentFolder::pendingUnits(experiment));
         QVERIFY(finished.wait(runTimeout));
-        QCOMPARE(ended, 5);
+        QCOMPARE(ended, 2);
     }
     for (qint64 pid : std::as_const(processes))
         QVERIFY2(processGone(pid), qPrintable(QString::number(pid)));
     const QList<int> missing = ExperimentFolder::pendingUnits(experiment);
-    QCOMPARE(missing.size(), 24 - 5);
+    QCOMPARE(missing.size(), 24 - 2);
 
     kova->setScript(
         kovaScript({}, "if variant2: write {arg3}.rec " + scriptEscaped(perfectReport()) + "\n"));
     QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
-    QCOMPARE(runUnits(experiment, ExperimentFolder::pendingUnits(experiment), 3), 19);
+    QCOMPARE(runUnits(experiment, missing, 3), 22);
     QCOMPARE(ExperimentFolder::pendingUnits(experiment), QList<int>());
 
     // The same table as a run that was never stopped.

@@ -1,0 +1,157 @@
+#include "platform/PeerCheck.h"
+#include "platform/StartedProcess.h"
+#include "support/FakeTool.h"
+
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using PeerCheck::Peer;
+
+// The fake tool connects to a server of the test's own and holds the connection open, started
+// directly or below a shell, so that the check sees it as the started process or as one of
+// its descendants.
+class TestPeerCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void connectionFromTheTreeIsItsOwn_data();
+    void connectionFromTheTreeIsItsOwn();
+    void connectionFromAnotherProcessIsNot();
+    void closedConnectionHasNoOwner();
+    void endedProcessIsNeverSignalled();
+    void stopKillsAProcessThatIgnoresTerm();
+
+private:
+    // Starts `program arguments`, whose fake tool connects; returns the accepted connection.
+    QTcpSocket *startAndAccept(const QString &program, const QStringList &arguments);
+
+    QTemporaryDir *dir = nullptr;
+    FakeTool *tool = nullptr;
+    QTcpServer *server = nullptr;
+    QProcess *child = nullptr;
+};
+
+void TestPeerCheck::init()
+{
+    dir = new QTemporaryDir;
+    tool = new FakeTool(dir->path(), QStringLiteral("kova.exe"), "connect\nhold 60000\n");
+    server = new QTcpServer;
+    QVERIFY(server->listen(QHostAddress::LocalHost));
+    child = new QProcess;
+}
+
+void TestPeerCheck::cleanup()
+{
+    child->kill();
+    child->waitForFinished();
+    delete child;
+    delete server;
+    delete tool;
+    delete dir;
+}
+
+QTcpSocket *TestPeerCheck::startAndAccept(const QString &program, const QStringList &arguments)
+{
+    child->start(program, arguments);
+    if (!child->waitForStarted() || !server->waitForNewConnection(30000))
+        return nullptr;
+    return server->nextPendingConnection();
+}
+
+void TestPeerCheck::connectionFromTheTreeIsItsOwn_data()
+{
+    QTest::addColumn<bool>("belowAShell");
+    QTest::newRow("the started process") << false;
+    QTest::newRow("a descendant") << true;
+}
+
+void TestPeerCheck::connectionFromTheTreeIsItsOwn()
+{
+    QFETCH(bool, belowAShell);
+    const QStringList toolArguments{QStringLiteral("server"),
+                                    QString::number(server->serverPort())};
+    // The shell runs the tool as its child and waits for it.
+    QTcpSocket *connection =
+        belowAShell
+            ? startAndAccept(QStringLiteral("/bin/sh"),
+                             QStringList{QStringLiteral("-c"),
+                                         QStringLiteral("\"$0\" \"$@\"; true"), tool->path()} +
+                                 toolArguments)
+            : startAndAccept(tool->path(), toolArguments);
+    QVERIFY(connection);
+    const StartedProcess process = StartedProcess::find(child->processId());
+    QVERIFY(process.isRunning());
+    QCOMPARE(process.processTree().size(), belowAShell ? 2 : 1);
+    QCOMPARE(PeerCheck::peerOf(connection->socketDescriptor(), process), Peer::ProcessTree);
+}
+
+void TestPeerCheck::connectionFromAnotherProcessIsNot()
+{
+    QTcpSocket *toolConnection =
+        startAndAccept(tool->path(), {"server", QString::number(server->serverPort())});
+    QVERIFY(toolConnection);
+    const StartedProcess process = StartedProcess::find(child->processId());
+
+    QTcpSocket other;
+    other.connectToHost(QHostAddress::LocalHost, server->serverPort());
+    QVERIFY(other.waitForConnected());
+    QVERIFY(server->waitForNewConnection(30000));
+    QTcpSocket *foreign = server->nextPendingConnection();
+    QCOMPARE(PeerCheck::peerOf(foreign->socketDescriptor(), process), Peer::Other);
+    QCOMPARE(PeerCheck::peerOf(toolConnection->socketDescriptor(), process), Peer::ProcessTree);
+}
+
+void TestPeerCheck::closedConnectionHasNoOwner()
+{
+    QTcpSocket *toolConnection =
+        startAndAccept(tool->path(), {"server", QString::number(server->serverPort())});
+    QVERIFY(toolConnection);
+    const StartedProcess process = StartedProcess::find(child->processId());
+
+    QTcpSocket other;
+    other.connectToHost(QHostAddress::LocalHost, server->serverPort());
+    QVERIFY(other.waitForConnected());
+    QVERIFY(server->waitForNewConnection(30000));
+    QTcpSocket *accepted = server->nextPendingConnection();
+    other.abort();
+    QCOMPARE(PeerCheck::peerOf(accepted->socketDescriptor(), process), Peer::Unowned);
+}
+
+void TestPeerCheck::endedProcessIsNeverSignalled()
+{
+    child->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("read x")});
+    QVERIFY(child->waitForStarted());
+    const StartedProcess process = StartedProcess::find(child->processId());
+    QVERIFY(process.isRunning());
+    child->closeWriteChannel();
+    QVERIFY(child->waitForFinished());
+    QVERIFY(!process.isRunning());
+    QVERIFY(!process.sendSignal(SIGTERM));
+    QVERIFY(process.processTree().isEmpty());
+    QVERIFY(StartedProcess::find(child->processId()).isEmpty());
+}
+
+void TestPeerCheck::stopKillsAProcessThatIgnoresTerm()
+{
+    // The shell says "ready" once it ignores TERM, so the signal cannot arrive before that.
+    child->start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("trap '' TERM; echo ready; read x")});
+    QVERIFY(child->waitForReadyRead());
+    const StartedProcess process = StartedProcess::find(child->processId());
+    process.stop(100);
+    QTRY_VERIFY_WITH_TIMEOUT(child->state() == QProcess::NotRunning, 30000);
+    QCOMPARE(child->exitStatus(), QProcess::CrashExit);
+    QVERIFY(!process.isRunning());
+}
+
+QTEST_GUILESS_MAIN(TestPeerCheck)
+#include "tst_peercheck.moc"
