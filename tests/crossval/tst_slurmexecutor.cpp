@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,6 +73,8 @@ private slots:
     void crashingToolFailsItsUnitWhileOthersFinish();
     void toolGoneFromTheNodeIsReportedInTheClustersWords();
     void cancelLeavesNoJobAndNoToolAndRerunSubmitsOnlyTheRest();
+    void commandLineRunsTheFileOnTheCluster_data();
+    void commandLineRunsTheFileOnTheCluster();
     void requirementFailuresAreExplainedBeforeSubmitting_data();
     void requirementFailuresAreExplainedBeforeSubmitting();
 
@@ -278,6 +281,47 @@ void TestSlurmExecutor::cancelLeavesNoJobAndNoToolAndRerunSubmitsOnlyTheRest()
         submittedTasks += SlurmText::arrayTaskCount(ranges);
     QCOMPARE(submittedTasks, 5);
     QVERIFY(ExperimentFolder::pendingUnits(experiment).isEmpty());
+}
+
+void TestSlurmExecutor::commandLineRunsTheFileOnTheCluster_data()
+{
+    QTest::addColumn<bool>("settingsInFile");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("options on the command line")
+        << false << QStringList{QStringLiteral("--executor"),     QStringLiteral("slurm"),
+                                QStringLiteral("--partition"),    QStringLiteral("ondrel"),
+                                QStringLiteral("--time"),         QStringLiteral("0:10:00"),
+                                QStringLiteral("--mem-per-unit"), QStringLiteral("200M"),
+                                QStringLiteral("--max-running"),  QStringLiteral("3")};
+    QTest::newRow("settings in the file") << true << QStringList();
+}
+
+void TestSlurmExecutor::commandLineRunsTheFileOnTheCluster()
+{
+    QFETCH(bool, settingsInFile);
+    QFETCH(QStringList, options);
+    Experiment experiment = experimentIn(QStringLiteral("unused"));
+    const QString file = dir->filePath(QStringLiteral("maxstar.json"));
+    if (settingsInFile) {
+        experiment.slurm = settings();
+        experiment.slurm.maxRunning = 3;
+    }
+    writeTestFile(file, ExperimentFile::toJson(experiment, file));
+
+    QProcess program;
+    program.start(QStringLiteral(ONDREL_EXPERIMENT_PATH),
+                  QStringList{QStringLiteral("run"), file, QStringLiteral("--kova"), kova->path(),
+                              QStringLiteral("--peltrix"), peltrix->path()} +
+                      options);
+    QVERIFY(program.waitForFinished(runTimeout));
+    const QString said = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(
+        said.contains(QStringLiteral("40 of 40 units to run, on the Slurm cluster, 3 at once")),
+        qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("Submitted units 0-39 as job array")), qPrintable(said));
+    const ExperimentFile::Parsed parsed = ExperimentFile::read(file);
+    QVERIFY(ExperimentFolder::pendingUnits(parsed.experiment).isEmpty());
 }
 
 void TestSlurmExecutor::requirementFailuresAreExplainedBeforeSubmitting_data()
