@@ -31,7 +31,9 @@ testing task step by step.
 
 Stand-in versions of both tools are installed in
 /usr/${CMAKE_INSTALL_LIBDIR}/ondrel/tools. The arff2dat command converts
-ARFF files into data files. Sample data files are in
+ARFF files into data files; ondrel-experiment runs several data files under
+several parameter variants through repeated cross-validation and tests the
+differences. Sample data files are in
 /usr/share/doc/ondrel/examples.")
 # The libraries, Qt's window-system plugin among them (libqt6gui6), come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -8,6 +8,7 @@
 #include "commands/SessionCommands.h"
 #include "dialogs/CCrossValidationDlg.h"
 #include "dialogs/CDataFileDlg.h"
+#include "dialogs/CExperimentDlg.h"
 #include "dialogs/CPreprocessDlg.h"
 #include "dialogs/CSettingsDlg.h"
 #include "dialogs/CWizardDlg.h"
@@ -168,6 +169,10 @@ void CMainFrame::createActions()
                tr("Estimate the accuracy of KOVA's rules by k-fold cross-validation of the data "
                   "file"),
                tr("Cross-validate"));
+    addCommand(RunExperiment, tr("Experiment..."),
+               tr("Compare learning parameters on several data files by repeated "
+                  "cross-validation and a significance test"),
+               tr("Experiment"));
 
     addCommand(HelpTopics, tr("&Help Topics\tF1"), tr("List Help topics"), tr("Help Topics"),
                QStringLiteral("help-topics"));
@@ -217,7 +222,7 @@ void CMainFrame::createMenus()
     task->addSeparator();
     task->addAction(actions[ShowKovaInformation]);
     task->addSeparator();
-    task->addAction(actions[CrossValidate]);
+    task->addActions({actions[CrossValidate], actions[RunExperiment]});
 
     QMenu *help = menuBar()->addMenu(tr("&Help"));
     help->addAction(actions[HelpTopics]);
@@ -344,6 +349,8 @@ bool CMainFrame::isCommandEnabled(int commandId) const
         return canTest();
     case CrossValidate:
         return canCrossValidate();
+    case RunExperiment:
+        return canRunExperiment();
     case ShowTrainingReport:
         return trainingReportPresent();
     case ShowTrainingRules:
@@ -424,6 +431,9 @@ void CMainFrame::runCommand(int commandId)
     case CrossValidate:
         showCrossValidation();
         break;
+    case RunExperiment:
+        showExperiment();
+        break;
     case ShowPeltrixInformation:
         preprocessorLink.showInformation(this);
         break;
@@ -471,6 +481,12 @@ void CMainFrame::showLearningParameters()
 void CMainFrame::showCrossValidation()
 {
     CCrossValidationDlg dlg(sessionSettings.dataFile, this);
+    Ui::instance().runModal(&dlg);
+}
+
+void CMainFrame::showExperiment()
+{
+    CExperimentDlg dlg(sessionSettings.dataFile, this);
     Ui::instance().runModal(&dlg);
 }
 

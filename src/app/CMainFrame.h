@@ -58,6 +58,7 @@ private:
     void showFile(const QString &path, bool editable);
     void showLearningParameters();
     void showCrossValidation();
+    void showExperiment();
     void showWizard();
     void showSettings();
     void showPreprocessing();

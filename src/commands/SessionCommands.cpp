@@ -170,6 +170,11 @@ bool canCrossValidate()
     return hasDataFile() && kovaConfigured() && peltrixConfigured();
 }
 
+bool canRunExperiment()
+{
+    return kovaConfigured() && peltrixConfigured();
+}
+
 bool trainingReportPresent()
 {
     return reportPresent(sessionSettings.trainingReportName);

@@ -46,6 +46,7 @@ bool hasDataFile();
 bool hasRuleFile();
 bool canTest();          // a data file and a rule file
 bool canCrossValidate(); // a data file and both tools
+bool canRunExperiment(); // both tools
 bool trainingReportPresent();
 bool trainingRulesPresent();
 bool testingReportPresent();

@@ -2,6 +2,7 @@
 
 #include "crossval/CrossValidationFigures.h"
 #include "crossval/CrossValidationTables.h"
+#include "dialogs/ExportFile.h"
 #include "platform/Controls.h"
 #include "platform/FileIo.h"
 #include "platform/Messages.h"
@@ -360,32 +361,7 @@ void CCrossValidationDlg::saveTables()
     const QString suggested = crossValidation.workingFolder() + QLatin1Char('/') +
                               QFileInfo(dataFile).completeBaseName() +
                               QStringLiteral("_crossval.csv");
-    QString path = Ui::instance().saveFile(this, csvFilter, suggested);
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty()) {
-        // The dialog asked about the name as typed; the name with the suffix is another file,
-        // which nobody has agreed to replace yet.
-        path += QStringLiteral(".csv");
-        if (QFileInfo::exists(path) &&
-            Ui::instance().message(this,
-                                   tr("%1 already exists.\nDo you want to replace it?")
-                                       .arg(QDir::toNativeSeparators(path)),
-                                   Caption::confirmation, Ui::Icon::Question,
-                                   Ui::Buttons::YesNo) != Ui::Button::Yes)
-            return;
-    }
-    const bool created = !QFileInfo::exists(path);
-    if (created && !FileIo::createEmptyFile(path)) {
-        showError(this, FileError::createFailed);
-        return;
-    }
-    const CrossValidationFigures figures(crossValidation.folds());
-    if (FileIo::saveExistingFile(path,
-                                 CrossValidationTables::toCsv(crossValidation.folds(), figures)) !=
-        FileIo::WriteStatus::Ok) {
-        if (created)
-            QFile::remove(path);
-        showError(this, FileError::writeFailed);
-    }
+    saveExportFile(this, csvFilter, suggested, QStringLiteral("csv"),
+                   CrossValidationTables::toCsv(crossValidation.folds(),
+                                                CrossValidationFigures(crossValidation.folds())));
 }

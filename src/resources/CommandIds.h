@@ -22,6 +22,7 @@ enum : int {
     ShowPeltrixInformation = 32803,
     ShowPeltrixHelp = 32804,
     CrossValidate = 32806,
+    RunExperiment = 32807,
     EditCopy = 57634,
     EditCut = 57635,
     EditPaste = 57637,

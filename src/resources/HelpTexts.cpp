@@ -177,6 +177,16 @@ constexpr std::array commandHelp{
                                   "Available while a data file is open and both KOVA and PELTRIX "
                                   "are set up in the Settings."),
                 "commands.html#cross-validate"},
+    CommandHelp{CommandId::RunExperiment, QT_TRANSLATE_NOOP("HelpTexts", "Experiment"), "",
+                QT_TRANSLATE_NOOP("HelpTexts",
+                                  "Opens the Experiment window: several data files under several "
+                                  "parameter variants, each cross-validated several times over, "
+                                  "and every variant compared with a baseline by the corrected "
+                                  "resampled t-test."),
+                QT_TRANSLATE_NOOP("HelpTexts",
+                                  "Available while both KOVA and PELTRIX are set up in the "
+                                  "Settings."),
+                "commands.html#experiment"},
     CommandHelp{CommandId::HelpTopics, QT_TRANSLATE_NOOP("HelpTexts", "Help Topics"), "F1",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Opens Ondrel's help: how to work with Ondrel, every command and "

@@ -163,7 +163,8 @@ void TestMainFrame::menusAndToolbar()
          {"-", 0},
          {"Show KOVA information", ShowKovaInformation},
          {"-", 0},
-         {"Cross-validate...", CrossValidate}},
+         {"Cross-validate...", CrossValidate},
+         {"Experiment...", RunExperiment}},
         {{"&Help Topics\tF1", HelpTopics}, {"-", 0}, {"&About Ondrel...", About}},
     };
     const QList<QAction *> menuActions = frame->menuBar()->actions();
@@ -184,8 +185,8 @@ void TestMainFrame::menusAndToolbar()
     QList<int> task;
     for (QAction *item : frame->menuBar()->actions().at(4)->menu()->actions())
         task << (item->isSeparator() ? 0 : item->data().toInt());
-    QCOMPARE(task,
-             (QList<int>{StartLearning, StartTesting, 0, ShowKovaInformation, 0, CrossValidate}));
+    QCOMPARE(task, (QList<int>{StartLearning, StartTesting, 0, ShowKovaInformation, 0,
+                               CrossValidate, RunExperiment}));
     QCOMPARE(frame->action(CrossValidate)->text(), QStringLiteral("Cross-validate..."));
 
     QList<int> toolbar;
@@ -280,6 +281,10 @@ void TestMainFrame::promptsAndTooltips()
         {CrossValidate,
          "Estimate the accuracy of KOVA's rules by k-fold cross-validation of the data file",
          "Cross-validate"},
+        {RunExperiment,
+         "Compare learning parameters on several data files by repeated cross-validation and a "
+         "significance test",
+         "Experiment"},
         {Exit, "Quit the application", "Exit"},
         {ViewToolbar, "Show or hide the toolbar", "Toggle ToolBar"},
     };
@@ -318,12 +323,13 @@ void TestMainFrame::enablingRules_data()
     QTest::newRow("PELTRIX configured")
         << Session{"", 2702, "/p/peltrix.exe", 2703, "", ""} << always + peltrix;
     QTest::newRow("both tools without a data file")
-        << Session{"/k/kova.exe", 2702, "/p/peltrix.exe", 2703, "", ""} << always + kova + peltrix;
+        << Session{"/k/kova.exe", 2702, "/p/peltrix.exe", 2703, "", ""}
+        << always + kova + peltrix + QList<int>{RunExperiment};
     QTest::newRow("data file and KOVA alone")
         << Session{"/k/kova.exe", 2702, "", 0, "/d/a.dat", ""} << always + kova + data;
     QTest::newRow("data file and both tools cross-validate")
         << Session{"/k/kova.exe", 2702, "/p/peltrix.exe", 2703, "/d/a.dat", ""}
-        << always + kova + data + peltrix + QList<int>{CrossValidate};
+        << always + kova + data + peltrix + QList<int>{CrossValidate, RunExperiment};
 }
 
 void TestMainFrame::enablingRules()
@@ -351,6 +357,7 @@ void TestMainFrame::enablingRules()
                    StartTesting,
                    ShowKovaInformation,
                    CrossValidate,
+                   RunExperiment,
                    About,
                    HelpTopics,
                    ContextHelp,

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "crossval/Experiment.h"
+#include "crossval/ExperimentFile.h"
+#include "platform/ExchangeDialog.h"
+
+#include <QTimer>
+
+class LocalExecutor;
+class QBarCategoryAxis;
+class QChart;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QValueAxis;
+
+// The "Experiment" window: data files × parameter variants, each cross-validated r times with
+// k folds, every variant compared with the baseline. The units run on this machine without
+// blocking the window and write their records into the experiment's results folder, so that a
+// cancelled or lost run is resumed by starting it again. Experiments are opened from and saved
+// to experiment files.
+//
+//     CExperimentDlg dlg(sessionSettings.dataFile, this);
+//     Ui::instance().runModal(&dlg);
+class CExperimentDlg : public ExchangeDialog
+{
+    Q_OBJECT
+
+public:
+    enum ControlId {
+        DataFileList = 1301,
+        AddDataFileButton = 1302,
+        RemoveDataFileButton = 1303,
+        VariantList = 1304,
+        AddVariantButton = 1305,
+        RemoveVariantButton = 1306,
+        VariantNameEdit = 1307,
+        StatementsEdit = 1308,
+        BaselineCombo = 1309,
+        RepetitionsEdit = 1310,
+        FoldsEdit = 1311,
+        JobsEdit = 1312,
+        OpenButton = 1313,
+        SaveExperimentButton = 1314,
+        StartButton = 1315,
+        StopButton = 1316,
+        CopyButton = 1317,
+        SaveButton = 1318,
+        ProgressBar = 1319,
+        StatusLabel = 1320,
+        ResultsTable = 1321,
+        ScoreTable = 1322,
+        AccuracyChart = 1323,
+        ProblemsEdit = 1324,
+        FolderLabel = 1325,
+        CloseButton = 2,
+    };
+
+    static constexpr qint32 maxJobs = 1024;
+
+    // The first variant starts from the parameters of dataFile, when there is one.
+    explicit CExperimentDlg(const QString &dataFile, QWidget *owner = nullptr);
+    ~CExperimentDlg() override;
+
+    qint32 repetitions = Experiment::defaultRepetitions;
+    qint32 folds = Experiment::defaultFolds;
+    qint32 jobs = 1;
+
+    // The experiment as the controls describe it, its results folder included.
+    Experiment currentExperiment();
+    bool isRunning() const;
+    QChart *chart() const { return accuracyChart; }
+
+    void addDataFile(const QString &path);
+    void addVariant();
+    void openExperiment();
+    // Opens the experiment file; false, with its problems shown, when it cannot be used.
+    bool loadExperiment(const QString &path);
+    void saveExperiment();
+    void start();
+    void cancel();
+    void copyTables();
+    void saveTables();
+    void reject() override;
+
+protected:
+    void exchange(DataExchange &dx) override;
+
+private:
+    void buildControls();
+    QWidget *buildSetup();
+    QWidget *buildChart();
+    void showVariant();
+    void onVariantEdited();
+    void refreshVariantNames();
+    void showRunState();
+    void showResults();
+    void onFinished();
+    void showProblems(const QList<ExperimentFile::Problem> &problems);
+    QList<QByteArray> editedStatements() const;
+
+    Experiment setup; // what the controls do not hold: file, seed, significance, folder
+    QList<ExperimentVariant> variants;
+    QString firstDataFile;
+    LocalExecutor *executor = nullptr;
+    Experiment running;
+    QTimer resultsTimer; // results are read again at most this often while units end
+    int ended = 0;
+    int total = 0;
+    bool closeWhenEnded = false;
+    bool cancelling = false;
+
+    QListWidget *dataFiles = nullptr;
+    QListWidget *variantList = nullptr;
+    QPlainTextEdit *statements = nullptr;
+    QComboBox *baseline = nullptr;
+    QPushButton *startButton = nullptr;
+    QPushButton *stopButton = nullptr;
+    QPushButton *copyButton = nullptr;
+    QPushButton *saveButton = nullptr;
+    QProgressBar *progress = nullptr;
+    QLabel *status = nullptr;
+    QLabel *folder = nullptr;
+    QTableWidget *results = nullptr;
+    QTableWidget *scores = nullptr;
+    QPlainTextEdit *problems = nullptr;
+    QChart *accuracyChart = nullptr;
+    QBarCategoryAxis *fileAxis = nullptr;
+};

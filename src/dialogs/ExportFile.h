@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QWidget;
+
+// Asks where to save (starting at suggestedPath) and writes the bytes there. A name typed
+// without a suffix is given `suffix`, asking first when a file of that name is there already;
+// a failure is shown. False when nothing was written.
+bool saveExportFile(QWidget *owner, const QString &filter, const QString &suggestedPath,
+                    const QString &suffix, const QByteArray &bytes);
