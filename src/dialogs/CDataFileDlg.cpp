@@ -86,7 +86,7 @@ void CDataFileDlg::createControls()
 
 void CDataFileDlg::loadFile()
 {
-    const FileIo::ReadResult read = FileIo::readWholeFile(path);
+    const FileIo::ReadResult read = file.read(path);
     if (read.status == FileIo::ReadStatus::OpenFailed) {
         showFileError(FileError::openFailed);
         return;
@@ -145,34 +145,29 @@ void CDataFileDlg::accept()
 {
     if (modified) {
         updateData(true);
+        // A save that did not happen keeps the window open with its text, so that nothing
+        // typed is lost; only the user's own No closes it unsaved.
         if (Ui::instance().message(
                 this, QStringLiteral("The current file has been modified! Do you want to save it?"),
-                Caption::confirmation, Ui::Icon::Question, Ui::Buttons::YesNo) == Ui::Button::Yes)
-            writeFile();
+                Caption::confirmation, Ui::Icon::Question, Ui::Buttons::YesNo) == Ui::Button::Yes &&
+            !writeFile())
+            return;
     }
-    // The text has been read above when it matters; the window closes whatever was chosen.
     QDialog::accept();
 }
 
 // The file is replaced only once the whole new text is written, so a failure leaves the old
 // content whole; a missing file is never created.
-void CDataFileDlg::writeFile()
+bool CDataFileDlg::writeFile()
 {
     const QByteArray bytes = FileText::toBytes(text, fileLayout);
-    switch (FileIo::saveExistingFile(path, bytes)) {
-    case FileIo::WriteStatus::OpenFailed:
-        showFileError(FileError::openFailed);
-        return;
-    case FileIo::WriteStatus::WriteFailed:
-        showFileError(FileError::writeFailed);
-        return;
-    case FileIo::WriteStatus::Ok:
-        break;
-    }
+    if (!file.save(this, bytes))
+        return false;
     // Later saves keep the line ends that the file has now.
     fileLayout = FileText::fromBytes(bytes).layout;
     saveButton->setEnabled(false);
     modified = false;
+    return true;
 }
 
 void CDataFileDlg::showFileError(const QString &message)

@@ -2,6 +2,7 @@
 
 #include "platform/ExchangeDialog.h"
 #include "platform/FileText.h"
+#include "platform/GuardedFile.h"
 
 #include <QString>
 
@@ -36,7 +37,7 @@ private:
     void loadFile();
     void onUserChange();
     void save();
-    void writeFile();
+    bool writeFile();
     void showFileError(const QString &message);
 
     QString text;
@@ -45,6 +46,8 @@ private:
     bool modified = false;
     QString title;
     FileTextLayout fileLayout;
+    // What was read, so that a save asks before it replaces another program's changes.
+    GuardedFile file;
 
     QPlainTextEdit *textArea = nullptr;
     QPushButton *saveButton = nullptr;

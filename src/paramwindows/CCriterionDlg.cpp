@@ -16,11 +16,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CCriterionDlg::CCriterionDlg(const QByteArray &name, QWidget *owner)
+CCriterionDlg::CCriterionDlg(const QByteArray &name, bool textAsUtf8, QWidget *owner)
     : ExchangeDialog(owner)
     , nameBytes(name)
+    , asUtf8(textAsUtf8)
 {
-    criterionName = TextCodec::decode(name, &asUtf8);
+    criterionName = asUtf8 ? QString::fromUtf8(name) : QString::fromLatin1(name);
     setWindowTitle(QStringLiteral("BestLef / PsLef parameter definition"));
     buildControls();
 }

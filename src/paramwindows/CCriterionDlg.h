@@ -6,9 +6,11 @@
 #include <QString>
 
 // "BestLef / PsLef parameter definition": completes one criterion with its goal and its
-// tolerance before it joins a best_lef or ps_lef list. Run through Ui::instance().runModal:
+// tolerance before it joins a best_lef or ps_lef list. The typed tolerance is stored in the
+// encoding of the text it joins: UTF-8, or Latin-1 for a file that is not UTF-8. Run through
+// Ui::instance().runModal:
 //
-//     CCriterionDlg dlg("poscov", this);
+//     CCriterionDlg dlg("poscov", true, this);
 //     Ui::instance().runModal(&dlg);
 //     if (!dlg.entry().isEmpty())
 //         entries.append(dlg.entry());
@@ -29,7 +31,8 @@ public:
     // The goal list's items, in order.
     enum Goal { NoGoal = -1, Minimize = 0, Maximize = 1 };
 
-    explicit CCriterionDlg(const QByteArray &criterionName, QWidget *owner = nullptr);
+    explicit CCriterionDlg(const QByteArray &criterionName, bool textAsUtf8 = true,
+                           QWidget *owner = nullptr);
 
     // The entry "name,min,tolerance" or "name,max,tolerance", the tolerance as the field holds
     // it; empty until OK succeeds, and empty after Cancel.
@@ -55,6 +58,6 @@ private:
     QString criterionName;
     QString tolerance;
     int goal = NoGoal;
-    // Whether the name's bytes were UTF-8, so that a typed tolerance is encoded the same way.
+    // The encoding of the text the entry joins, for the name shown and the tolerance typed.
     bool asUtf8 = true;
 };

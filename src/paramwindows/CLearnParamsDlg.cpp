@@ -69,6 +69,16 @@ QListWidgetItem *selectedItem(const QListWidget *list)
     return item && item->isSelected() ? item : nullptr;
 }
 
+// Takes the item out of its list. The list would make its neighbour current and selected, and
+// a second press would then act on an item the user never chose: nothing stays selected.
+void takeOut(QListWidgetItem *item)
+{
+    QListWidget *list = item->listWidget();
+    delete item;
+    list->setCurrentItem(nullptr);
+    list->clearSelection();
+}
+
 QByteArray bytesOf(const QListWidgetItem *item)
 {
     return item->data(Qt::UserRole).toByteArray();
@@ -308,7 +318,6 @@ void CLearnParamsDlg::initDialog()
         tabs->setCurrentIndex(GeneralPage);
     }
     readDataFile();
-    parametersAsUtf8 = TextCodec::isValidUtf8(parts.parameterPart);
     viewer->setPlainText(TextCodec::decode(parts.objectPart));
 
     const LearningParameters read = readLearningParameters(parts.parameterPart);
@@ -333,8 +342,9 @@ void CLearnParamsDlg::initDialog()
 // Reads the whole file as bytes, NUL bytes included, and takes it apart.
 void CLearnParamsDlg::readDataFile()
 {
-    const FileIo::ReadResult read = FileIo::readWholeFile(sessionSettings.dataFile);
+    const FileIo::ReadResult read = dataFile.read(sessionSettings.dataFile);
     readWhole = read.status == FileIo::ReadStatus::Ok;
+    textAsUtf8 = TextCodec::isValidUtf8(read.data);
     if (read.status == FileIo::ReadStatus::OpenFailed)
         showError(this, FileError::openFailed);
     else if (read.status == FileIo::ReadStatus::ReadFailed)
@@ -430,16 +440,16 @@ void CLearnParamsDlg::showStartingAssertions(const QList<QByteArray> &texts)
     removeButton->setEnabled(!texts.isEmpty());
 }
 
-// Parameter texts are cut out of the parameter part at ASCII delimiters, so each decodes the
-// way the whole part does and encodes back to the same bytes.
+// Parameter texts are cut out of the file at ASCII delimiters, so each decodes the way the whole
+// file does and encodes back to the same bytes.
 QString CLearnParamsDlg::shown(const QByteArray &bytes) const
 {
-    return parametersAsUtf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    return textAsUtf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
 QByteArray CLearnParamsDlg::stored(const QString &text) const
 {
-    return TextCodec::encode(text, parametersAsUtf8);
+    return TextCodec::encode(text, textAsUtf8);
 }
 
 // The shared criterion buttons move to the page picked, and show what it allows.
@@ -490,13 +500,13 @@ void CLearnParamsDlg::moveToSelected()
     if (!item)
         return;
     const QByteArray name = bytesOf(item);
-    CCriterionDlg criterion(name);
+    CCriterionDlg criterion(name, textAsUtf8);
     Ui::instance().runModal(&criterion);
     const QByteArray entry = criterion.entry();
     if (entry.isEmpty())
         return;
     markModified();
-    delete item;
+    takeOut(item);
     findControl<QListWidget>(this, page->selectedId)->addItem(itemFor(shown(name), name));
     page->entries->append(entry);
     if (available->count() == 0)
@@ -514,7 +524,7 @@ void CLearnParamsDlg::moveToAvailable()
         return;
     const QByteArray name = bytesOf(item);
     markModified();
-    delete item;
+    takeOut(item);
     addSorted(findControl<QListWidget>(this, page->availableId), shown(name), name);
     removeCriterionEntry(*page->entries, name);
     if (page->entries->isEmpty())
@@ -540,7 +550,7 @@ void CLearnParamsDlg::addStartingPoint()
     const QByteArray conceptText = concepts->currentData().toByteArray();
     const QList<QByteArray> assertions = startingAssertions();
     CStartAssertionDlg assertion(conceptText, parts.parameterPart,
-                                 currentNumberOfLiterals(assertions, conceptText));
+                                 currentNumberOfLiterals(assertions, conceptText), textAsUtf8);
     Ui::instance().runModal(&assertion);
     const QByteArray added = assertion.statement();
     if (added.isEmpty())
@@ -556,7 +566,7 @@ void CLearnParamsDlg::removeStartingPoint()
     if (!item)
         return;
     markModified();
-    delete item;
+    takeOut(item);
     if (assertions->count() == 0)
         removeButton->setEnabled(false);
 }
@@ -579,22 +589,15 @@ bool CLearnParamsDlg::save()
     parameters.best_lef = bestLefEntries;
     parameters.ps_lef = psLefEntries;
     parameters.starting_assertions = startingAssertions();
-    const QByteArray text = savedDataFile(parts, parameters);
-    switch (FileIo::saveExistingFile(sessionSettings.dataFile, text)) {
-    case FileIo::WriteStatus::OpenFailed:
-        showError(this, FileError::openFailed);
+    if (!dataFile.save(this, savedDataFile(parts, parameters)))
         return false;
-    case FileIo::WriteStatus::WriteFailed:
-        showError(this, FileError::writeFailed);
-        return false;
-    case FileIo::WriteStatus::Ok:
-        break;
-    }
     saveButton->setEnabled(false);
     modified = false;
     return true;
 }
 
+// A save that did not happen keeps the window open with its values, so that no edit is lost;
+// only the user's own No closes it unsaved.
 void CLearnParamsDlg::accept()
 {
     if (modified &&
@@ -603,7 +606,8 @@ void CLearnParamsDlg::accept()
                                               "modified!\nDo you want to save the DAT file "
                                               "before closing this window?"),
                                Caption::confirmation, Ui::Icon::Question,
-                               Ui::Buttons::YesNo) == Ui::Button::Yes)
-        save();
+                               Ui::Buttons::YesNo) == Ui::Button::Yes &&
+        !save())
+        return;
     QDialog::accept();
 }

@@ -2,6 +2,7 @@
 
 #include "params/DataFileParts.h"
 #include "platform/ExchangeDialog.h"
+#include "platform/GuardedFile.h"
 
 #include <QByteArray>
 #include <QList>
@@ -73,7 +74,8 @@ public:
 
     bool isModified() const { return modified; }
 
-    // Asks whether to save when something has changed, then closes whatever the answer.
+    // Asks whether to save when something has changed, then closes unless a save was wanted
+    // and did not happen.
     void accept() override;
 
 protected:
@@ -142,10 +144,15 @@ private:
     QList<QByteArray> bestLefEntries;
     // The file as it was read: a save writes these pieces again, around the current values.
     DataFileParts parts;
+    // What was read of the file, so that a save asks before it replaces another program's
+    // changes.
+    GuardedFile dataFile;
     // False when the file could not be read whole: a save would then lose what was not read.
     bool readWhole = false;
-    // Values from the file are shown as UTF-8 when its parameter part is valid UTF-8.
-    bool parametersAsUtf8 = true;
+    // The file's encoding, for every text shown and typed here and in the dialogs opened from
+    // here: UTF-8 when the whole file is valid UTF-8, Latin-1 otherwise, so that typed text
+    // matches the bytes of the file's objects.
+    bool textAsUtf8 = true;
     bool modified = false;
 
     std::array<CriterionPage, 2> criterionPages{};

@@ -32,13 +32,23 @@ const char *const operators[] = {"=.", " in "};
 CStartAssertionDlg::CStartAssertionDlg(const QByteArray &conceptText,
                                        const QByteArray &parameterPart,
                                        const QByteArray &currentNumber, QWidget *owner)
+    : CStartAssertionDlg(conceptText, parameterPart, currentNumber,
+                         TextCodec::isValidUtf8(parameterPart) &&
+                             TextCodec::isValidUtf8(conceptText) &&
+                             TextCodec::isValidUtf8(currentNumber),
+                         owner)
+{}
+
+CStartAssertionDlg::CStartAssertionDlg(const QByteArray &conceptText,
+                                       const QByteArray &parameterPart,
+                                       const QByteArray &currentNumber, bool textAsUtf8,
+                                       QWidget *owner)
     : ExchangeDialog(owner)
     , parameterPartText(parameterPart)
     , conceptBytes(conceptText)
+    , asUtf8(textAsUtf8)
 {
     // One encoding for everything shown, so that what the user types joins the file's text.
-    asUtf8 = TextCodec::isValidUtf8(parameterPart) && TextCodec::isValidUtf8(conceptText) &&
-             TextCodec::isValidUtf8(currentNumber);
     conceptField = decoded(conceptText);
     currentNumberField = decoded(currentNumber);
     setWindowTitle(QStringLiteral("Starting assertion add window"));

@@ -45,8 +45,12 @@ public:
     // conceptText: the concept as the concept list gives it; parameterPart: the data file's
     // text before its objects, where the descriptors are declared; currentNumber: the
     // concept's current starting number of literals, empty when it has none.
+    // The texts are shown and typed text is stored in the encoding of the parameter part.
     CStartAssertionDlg(const QByteArray &conceptText, const QByteArray &parameterPart,
                        const QByteArray &currentNumber, QWidget *owner = nullptr);
+    // The same in the encoding given: UTF-8, or Latin-1 when textAsUtf8 is false.
+    CStartAssertionDlg(const QByteArray &conceptText, const QByteArray &parameterPart,
+                       const QByteArray &currentNumber, bool textAsUtf8, QWidget *owner = nullptr);
 
     // The statement built, such as starting_clause(class(X)=.pos,[color(old)=.red]).; empty
     // after Cancel, and when nothing was built.

@@ -44,12 +44,19 @@ private:
     int fd;
 };
 
-// A new file beside the one it is to replace, removed again unless it has been renamed.
+// The directory part of a file name, with its last slash; empty for a name without one.
+QByteArray directoryPart(const QByteArray &name)
+{
+    return name.left(name.lastIndexOf('/') + 1);
+}
+
+// A new file beside the one it is to replace, removed again unless it has been renamed. Its
+// name is short and of fixed length, so that it fits wherever the file's own name fits.
 class TemporaryFile
 {
 public:
     explicit TemporaryFile(const QByteArray &besideName)
-        : name(besideName + ".XXXXXX")
+        : name(directoryPart(besideName) + "ondrel.tmpXXXXXX")
         , file(::mkostemp(name.data(), O_CLOEXEC))
     {}
     ~TemporaryFile()

@@ -4,6 +4,7 @@
 #include "dialogs/CDataFileDlg.h"
 #include "dialogs/CPreprocessDlg.h"
 #include "dialogs/CWizardDlg.h"
+#include "paramwindows/CLearnParamsDlg.h"
 #include "platform/Controls.h"
 #include "resources/CommandIds.h"
 #include "session/SessionSettings.h"
@@ -14,7 +15,9 @@
 #include "tools/ToolFixtures.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSet>
@@ -53,6 +56,7 @@ private slots:
     void learnFromSampleFile();
     void preprocessSampleFile();
     void learnThroughTheWizard();
+    void longStemLearnsAndSaves();
 };
 
 void TestEndToEnd::learnFromSampleFile()
@@ -277,6 +281,52 @@ void TestEndToEnd::learnThroughTheWizard()
     frame.refreshCommandStates();
     QVERIFY(frame.action(ShowTrainingReport)->isEnabled());
     QVERIFY(!frame.action(ShowTrainingRules)->isEnabled());
+}
+
+// A data file whose stem takes 250 of the 255 bytes a name may have: the tools' reports and the
+// saved parameters are written beside it under names that fit, and none is left over.
+void TestEndToEnd::longStemLearnsAndSaves()
+{
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    const QString weather = startWeatherSession(dir);
+    QVERIFY(!weather.isEmpty());
+    const QString stem = dir.filePath(QString(250, QLatin1Char('w')));
+    QVERIFY(QFile::rename(weather, stem + ".dat"));
+
+    CMainFrame frame;
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    frame.refreshCommandStates();
+    ui.fileAnswers << stem + ".dat";
+    QTest::keyClick(&frame, Qt::Key_O, Qt::ControlModifier);
+    frame.refreshCommandStates();
+    QTest::keyClick(&frame, Qt::Key_L, Qt::ControlModifier);
+
+    QCOMPARE(ui.texts(), QStringList{"KOVA task is been performed successfully"});
+    QVERIFY(ToolFixtures::readFile(stem + ".out").contains("End of the learning process"));
+    QVERIFY(!ToolFixtures::readRules(ToolFixtures::readFile(stem + ".rul")).isEmpty());
+
+    ui.modalHandler = [](QDialog *dialog) {
+        auto *parameters = qobject_cast<CLearnParamsDlg *>(dialog);
+        if (!parameters)
+            return int(QDialog::Rejected);
+        parameters->show();
+        QLineEdit *maxStar = findControl<QLineEdit>(parameters, CLearnParamsDlg::MaxStarEdit);
+        maxStar->selectAll();
+        QTest::keyClicks(maxStar, QStringLiteral("7"));
+        findControl<QAbstractButton>(parameters, CLearnParamsDlg::SaveButton)->click();
+        parameters->reject();
+        return parameters->result();
+    };
+    frame.refreshCommandStates();
+    frame.action(LearningParameters)->trigger();
+
+    QCOMPARE(ui.texts().size(), 1);
+    QVERIFY(ToolFixtures::readFile(stem + ".dat").contains("\r\nmaxstar(7).\r\n"));
+    const QString name = QString(250, QLatin1Char('w'));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             (QStringList{name + ".dat", name + ".out", name + ".rul"}));
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -1,6 +1,7 @@
 #include "dialogs/CDataFileDlg.h"
 #include "platform/DataExchange.h"
 #include "platform/FileText.h"
+#include "support/SaveRows.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
 
@@ -17,12 +18,18 @@
 
 namespace {
 
+static_assert(CDataFileDlg::SaveButton == SaveRows::saveButton &&
+              CDataFileDlg::OkButton == SaveRows::okButton);
+
 const QString openError = QStringLiteral("An error has occurred while opening the file!");
 const QString writeError = QStringLiteral("An error has occurred while writing file!");
 const QString overwriteQuestion =
     QStringLiteral("Are you sure you want to overwrite the old file?");
 const QString modifiedQuestion =
     QStringLiteral("The current file has been modified! Do you want to save it?");
+const QString changedQuestion = QStringLiteral(
+    "%1 has been changed by another program since it was opened.\nDo you want to replace it "
+    "with the text of this window?");
 
 QByteArray lines(int count, const QByteArray &lineEnd)
 {
@@ -89,6 +96,10 @@ private slots:
     void saveAnsweredNoWritesNothing();
     void failedWriteLeavesOldFileWhole_data();
     void failedWriteLeavesOldFileWhole();
+    void changedByAnotherProgram_data();
+    void changedByAnotherProgram();
+    void failedSaveKeepsTheWindow_data();
+    void failedSaveKeepsTheWindow();
 
 private:
     QString filePath(const QByteArray &content);
@@ -269,10 +280,14 @@ void TestDataFileDlg::missingFileIsNeverCreated()
     QVERIFY(button(viewer, CDataFileDlg::SaveButton)->isEnabled());
     QVERIFY(viewer.isModified());
 
+    // OK's save fails the same way and keeps the window, with its text, until Cancel.
     ui->answers.enqueue(Ui::Button::Yes);
     click(viewer, CDataFileDlg::OkButton);
     QCOMPARE(ui->texts(),
              (QStringList{openError, overwriteQuestion, openError, modifiedQuestion, openError}));
+    QVERIFY(viewer.isVisible());
+    QCOMPARE(textArea(viewer)->toPlainText(), QStringLiteral("new"));
+    click(viewer, CDataFileDlg::CancelButton);
     QVERIFY(!viewer.isVisible());
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
@@ -458,6 +473,86 @@ void TestDataFileDlg::failedWriteLeavesOldFileWhole()
     click(viewer, CDataFileDlg::SaveButton);
     QCOMPARE(testFileContent(path), old + "more");
     QVERIFY(!viewer.isModified());
+}
+
+void TestDataFileDlg::changedByAnotherProgram_data()
+{
+    SaveRows::addAnswerRows();
+}
+
+// No keeps both the other program's file and the window's edits; Yes replaces the file.
+void TestDataFileDlg::changedByAnotherProgram()
+{
+    QFETCH(int, buttonId);
+    QFETCH(Ui::Button, answer);
+    const QString path = filePath("a\nb\n");
+    CDataFileDlg viewer(path, path, true);
+    viewer.show();
+    typeAtEnd(viewer, QStringLiteral("mine"));
+    appendInAnotherProcess(path, "theirs\n");
+
+    ui->answers << Ui::Button::Yes << answer;
+    click(viewer, buttonId);
+
+    const bool ok = buttonId == CDataFileDlg::OkButton;
+    QCOMPARE(ui->texts(),
+             (QStringList{ok ? modifiedQuestion : overwriteQuestion, changedQuestion.arg(path)}));
+    QCOMPARE(ui->messages.last().caption, QStringLiteral("CONFIRMATION MESSAGE:"));
+    QCOMPARE(ui->messages.last().icon, Ui::Icon::Question);
+    QCOMPARE(ui->messages.last().buttons, Ui::Buttons::YesNo);
+    if (answer == Ui::Button::No) {
+        QCOMPARE(testFileContent(path), QByteArray("a\nb\ntheirs\n"));
+        QVERIFY(viewer.isVisible());
+        QVERIFY(viewer.isModified());
+        QCOMPARE(textArea(viewer)->toPlainText(), QStringLiteral("a\nb\nmine"));
+    } else {
+        QCOMPARE(testFileContent(path), QByteArray("a\nb\nmine"));
+        QCOMPARE(viewer.isVisible(), !ok);
+        QVERIFY(!viewer.isModified());
+    }
+}
+
+void TestDataFileDlg::failedSaveKeepsTheWindow_data()
+{
+    SaveRows::addFailureRows();
+}
+
+// Whichever button started it, a save that failed leaves the window open with its text, and
+// the file as it was.
+void TestDataFileDlg::failedSaveKeepsTheWindow()
+{
+    QFETCH(int, buttonId);
+    QFETCH(bool, readOnlyDisk);
+    QFETCH(QString, error);
+    SmallFileSystem disk;
+    if (readOnlyDisk && !disk.unavailable().isEmpty())
+        QSKIP(
+            qPrintable(QStringLiteral("no file system to make read-only: ") + disk.unavailable()));
+    const QByteArray old = lines(1000, "\r\n");
+    const QString path = readOnlyDisk ? disk.filePath(QStringLiteral("train.dat")) : filePath(old);
+    if (readOnlyDisk)
+        writeTestFile(path, old);
+    CDataFileDlg viewer(path, path, true);
+    viewer.show();
+    typeAtEnd(viewer, QStringLiteral("more"));
+    if (readOnlyDisk)
+        QVERIFY(disk.makeReadOnly());
+
+    {
+        FileSizeLimit limit(readOnlyDisk ? RLIM_INFINITY : 4096);
+        ui->answers.enqueue(Ui::Button::Yes);
+        click(viewer, buttonId);
+    }
+
+    QCOMPARE(ui->texts(),
+             (QStringList{buttonId == CDataFileDlg::OkButton ? modifiedQuestion : overwriteQuestion,
+                          error}));
+    QCOMPARE(ui->messages.last().icon, Ui::Icon::Error);
+    QVERIFY(viewer.isVisible());
+    QVERIFY(viewer.isModified());
+    QVERIFY(button(viewer, CDataFileDlg::SaveButton)->isEnabled());
+    QVERIFY(textArea(viewer)->toPlainText().endsWith(QStringLiteral("more")));
+    QCOMPARE(testFileContent(path), old);
 }
 
 QTEST_MAIN(TestDataFileDlg)

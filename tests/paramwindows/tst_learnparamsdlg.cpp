@@ -5,6 +5,7 @@
 #include "paramwindows/CStartAssertionDlg.h"
 #include "platform/DataExchange.h"
 #include "session/SessionSettings.h"
+#include "support/SaveRows.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
 
@@ -31,12 +32,19 @@ using Action = std::function<void(TestLearnParamsDlg &)>;
 
 namespace {
 
+static_assert(CLearnParamsDlg::SaveButton == SaveRows::saveButton &&
+              CLearnParamsDlg::OkButton == SaveRows::okButton);
+
 using Id = CLearnParamsDlg::ControlId;
 using Texts = QList<QByteArray>;
 
 const QString errorCaption = QStringLiteral("ERROR MESSAGE:");
 const QString openError = QStringLiteral("An error has occurred while opening the file!");
 const QString writeError = QStringLiteral("An error has occurred while writing file!");
+const QString readError = QStringLiteral("An error has occurred while reading file!");
+const QString changedQuestion = QStringLiteral(
+    "%1 has been changed by another program since it was opened.\nDo you want to replace it "
+    "with the text of this window?");
 const QString saveQuestion = QStringLiteral("At least one learning parameter has been "
                                             "modified!\nDo you want to save the DAT file before "
                                             "closing this window?");
@@ -145,6 +153,15 @@ private slots:
     void failedWriteKeepsOldBytes();
     void unreadFileIsNotReplaced();
     void nulBytesKept();
+    void changedByAnotherProgram_data();
+    void changedByAnotherProgram();
+    void failedSaveKeepsTheWindow_data();
+    void failedSaveKeepsTheWindow();
+    void failingReadIsNeverSaved();
+    void nothingSelectedAfterAnItemLeaves_data();
+    void nothingSelectedAfterAnItemLeaves();
+    void typedTextInTheFilesEncoding_data();
+    void typedTextInTheFilesEncoding();
 };
 
 void TestLearnParamsDlg::init()
@@ -780,10 +797,15 @@ void TestLearnParamsDlg::deletedFileIsNotCreated()
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(button(Id::SaveButton)->isEnabled());
 
-    // OK's save fails the same way and the window still closes.
+    // OK's save fails the same way; the window stays open with its edits until the user
+    // gives them up.
     ui->answers.enqueue(Ui::Button::Yes);
     click(Id::OkButton);
     QCOMPARE(ui->texts(), (QStringList{openError, saveQuestion, openError}));
+    QVERIFY(dlg->isVisible());
+    QVERIFY(dlg->isModified());
+    QCOMPARE(edit(Id::MaxStarEdit)->text(), QStringLiteral("9"));
+    click(Id::CancelButton);
     QVERIFY(!dlg->isVisible());
     QVERIFY(!QFileInfo::exists(path));
 }
@@ -832,9 +854,12 @@ void TestLearnParamsDlg::unreadFileIsNotReplaced()
     QCOMPARE(testFileContent(path), plainDataFile());
     QVERIFY(button(Id::SaveButton)->isEnabled());
 
+    // Refused from OK too, and the window stays until the user gives up its values.
     ui->answers.enqueue(Ui::Button::Yes);
     click(Id::OkButton);
     QCOMPARE(ui->texts().size(), 3);
+    QVERIFY(dlg->isVisible());
+    click(Id::CancelButton);
     QVERIFY(!dlg->isVisible());
     QCOMPARE(testFileContent(path), plainDataFile());
 }
@@ -851,6 +876,234 @@ void TestLearnParamsDlg::nulBytesKept()
     const QByteArray saved = testFileContent(path);
     QVERIFY(saved.endsWith(objects));
     QVERIFY(saved.contains("maxstar(4)."));
+}
+
+void TestLearnParamsDlg::changedByAnotherProgram_data()
+{
+    SaveRows::addAnswerRows();
+}
+
+// An object line added from elsewhere is not lost unasked; No keeps it and the window's values.
+void TestLearnParamsDlg::changedByAnotherProgram()
+{
+    QFETCH(int, buttonId);
+    QFETCH(Ui::Button, answer);
+    open(plainDataFile());
+    type(Id::MaxStarEdit, "9");
+    const QByteArray added = "object(o3).\r\ncolor(o3)=.blue.\r\nclass(o3)=.pos.\r\n";
+    appendInAnotherProcess(path, added);
+
+    const bool ok = buttonId == Id::OkButton;
+    if (ok)
+        ui->answers.enqueue(Ui::Button::Yes);
+    ui->answers.enqueue(answer);
+    click(buttonId);
+
+    QStringList expected{changedQuestion.arg(path)};
+    if (ok)
+        expected.prepend(saveQuestion);
+    QCOMPARE(ui->texts(), expected);
+    QCOMPARE(ui->messages.last().caption, QStringLiteral("CONFIRMATION MESSAGE:"));
+    QCOMPARE(ui->messages.last().icon, Ui::Icon::Question);
+    QCOMPARE(ui->messages.last().buttons, Ui::Buttons::YesNo);
+    const QByteArray saved = testFileContent(path);
+    if (answer == Ui::Button::No) {
+        QCOMPARE(saved, plainDataFile() + added);
+        QVERIFY(dlg->isVisible());
+        QVERIFY(dlg->isModified());
+        QCOMPARE(edit(Id::MaxStarEdit)->text(), QStringLiteral("9"));
+    } else {
+        QVERIFY(saved.contains("\r\nmaxstar(9).\r\n"));
+        QVERIFY(!saved.contains(added));
+        QCOMPARE(dlg->isVisible(), !ok);
+        QVERIFY(!dlg->isModified());
+    }
+}
+
+void TestLearnParamsDlg::failedSaveKeepsTheWindow_data()
+{
+    SaveRows::addFailureRows();
+}
+
+// Whichever button started it, a save that failed leaves the window open with its values, and
+// the file as it was.
+void TestLearnParamsDlg::failedSaveKeepsTheWindow()
+{
+    QFETCH(int, buttonId);
+    QFETCH(bool, readOnlyDisk);
+    QFETCH(QString, error);
+    SmallFileSystem disk;
+    if (readOnlyDisk && !disk.unavailable().isEmpty())
+        QSKIP(
+            qPrintable(QStringLiteral("no file system to make read-only: ") + disk.unavailable()));
+    if (readOnlyDisk)
+        path = disk.filePath(QStringLiteral("train.dat"));
+    // Large enough that the new text cannot be written below the limit.
+    const QByteArray original = plainDataFile() + QByteArray(8 * 1024, 'x') + "\r\n";
+    open(original);
+    type(Id::MaxStarEdit, "9");
+    if (readOnlyDisk)
+        QVERIFY(disk.makeReadOnly());
+
+    const bool ok = buttonId == Id::OkButton;
+    {
+        FileSizeLimit limit(readOnlyDisk ? RLIM_INFINITY : 4096);
+        if (ok)
+            ui->answers.enqueue(Ui::Button::Yes);
+        click(buttonId);
+    }
+
+    QCOMPARE(ui->texts(), (ok ? QStringList{saveQuestion, error} : QStringList{error}));
+    QCOMPARE(ui->messages.last().caption, errorCaption);
+    QCOMPARE(ui->messages.last().icon, Ui::Icon::Error);
+    QVERIFY(dlg->isVisible());
+    QVERIFY(dlg->isModified());
+    QVERIFY(button(Id::SaveButton)->isEnabled());
+    QCOMPARE(edit(Id::MaxStarEdit)->text(), QStringLiteral("9"));
+    QCOMPARE(testFileContent(path), original);
+}
+
+// A data file whose reading fails part-way: the window says so, opens with what it has, and
+// never replaces the file by a text built from a part of it.
+void TestLearnParamsDlg::failingReadIsNeverSaved()
+{
+    const QString failing = fileWhoseReadFails();
+    if (failing.isEmpty())
+        QSKIP("no file whose reading fails on this system");
+    path = dir->filePath(QStringLiteral("speed.dat"));
+    QVERIFY(QFile::link(failing, path));
+    open();
+    QCOMPARE(ui->texts(), (QStringList{readError, conceptWarning}));
+    QCOMPARE(ui->messages.first().caption, errorCaption);
+    QCOMPARE(ui->messages.first().icon, Ui::Icon::Error);
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(edit(Id::MaxStarEdit)->text(), QStringLiteral("5"));
+
+    type(Id::MaxStarEdit, "9");
+    ui->clear();
+    click(Id::SaveButton);
+    QCOMPARE(ui->texts().size(), 1);
+    QVERIFY(ui->texts().first().contains(QStringLiteral("could not be read completely")));
+    QCOMPARE(ui->messages.first().icon, Ui::Icon::Error);
+    QVERIFY(button(Id::SaveButton)->isEnabled());
+
+    ui->answers.enqueue(Ui::Button::Yes);
+    click(Id::OkButton);
+    QCOMPARE(ui->texts().size(), 3);
+    QCOMPARE(ui->texts().at(1), saveQuestion);
+    QVERIFY(dlg->isVisible());
+    QVERIFY(dlg->isModified());
+    QVERIFY(QFileInfo(path).isSymLink());
+    click(Id::CancelButton);
+    QVERIFY(!dlg->isVisible());
+}
+
+void TestLearnParamsDlg::nothingSelectedAfterAnItemLeaves_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("listId");
+    QTest::addColumn<int>("buttonId");
+    QTest::addColumn<int>("left"); // items left in the list after one press
+    QTest::newRow(">> on Best Lef")
+        << int(CLearnParamsDlg::BestLefPage) << int(Id::BestLefAvailableList)
+        << int(Id::MoveRightButton) << 4;
+    QTest::newRow(">> on Ps Lef") << int(CLearnParamsDlg::PsLefPage) << int(Id::PsLefAvailableList)
+                                  << int(Id::MoveRightButton) << 4;
+    QTest::newRow("<< on Best Lef") << int(CLearnParamsDlg::BestLefPage)
+                                    << int(Id::BestLefSelectedList) << int(Id::MoveLeftButton) << 2;
+    QTest::newRow("<< on Ps Lef") << int(CLearnParamsDlg::PsLefPage) << int(Id::PsLefSelectedList)
+                                  << int(Id::MoveLeftButton) << 2;
+    QTest::newRow("Remove") << int(CLearnParamsDlg::StartingLiteralsPage)
+                            << int(Id::StartingAssertionList) << int(Id::RemoveButton) << 2;
+}
+
+// A second press acts only on an item the user chose again.
+void TestLearnParamsDlg::nothingSelectedAfterAnItemLeaves()
+{
+    QFETCH(int, page);
+    QFETCH(int, listId);
+    QFETCH(int, buttonId);
+    QFETCH(int, left);
+    open(dataFileWith("best_lef([[poscov,max,0.5],[negcov,min,0.1],[cost,min,0]]).\r\n"
+                      "ps_lef([[range,max,1],[domain,min,0],[perneg,max,1]]).\r\n"
+                      "starting_number_of_literals(class(X)=.pos,2).\r\n"
+                      "starting_literal(class(X)=.pos,[color(old)=.red]).\r\n"
+                      "starting_literal(class(X)=.neg,[color(old)=.green]).\r\n"));
+    pickPage(page);
+    ui->modalHandler = completeCriterion(1, QStringLiteral("0.5"));
+    QListWidget *from = list(listId);
+    from->setCurrentRow(1);
+
+    click(buttonId);
+    QCOMPARE(from->count(), left);
+    QVERIFY(from->selectedItems().isEmpty());
+    QVERIFY(!from->currentItem());
+
+    click(buttonId);
+    QCOMPARE(from->count(), left);
+}
+
+void TestLearnParamsDlg::typedTextInTheFilesEncoding_data()
+{
+    QTest::addColumn<QByteArray>("parameterLine"); // a line before the objects
+    QTest::addColumn<QByteArray>("objectValue");   // the colour of the file's one object
+    QTest::addColumn<QByteArray>("e");             // "\u00e9" as the file holds it
+    QTest::newRow("Latin-1 in the parameters")
+        << QByteArray("% couleur \xe9tendue") << QByteArray("red") << QByteArray("\xe9");
+    QTest::newRow("Latin-1 in the objects only")
+        << QByteArray("% couleur") << QByteArray("roug\xe9") << QByteArray("\xe9");
+    QTest::newRow("UTF-8") << QByteArray("% couleur \xc3\xa9tendue") << QByteArray("roug\xc3\xa9")
+                           << QByteArray("\xc3\xa9");
+}
+
+// What the user types in the criterion and starting assertion dialogs is stored as the rest of
+// the file is, so that a value matches the objects' bytes, and it reads back as typed.
+void TestLearnParamsDlg::typedTextInTheFilesEncoding()
+{
+    QFETCH(QByteArray, parameterLine);
+    QFETCH(QByteArray, objectValue);
+    QFETCH(QByteArray, e);
+    open("concept_list([class(X)=.pos]).\r\n" + parameterLine +
+         "\r\ndescriptor(color(X), object, nominal).\r\n"
+         "starting_number_of_literals(class(X)=.pos,1).\r\n\r\nobject(o1).\r\ncolor(o1)=." +
+         objectValue + ".\r\nclass(o1)=.pos.\r\n");
+    pickPage(CLearnParamsDlg::BestLefPage);
+    list(Id::BestLefAvailableList)->setCurrentRow(allCriteria.indexOf("poscov"));
+    ui->modalHandler = completeCriterion(1, QStringLiteral("0.5\u00e9"));
+    click(Id::MoveRightButton);
+    pickPage(CLearnParamsDlg::StartingLiteralsPage);
+    findControl<QComboBox>(dlg.get(), Id::ConceptCombo)->setCurrentIndex(0);
+    ui->modalHandler = [](QDialog *dialog) {
+        dialog->show();
+        if (auto *mode = qobject_cast<CArgModeDlg *>(dialog)) {
+            findControl<QPushButton>(mode, CArgModeDlg::OldButton)->click();
+            return mode->result();
+        }
+        findControl<QRadioButton>(dialog, CStartAssertionDlg::ClauseChoice)->click();
+        findControl<QComboBox>(dialog, CStartAssertionDlg::LiteralCombo)->setCurrentIndex(0);
+        findControl<QLineEdit>(dialog, CStartAssertionDlg::ValueEdit)
+            ->setText(QStringLiteral("roug\u00e9"));
+        findControl<QPushButton>(dialog, CStartAssertionDlg::AddButton)->click();
+        findControl<QPushButton>(dialog, CStartAssertionDlg::OkButton)->click();
+        return dialog->result();
+    };
+    click(Id::AddStartingPointButton);
+    click(Id::SaveButton);
+
+    const QByteArray saved = testFileContent(path);
+    QVERIFY2(saved.contains("\r\nbest_lef([[poscov,max,0.5" + e + "]]).\r\n"), saved.constData());
+    QVERIFY2(saved.contains("\r\nstarting_clause(class(X)=.pos,[color(old)=.roug" + e + "]).\r\n"),
+             saved.constData());
+    QVERIFY(saved.endsWith("color(o1)=." + objectValue + ".\r\nclass(o1)=.pos.\r\n"));
+
+    dlg.reset();
+    open();
+    pickPage(CLearnParamsDlg::BestLefPage);
+    click(Id::ShowSelectionsButton);
+    QVERIFY(ui->texts().last().contains(QStringLiteral("poscov\t\tmax\t0.5\u00e9\n")));
+    QCOMPARE(itemTexts(list(Id::StartingAssertionList)),
+             (QStringList{"starting_number_of_literals(class(X)=.pos,1).",
+                          "starting_clause(class(X)=.pos,[color(old)=.roug\u00e9])."}));
 }
 
 QTEST_MAIN(TestLearnParamsDlg)

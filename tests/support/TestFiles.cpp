@@ -1,6 +1,8 @@
 #include "support/TestFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <cerrno>
@@ -23,6 +25,30 @@ QByteArray testFileContent(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void appendInAnotherProcess(const QString &path, const QByteArray &bytes)
+{
+    QProcess writer;
+    writer.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cat >> \"$1\""),
+                                             QStringLiteral("sh"), path});
+    QVERIFY(writer.waitForStarted());
+    QCOMPARE(writer.write(bytes), bytes.size());
+    writer.closeWriteChannel();
+    QVERIFY(writer.waitForFinished());
+    QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(writer.exitCode(), 0);
+}
+
+QString fileWhoseReadFails()
+{
+    const QString path = QStringLiteral("/sys/class/net/lo/speed");
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || QFileInfo(path).size() <= 0 ||
+        !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    char byte;
+    return file.read(&byte, 1) < 0 ? path : QString();
 }
 
 void makeHardLink(const QString &path, const QString &linkPath)
@@ -109,6 +135,12 @@ SmallFileSystem::~SmallFileSystem()
 {
     if (mounted)
         umount2(QFile::encodeName(directory.path()).constData(), MNT_DETACH);
+}
+
+bool SmallFileSystem::makeReadOnly()
+{
+    return mounted && mount(nullptr, QFile::encodeName(directory.path()).constData(), nullptr,
+                            MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
 }
 
 bool SmallFileSystem::fill()

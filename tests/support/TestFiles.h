@@ -11,6 +11,12 @@
 void writeTestFile(const QString &path, const QByteArray &bytes);
 // The file's bytes, or empty when it cannot be read.
 QByteArray testFileContent(const QString &path);
+// Appends bytes to the file from a process of its own, as another program would; a failure
+// fails the calling test.
+void appendInAnotherProcess(const QString &path, const QByteArray &bytes);
+// A regular file of the system whose reading fails part-way with an error, for root too (a
+// network device's speed on the loopback device); empty when this system has none.
+QString fileWhoseReadFails();
 // Gives the file a second name; a failure fails the calling test.
 void makeHardLink(const QString &path, const QString &linkPath);
 // size bytes of a pattern in which every byte value occurs.
@@ -68,6 +74,8 @@ public:
     QString filePath(const QString &name) const { return directory.filePath(name); }
     // Takes all the room that is left with a file named "filler"; false when it cannot.
     bool fill();
+    // Mounts it again read-only: no one, root included, can write to it then.
+    bool makeReadOnly();
 
 private:
     QTemporaryDir directory;

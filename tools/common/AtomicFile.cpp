@@ -23,7 +23,9 @@ AtomicFile::~AtomicFile()
 void AtomicFile::write(const std::string &text)
 {
     discard();
-    std::string pattern = m_path + ".tmpXXXXXX";
+    // A short name of fixed length in the target's directory: it fits wherever the target's
+    // own name fits, however long that is.
+    std::string pattern = m_path.substr(0, m_path.rfind('/') + 1) + "output.tmpXXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         throw ToolError("cannot create a file beside \"" + m_path + "\": " + std::strerror(errno));
