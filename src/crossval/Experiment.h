@@ -38,7 +38,7 @@ struct Experiment
     int folds = defaultFolds;
     quint32 seed = 1;
     double significance = defaultSignificance;
-    QString folder; // where the partitions, units and result records go, absolute
+    QString folder;      // where the partitions, units and result records go, absolute
     SlurmSettings slurm; // where it runs, and what its units ask of a cluster
 
     int unitCount() const { return int(dataFiles.size() * variants.size()) * repetitions * folds; }
