@@ -353,9 +353,10 @@ void SlurmExecutor::onQueue(int exitCode, const QByteArray &output, const QByteA
             absentOnce.insert(unit);
         }
     }
-    if (absent.isEmpty())
+    // Units gone from the queue wait for sacct's answer when it has been asked.
+    if (absent.isEmpty() || accountingAsked)
         return;
-    if (phase == Phase::Cancelling || accountingAsked ||
+    if (phase == Phase::Cancelling ||
         QStandardPaths::findExecutable(QStringLiteral("sacct")).isEmpty()) {
         for (int unit : absent)
             followUnit(unit, nullptr);
