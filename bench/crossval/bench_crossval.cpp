@@ -3,8 +3,10 @@
 // one fold at a time and with as many folds at once as the machine has cores. Each setting is
 // run several times, alternating; prints the median and the range of the wall times, the
 // speed-up of the medians, the median time of the slowest fold (with all at once, the whole
-// run cannot be shorter than the partition and that fold) and the pooled accuracy, which must
-// not depend on the setting.
+// run cannot be shorter than the partition and that fold), the most folds that ran at once
+// (the first runs alone until KOVA's memory is known, then as many as asked and as fit), the
+// largest peak memory of a KOVA run, and the pooled accuracy, which must not depend on the
+// setting.
 // Exits non-zero when a run fails or the two settings disagree on a figure.
 //
 // usage: bench_crossval [--runs N] [--folds K] [--parallel P] [DATA.dat]
@@ -31,6 +33,8 @@ struct Measured
     double seconds = 0;
     double slowestFold = 0; // its learning and recognition runs
     QString pooled;
+    int mostAtOnce = 0;
+    qint64 peakBytes = 0; // the largest KOVA run's
     bool ok = false;
 };
 
@@ -45,12 +49,17 @@ Measured runOnce(const QString &dataFile, int folds, int parallel)
     setup.peltrixPath = QStringLiteral(ONDREL_PELTRIX_PATH);
     QEventLoop loop;
     QObject::connect(&run, &CrossValidationRun::finished, &loop, &QEventLoop::quit);
+    int mostAtOnce = 0;
+    QObject::connect(&run, &CrossValidationRun::toolStarted, &loop,
+                     [&] { mostAtOnce = qMax(mostAtOnce, run.foldsRunning()); });
     QElapsedTimer clock;
     clock.start();
     run.start(setup);
     loop.exec();
     Measured measured;
     measured.seconds = double(clock.nsecsElapsed()) / 1e9;
+    measured.mostAtOnce = mostAtOnce;
+    measured.peakBytes = run.peakMemory();
     const CrossValidationFigures figures(run.folds());
     for (const FoldResult &fold : run.folds())
         measured.slowestFold = qMax(measured.slowestFold, fold.seconds);
@@ -109,6 +118,8 @@ int main(int argc, char *argv[])
     const QList<int> settings{1, parallel};
     QList<QList<double>> seconds(settings.size());
     QList<QList<double>> slowest(settings.size());
+    QList<int> mostAtOnce(settings.size(), 0);
+    qint64 peakBytes = 0;
     QStringList pooled;
     bool ok = true;
     for (int round = 0; round < runs; ++round) {
@@ -117,16 +128,21 @@ int main(int argc, char *argv[])
             ok = ok && measured.ok;
             seconds[s] << measured.seconds;
             slowest[s] << measured.slowestFold;
+            mostAtOnce[s] = qMax(mostAtOnce[s], measured.mostAtOnce);
+            peakBytes = qMax(peakBytes, measured.peakBytes);
             if (!pooled.contains(measured.pooled))
                 pooled << measured.pooled;
         }
     }
     for (qsizetype s = 0; s < settings.size(); ++s) {
         const auto [low, high] = std::minmax_element(seconds[s].begin(), seconds[s].end());
-        std::printf("%2d at once: median %6.2f s, range %6.2f to %6.2f s; slowest fold %5.2f s\n",
-                    settings[s], median(seconds[s]), *low, *high, median(slowest[s]));
+        std::printf("%2d at once: median %6.2f s, range %6.2f to %6.2f s; slowest fold %5.2f s; "
+                    "at most %d ran at once\n",
+                    settings[s], median(seconds[s]), *low, *high, median(slowest[s]),
+                    mostAtOnce[s]);
     }
     std::printf("speed-up of the medians: %.2f x\n", median(seconds[0]) / median(seconds[1]));
+    std::printf("largest KOVA peak: %.1f MB\n", double(peakBytes) / (1024 * 1024));
     std::printf("pooled accuracy: %s\n", qPrintable(pooled.join(QStringLiteral(" / "))));
     if (pooled.size() != 1) {
         std::fprintf(stderr, "the settings disagree on the pooled accuracy\n");

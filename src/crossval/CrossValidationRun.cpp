@@ -15,14 +15,21 @@
 namespace {
 
 constexpr int toolTextLines = 12;
+constexpr qsizetype toolLineLength = 240; // longer lines, long paths mostly, lose their middle
 
-// The last lines of what the tool said, for a failure message.
+// The last lines of what the tool said, for a failure message. Only the tail of the text is
+// kept, so a text of the tail's full size may begin inside a line, which then says nothing.
 QString toolSaid(const QByteArray &text)
 {
     QStringList lines;
-    for (const QString &line : TextCodec::decode(text).split(QLatin1Char('\n'))) {
-        const QString trimmed = line.trimmed();
-        if (!trimmed.isEmpty())
+    const QStringList all = TextCodec::decode(text).split(QLatin1Char('\n'));
+    const bool cut = text.size() >= ToolProcessRun::textTailSize;
+    for (qsizetype i = cut ? 1 : 0; i < all.size(); ++i) {
+        const QString trimmed = all[i].trimmed();
+        if (trimmed.size() > toolLineLength)
+            lines << trimmed.left(toolLineLength / 2) + QChar(0x2026) +
+                         trimmed.right(toolLineLength / 2 - 1);
+        else if (!trimmed.isEmpty())
             lines << trimmed;
     }
     return lines.mid(qMax(qsizetype(0), lines.size() - toolTextLines)).join(QLatin1Char('\n'));
@@ -43,9 +50,18 @@ QString stepName(CrossValidationRun::Step step)
 
 } // namespace
 
+namespace {
+
+constexpr int memoryWaitInterval = 1000; // ms
+
+} // namespace
+
 CrossValidationRun::CrossValidationRun(QObject *parent)
     : QObject(parent)
-{}
+{
+    memoryWait.setInterval(memoryWaitInterval);
+    connect(&memoryWait, &QTimer::timeout, this, &CrossValidationRun::startNextFolds);
+}
 
 CrossValidationRun::~CrossValidationRun()
 {
@@ -85,6 +101,39 @@ int CrossValidationRun::foldsEnded() const
     return ended;
 }
 
+int CrossValidationRun::runsEnded() const
+{
+    int ended = 0;
+    for (const FoldResult &fold : results) {
+        if (fold.state == FoldResult::State::Done || fold.state == FoldResult::State::Failed)
+            ended += 2;
+        else if (learned.value(fold.fold - 1))
+            ended += 1;
+    }
+    return ended;
+}
+
+int CrossValidationRun::foldsRunning() const
+{
+    int running = 0;
+    for (const ActiveRun &entry : active)
+        running += entry.step != Step::Partition;
+    return running;
+}
+
+bool CrossValidationRun::waitingForMemory() const
+{
+    return runState == State::RunningFolds && nextFold <= setup.folds &&
+           foldSlots.waitingForMemory(memoryInUse());
+}
+
+double CrossValidationRun::elapsedSeconds() const
+{
+    if (elapsedMs >= 0)
+        return double(elapsedMs) / 1000.0;
+    return clock.isValid() ? double(clock.elapsed()) / 1000.0 : 0.0;
+}
+
 QString CrossValidationRun::foldStem(int fold) const
 {
     return folder + QLatin1Char('/') + stem + QStringLiteral("_fold") + QString::number(fold);
@@ -104,8 +153,12 @@ void CrossValidationRun::start(const Setup &runSetup)
     failureText.clear();
     results.clear();
     foldClocks.clear();
+    learned.clear();
     active.clear();
     nextFold = 1;
+    foldSlots = RunSlots(setup.parallel, setup.memory);
+    elapsedMs = -1;
+    clock.start();
     folder = workingFolderFor(setup.dataFile);
     stem = QFileInfo(setup.dataFile).completeBaseName();
     for (int fold = 1; fold <= setup.folds; ++fold) {
@@ -113,6 +166,7 @@ void CrossValidationRun::start(const Setup &runSetup)
         result.fold = fold;
         results << result;
         foldClocks << QElapsedTimer();
+        learned << false;
     }
     runState = State::Partitioning;
     if (!prepareFolder()) {
@@ -128,6 +182,7 @@ void CrossValidationRun::cancel()
     if (!isActive())
         return;
     runState = State::Cancelled;
+    memoryWait.stop();
     for (FoldResult &fold : results) {
         if (fold.state == FoldResult::State::Waiting || fold.state == FoldResult::State::Running)
             fold.state = FoldResult::State::Cancelled;
@@ -188,21 +243,8 @@ void CrossValidationRun::onPartitionEnded()
         endRun(State::Cancelled);
         return;
     }
-    QStringList missing;
-    for (int fold = 1; fold <= setup.folds && run->outcome() == ToolProcessRun::Outcome::Completed;
-         ++fold) {
-        for (const char *part : {"_train.dat", "_test.dat"}) {
-            if (!QFileInfo::exists(foldFile(fold, part)))
-                missing << QFileInfo(foldFile(fold, part)).fileName();
-        }
-    }
-    if (run->outcome() != ToolProcessRun::Outcome::Completed || !missing.isEmpty()) {
-        failureText = run->outcome() != ToolProcessRun::Outcome::Completed
-                          ? run->failureText()
-                          : tr("PELTRIX did not write %1.").arg(missing.first());
-        const QString said = toolSaid(run->text().isEmpty() ? run->consoleText() : run->text());
-        if (!said.isEmpty())
-            failureText += QLatin1Char('\n') + tr("PELTRIX said:") + QLatin1Char('\n') + said;
+    failureText = partitionFailure(*run);
+    if (!failureText.isEmpty()) {
         endRun(State::Failed);
         return;
     }
@@ -211,19 +253,73 @@ void CrossValidationRun::onPartitionEnded()
     startNextFolds();
 }
 
+// PELTRIX's own words first, since they say why; then how it ended and what is missing.
+QString CrossValidationRun::partitionFailure(const ToolProcessRun &run) const
+{
+    const bool ranToEnd = run.outcome() == ToolProcessRun::Outcome::Completed;
+    QStringList missing;
+    for (int fold = 1; fold <= setup.folds && ranToEnd; ++fold) {
+        for (const char *part : {"_train.dat", "_test.dat"}) {
+            if (!QFileInfo::exists(foldFile(fold, part)))
+                missing << QFileInfo(foldFile(fold, part)).fileName();
+        }
+    }
+    if (ranToEnd && run.exitedCleanly() && missing.isEmpty())
+        return QString();
+    QStringList parts;
+    const QString said = toolSaid(run.text().isEmpty() ? run.consoleText() : run.text());
+    if (!said.isEmpty())
+        parts << tr("PELTRIX said:") + QLatin1Char('\n') + said + QLatin1Char('\n');
+    if (!ranToEnd)
+        parts << run.failureText();
+    else if (!run.exitedCleanly())
+        parts << tr("PELTRIX ended with %1.").arg(run.exitText());
+    if (missing.size() == 1)
+        parts << tr("PELTRIX did not write %1.").arg(missing.first());
+    else if (missing.size() == 2)
+        parts << tr("PELTRIX did not write %1 and 1 other fold file.").arg(missing.first());
+    else if (missing.size() > 2)
+        parts << tr("PELTRIX did not write %1 and %2 other fold files.")
+                     .arg(missing.first())
+                     .arg(missing.size() - 1);
+    return parts.join(QLatin1Char('\n'));
+}
+
 void CrossValidationRun::startNextFolds()
 {
-    while (runState == State::RunningFolds && active.size() < setup.parallel &&
-           nextFold <= setup.folds) {
+    if (runState != State::RunningFolds)
+        return;
+    const bool wasWaiting = memoryWait.isActive();
+    int startable = nextFold <= setup.folds ? foldSlots.startable(memoryInUse()) : 0;
+    for (; startable > 0 && nextFold <= setup.folds; --startable) {
         const int fold = nextFold++;
         results[fold - 1].state = FoldResult::State::Running;
         foldClocks[fold - 1].start();
+        foldSlots.runStarted();
         startStep(fold, Step::Learning,
                   {QStringLiteral("learn"),
                    SessionSettings::toolFileArgument(foldFile(fold, "_train.dat"))});
     }
-    if (runState == State::RunningFolds && active.isEmpty())
+    if (active.isEmpty() && nextFold > setup.folds) {
+        memoryWait.stop();
         endRun(State::Completed);
+        return;
+    }
+    // A run that ends asks again; memory that other programs free is seen on the timer.
+    if (nextFold <= setup.folds && foldSlots.waitingForMemory(memoryInUse()))
+        memoryWait.start();
+    else
+        memoryWait.stop();
+    if (wasWaiting != memoryWait.isActive())
+        emit progressed();
+}
+
+qint64 CrossValidationRun::memoryInUse() const
+{
+    qint64 inUse = 0;
+    for (const ActiveRun &entry : active)
+        inUse += entry.step == Step::Partition ? 0 : entry.run->memoryInUse();
+    return inUse;
 }
 
 void CrossValidationRun::startStep(int fold, Step step, const QStringList &commandPart)
@@ -255,6 +351,10 @@ void CrossValidationRun::onStepEnded(ToolProcessRun *run)
         return;
     }
     const bool learning = entry.step == Step::Learning;
+    if (learning) {
+        learned[entry.fold - 1] = true;
+        foldSlots.notePeak(run->peakMemory());
+    }
     const QString report = foldFile(entry.fold, learning ? "_train.out" : "_test.rec");
     const QByteArray toolText = run->text().isEmpty() ? run->consoleText() : run->text();
     if (run->outcome() != ToolProcessRun::Outcome::Completed) {
@@ -280,10 +380,13 @@ void CrossValidationRun::onStepEnded(ToolProcessRun *run)
                   {QStringLiteral("recognum"),
                    SessionSettings::toolFileArgument(foldFile(entry.fold, "_test.dat")),
                    SessionSettings::toolFileArgument(foldFile(entry.fold, "_train.rul"))});
+        emit progressed();
+        startNextFolds(); // the fold keeps its slot, but its peak may make room for more
         return;
     } else {
         finishFold(entry.fold, reportBytes);
     }
+    foldSlots.runFinished(run->peakMemory());
     startNextFolds();
 }
 
@@ -355,6 +458,8 @@ void CrossValidationRun::endRun(State state)
     if (state != State::Cancelled && runState == State::Cancelled)
         state = State::Cancelled;
     runState = state;
+    memoryWait.stop();
+    elapsedMs = clock.elapsed();
     if (state != State::Completed) {
         // Only a cancel stops folds; a failed partition leaves them never started.
         const FoldResult::State left =

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "crossval/FoldResult.h"
+#include "crossval/RunSlots.h"
 #include "crossval/ToolProcessRun.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 // A whole cross-validation: PELTRIX partitions a copy of the data file in a working folder
 // beside it, then each fold's KOVA learning run and recognition run follow, several folds at
-// once. Nothing blocks: every step starts from the signal that ended the one before. The tools
-// are those of the program's KOVA and PELTRIX links.
+// once: as many as asked for and as the machine's memory holds, judged from the peak of the
+// runs that ended (the first fold runs alone until its learning run has ended). A fold that
+// ends makes room for the next at once. Nothing blocks: every step starts from the signal
+// that ended the one before. The tools are those of the program's KOVA and PELTRIX links.
 class CrossValidationRun : public QObject
 {
     Q_OBJECT
@@ -21,10 +25,11 @@ public:
     {
         QString dataFile;
         int folds = 10;
-        int parallel = 1; // folds run at once
+        int parallel = 1; // folds run at once, at most
         QString kovaPath;
         QString peltrixPath;
         int connectTimeout = ToolProcessRun::defaultConnectTimeout;
+        RunSlots::MemoryReader memory = RunSlots::systemMemory;
     };
 
     enum class State { Idle, Partitioning, RunningFolds, Completed, Failed, Cancelled };
@@ -45,6 +50,17 @@ public:
     bool isActive() const;
     const QList<FoldResult> &folds() const { return results; }
     int foldsEnded() const;
+    // Each fold's learning and recognition runs: a fold that failed at its learning run counts
+    // both, since its recognition run will not come.
+    int runsEnded() const;
+    int runsTotal() const { return 2 * int(results.size()); }
+    // The KOVA runs going on now, and whether further folds wait for memory alone.
+    int foldsRunning() const;
+    bool waitingForMemory() const;
+    // The largest peak memory of a KOVA run so far, in bytes; 0 before one has ended.
+    qint64 peakMemory() const { return foldSlots.peak(); }
+    // Wall-clock time from the start to the end of the run (or until now while it lasts).
+    double elapsedSeconds() const;
     QString workingFolder() const { return folder; }
     // Why the run failed before its folds (no folder, no copy, PELTRIX's failure).
     QString failure() const { return failureText; }
@@ -56,6 +72,9 @@ signals:
     void toolStarted(int fold, CrossValidationRun::Step step, qint64 processId, quint16 port);
     void partitioned();
     void foldFinished(int fold);
+    // A fold's learning run has ended, or its folds started or began to wait for memory: the
+    // counts above have changed.
+    void progressed();
     // The run has ended: completed (whatever became of the folds), failed or cancelled.
     void finished();
 
@@ -70,7 +89,9 @@ private:
     bool prepareFolder();
     void startPartition();
     void onPartitionEnded();
+    QString partitionFailure(const ToolProcessRun &run) const;
     void startNextFolds();
+    qint64 memoryInUse() const;
     void startStep(int fold, Step step, const QStringList &commandPart);
     void onStepEnded(ToolProcessRun *run);
     // The fold's recognition report has been read already, to check its end marker.
@@ -90,5 +111,10 @@ private:
     QList<FoldResult> results;
     QList<ActiveRun> active;
     QList<QElapsedTimer> foldClocks;
+    QList<bool> learned; // the fold's learning run has ended
+    QElapsedTimer clock;
+    qint64 elapsedMs = -1; // once the run has ended
+    RunSlots foldSlots;
+    QTimer memoryWait; // asks again while folds wait for memory that others hold
     int nextFold = 1;
 };

@@ -102,7 +102,7 @@ QStringList foldRow(const FoldResult &fold)
             QString()};
 }
 
-Table summaryRows(const CrossValidationFigures &f)
+Table summaryRows(const CrossValidationFigures &f, double elapsedSeconds)
 {
     // Over no fold there is no accuracy and no spread: blank cells rather than zeros.
     if (f.foldsDone() == 0) {
@@ -112,13 +112,17 @@ Table summaryRows(const CrossValidationFigures &f)
                 QStringList{QStringLiteral("Mean")} + blank + QStringList{QString()},
                 QStringList{QStringLiteral("Standard deviation")} + blank + QStringList{QString()}};
     }
-    const QString remark = QStringLiteral("%1 of %2 objects correct, %3 folds")
-                               .arg(f.correct())
-                               .arg(f.objects())
-                               .arg(f.foldsDone());
+    // Folds run side by side: the run took its elapsed time, not the sum of the folds' times.
+    const QString remark =
+        QStringLiteral("%1 of %2 objects correct, %3; elapsed time (sum of folds %4 s)")
+            .arg(f.correct())
+            .arg(f.objects())
+            .arg(f.foldsDone() == 1 ? QStringLiteral("1 fold")
+                                    : QStringLiteral("%1 folds").arg(f.foldsDone()))
+            .arg(formatNumber(f.totalSeconds(), 2));
     return {{QStringLiteral("Total"), QString::number(f.objects()), QString::number(f.correct()),
              formatNumber(f.pooledAccuracy(), 2), QString::number(f.totalRules()),
-             QString::number(f.totalLiterals()), formatNumber(f.totalSeconds(), 2), remark},
+             QString::number(f.totalLiterals()), formatNumber(elapsedSeconds, 2), remark},
             spreadRow(
                 QStringLiteral("Mean"),
                 [](const CrossValidationFigures::Spread &s) { return s.mean; }, f),
@@ -127,7 +131,8 @@ Table summaryRows(const CrossValidationFigures &f)
                 [](const CrossValidationFigures::Spread &s) { return s.deviation; }, f)};
 }
 
-Table foldTable(const QList<FoldResult> &folds, const CrossValidationFigures &figures)
+Table foldTable(const QList<FoldResult> &folds, const CrossValidationFigures &figures,
+                double elapsedSeconds)
 {
     Table table{foldHeader()};
     int cancelled = 0;
@@ -135,7 +140,7 @@ Table foldTable(const QList<FoldResult> &folds, const CrossValidationFigures &fi
         table << foldRow(fold);
         cancelled += fold.state == FoldResult::State::Cancelled ? 1 : 0;
     }
-    Table summary = summaryRows(figures);
+    Table summary = summaryRows(figures, elapsedSeconds);
     // Figures over the folds a cancel left are partial; the total says so, not only the rows.
     if (cancelled > 0) {
         QString &remark = summary.first().last();
@@ -159,14 +164,17 @@ Table confusionTable(const CrossValidationFigures &figures)
     return table;
 }
 
-QString toTabSeparated(const QList<FoldResult> &folds, const CrossValidationFigures &figures)
+QString toTabSeparated(const QList<FoldResult> &folds, const CrossValidationFigures &figures,
+                       double elapsedSeconds)
 {
-    return tablesToTabSeparated({foldTable(folds, figures), confusionTable(figures)});
+    return tablesToTabSeparated(
+        {foldTable(folds, figures, elapsedSeconds), confusionTable(figures)});
 }
 
-QByteArray toCsv(const QList<FoldResult> &folds, const CrossValidationFigures &figures)
+QByteArray toCsv(const QList<FoldResult> &folds, const CrossValidationFigures &figures,
+                 double elapsedSeconds)
 {
-    return tablesToCsv({foldTable(folds, figures), confusionTable(figures)});
+    return tablesToCsv({foldTable(folds, figures, elapsedSeconds), confusionTable(figures)});
 }
 
 QString tablesToTabSeparated(const QList<Table> &tables)

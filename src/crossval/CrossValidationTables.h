@@ -16,17 +16,21 @@ using Table = QList<QStringList>;
 
 QStringList foldHeader();
 QStringList foldRow(const FoldResult &fold);
-// Total (the pooled accuracy under Accuracy), Mean and Standard deviation.
-Table summaryRows(const CrossValidationFigures &figures);
-Table foldTable(const QList<FoldResult> &folds, const CrossValidationFigures &figures);
+// Total (the pooled accuracy under Accuracy, the run's elapsed time under Time, the folds'
+// times added up in its remark), Mean and Standard deviation.
+Table summaryRows(const CrossValidationFigures &figures, double elapsedSeconds);
+Table foldTable(const QList<FoldResult> &folds, const CrossValidationFigures &figures,
+                double elapsedSeconds);
 // The first row names the predicted concepts, the first column the given ones.
 Table confusionTable(const CrossValidationFigures &figures);
 
 // Both tables, an empty line between them, cells tab-separated; tabs and line breaks inside a
 // cell become blanks. Lines end in "\n".
-QString toTabSeparated(const QList<FoldResult> &folds, const CrossValidationFigures &figures);
+QString toTabSeparated(const QList<FoldResult> &folds, const CrossValidationFigures &figures,
+                       double elapsedSeconds);
 // The same as comma-separated values (cells quoted where needed), lines ending in CR LF.
-QByteArray toCsv(const QList<FoldResult> &folds, const CrossValidationFigures &figures);
+QByteArray toCsv(const QList<FoldResult> &folds, const CrossValidationFigures &figures,
+                 double elapsedSeconds);
 
 QString formatNumber(double value, int decimals);
 

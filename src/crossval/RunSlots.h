@@ -12,10 +12,10 @@
 // the runs, says when one has started or ended, and asks again whenever a run ends (or on a
 // timer while runs wait for memory that other programs hold).
 //
-//     RunSlots slots(4);
-//     for (int n = slots.startable(); n > 0; --n) { startRun(); slots.runStarted(); }
+//     RunSlots runSlots(4);
+//     for (int n = runSlots.startable(); n > 0; --n) { startRun(); runSlots.runStarted(); }
 //     ... // a run ended, its peak read from /proc/<pid>/status or getrusage
-//     slots.runFinished(peakBytes);
+//     runSlots.runFinished(peakBytes);
 class RunSlots
 {
 public:

@@ -1,5 +1,6 @@
 #include "crossval/ToolProcessRun.h"
 
+#include "crossval/ProcessMemory.h"
 #include "platform/ProcessStart.h"
 
 #include <QDir>
@@ -19,6 +20,8 @@ ToolProcessRun::ToolProcessRun(const ToolRun::Tool &tool, const QString &program
     invocation.commandPart = commandPart;
     connectTimer.setSingleShot(true);
     connect(&connectTimer, &QTimer::timeout, this, &ToolProcessRun::onConnectTimeout);
+    memoryTimer.setInterval(memorySampleInterval);
+    connect(&memoryTimer, &QTimer::timeout, this, &ToolProcessRun::sampleMemory);
 }
 
 ToolProcessRun::~ToolProcessRun()
@@ -57,10 +60,12 @@ void ToolProcessRun::start()
             [this] { appendTail(console, process->readAll()); });
     connect(process, &QProcess::started, this, [this] {
         pid = process->processId();
+        memoryTimer.start();
         emit started();
     });
     connect(process, &QProcess::finished, this, &ToolProcessRun::onProcessFinished);
     connect(process, &QProcess::errorOccurred, this, &ToolProcessRun::onProcessError);
+    childPeakAtStart = ProcessMemory::largestChildPeak();
     process->start(QFileInfo(invocation.programPath).absoluteFilePath(), startArguments);
     connectTimer.start(connectTimeout);
 }
@@ -76,6 +81,16 @@ void ToolProcessRun::cancel()
         return; // finished() follows from the process's end
     }
     QTimer::singleShot(0, this, [this] { end(Outcome::Cancelled); });
+}
+
+QString ToolProcessRun::exitText() const
+{
+    return crashExit ? tr("ended by a signal") : tr("exit status %1").arg(code);
+}
+
+qint64 ToolProcessRun::memoryInUse() const
+{
+    return processEnded ? 0 : ProcessMemory::resident(pid);
 }
 
 QString ToolProcessRun::failureText() const
@@ -137,6 +152,7 @@ void ToolProcessRun::onDisconnected()
         return;
     onReadyRead();
     connectionClosed = true;
+    sampleMemory(); // a tool usually exits soon after it closes
     if (!processEnded)
         connectTimer.start(connectTimeout); // the time the tool has to exit
     finishIfDone();
@@ -147,7 +163,13 @@ void ToolProcessRun::onProcessFinished(int exitCode, QProcess::ExitStatus status
     appendTail(console, process->readAll());
     processEnded = true;
     code = exitCode;
+    crashExit = status == QProcess::CrashExit;
     connectTimer.stop();
+    memoryTimer.stop();
+    // The child has been reaped: when the largest child's peak grew, it may be this one's,
+    // which sampling can miss between two ticks. Never less than it was.
+    if (const qint64 children = ProcessMemory::largestChildPeak(); children > childPeakAtStart)
+        peak = qMax(peak, children);
     if (status == QProcess::CrashExit && failure == Outcome::Running)
         failure = cancelled ? Outcome::Cancelled : Outcome::Crashed;
     if (!connection)
@@ -215,6 +237,12 @@ void ToolProcessRun::end(Outcome outcome)
     if (connection)
         connection->abort();
     emit finished();
+}
+
+void ToolProcessRun::sampleMemory()
+{
+    if (!processEnded)
+        peak = qMax(peak, ProcessMemory::peakResident(pid));
 }
 
 void ToolProcessRun::appendTail(QByteArray &tail, const QByteArray &bytes)

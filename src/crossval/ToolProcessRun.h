@@ -33,6 +33,7 @@ public:
 
     static constexpr int defaultConnectTimeout = 11000; // ms, as the blocking runs wait
     static constexpr qsizetype textTailSize = 4000;
+    static constexpr int memorySampleInterval = 200; // ms
 
     // The tool at programPath is told commandPart after the port of the run's own.
     ToolProcessRun(const ToolRun::Tool &tool, const QString &programPath,
@@ -45,6 +46,15 @@ public:
 
     Outcome outcome() const { return result; }
     int exitCode() const { return code; }
+    // Whether the tool exited by itself with status 0; false while it runs.
+    bool exitedCleanly() const { return processEnded && !crashExit && code == 0; }
+    // "exit status 3" or "ended by a signal", for messages about a run that ended.
+    QString exitText() const;
+    // The largest resident size the tool had, in bytes (0 when it cannot be read): sampled
+    // while it runs, and from the children's figures once it has been reaped.
+    qint64 peakMemory() const { return peak; }
+    // Its resident size now; 0 once it has ended.
+    qint64 memoryInUse() const;
     quint16 port() const;
     qint64 processId() const { return pid; }
     QStringList arguments() const { return startArguments; }
@@ -68,6 +78,7 @@ private:
     void takePendingConnection();
     void finishIfDone();
     void end(Outcome outcome);
+    void sampleMemory();
     static void appendTail(QByteArray &tail, const QByteArray &bytes);
 
     ToolRun::Invocation invocation;
@@ -76,6 +87,7 @@ private:
     QTcpSocket *connection = nullptr;
     QProcess *process = nullptr;
     QTimer connectTimer;
+    QTimer memoryTimer;
     QStringList startArguments;
     QByteArray received;
     QByteArray console;
@@ -86,6 +98,9 @@ private:
     bool processEnded = false;
     bool cancelled = false;
     bool timedOut = false;
+    bool crashExit = false;
     int code = 0;
     qint64 pid = 0;
+    qint64 peak = 0;
+    qint64 childPeakAtStart = 0;
 };

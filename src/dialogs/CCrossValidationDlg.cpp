@@ -1,9 +1,12 @@
 #include "dialogs/CCrossValidationDlg.h"
 
+#include "commands/SessionCommands.h"
 #include "crossval/CrossValidationFigures.h"
 #include "crossval/CrossValidationTables.h"
 #include "dialogs/ExportFile.h"
+#include "dialogs/ResultsControls.h"
 #include "platform/Controls.h"
+#include "platform/ElidedLabel.h"
 #include "platform/FileIo.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
@@ -27,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -58,38 +62,23 @@ QString foldCategory(const FoldResult &fold)
     return QString::number(fold.fold);
 }
 
-// Fills a table widget from text rows whose first row is the header.
-void fillTable(QTableWidget *table, const CrossValidationTables::Table &rows)
+// The table is as large as its cells (scrolling when they do not fit), at the top left of
+// its page: no column is stretched to the page's width and no empty table area is left.
+QTableWidget *addTablePage(QTabWidget *tabs, int id, const QString &title)
 {
-    table->clear();
-    table->setRowCount(rows.isEmpty() ? 0 : int(rows.size() - 1));
-    table->setColumnCount(rows.isEmpty() ? 0 : int(rows.first().size()));
-    if (rows.isEmpty())
-        return;
-    table->setHorizontalHeaderLabels(rows.first());
-    for (qsizetype r = 1; r < rows.size(); ++r) {
-        for (qsizetype c = 0; c < rows[r].size(); ++c) {
-            const QString text = rows[r][c];
-            // A failure's first line stands in the cell, the whole text in its tooltip.
-            auto *item = new QTableWidgetItem(text.section(QLatin1Char('\n'), 0, 0));
-            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            if (text.contains(QLatin1Char('\n')))
-                item->setToolTip(text);
-            if (c > 0 && !text.isEmpty() && text.front().isDigit())
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            table->setItem(int(r - 1), int(c), item);
-        }
-    }
-    table->resizeColumnsToContents();
-}
-
-QTableWidget *makeTable(int id, QWidget *parent)
-{
-    QTableWidget *table = makeControl<QTableWidget>(id, parent);
+    auto *page = new QWidget(tabs);
+    QTableWidget *table = makeControl<QTableWidget>(id, page);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
     table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setStretchLastSection(false);
+    table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    table->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+    auto *layout = new QGridLayout(page);
+    layout->addWidget(table, 0, 0);
+    layout->setRowStretch(1, 1);
+    layout->setColumnStretch(1, 1);
+    tabs->addTab(page, title);
     return table;
 }
 
@@ -103,6 +92,10 @@ CCrossValidationDlg::CCrossValidationDlg(const QString &file, QWidget *owner)
     setWindowTitle(tr("Cross-validation"));
     buildControls();
     connect(&crossValidation, &CrossValidationRun::partitioned, this,
+            &CCrossValidationDlg::showRunState);
+    connect(&crossValidation, &CrossValidationRun::progressed, this,
+            &CCrossValidationDlg::showRunState);
+    connect(&crossValidation, &CrossValidationRun::toolStarted, this,
             &CCrossValidationDlg::showRunState);
     connect(&crossValidation, &CrossValidationRun::foldFinished, this, [this] {
         showRunState();
@@ -120,47 +113,45 @@ void CCrossValidationDlg::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
-    QLineEdit *file = makeEdit(DataFileEdit, this);
-    file->setReadOnly(true);
+    fileLabel = makeControl<ElidedLabel>(DataFileLabel, this);
+    QPushButton *browser = makeButton(BrowseButton, QStringLiteral("..."), this);
+    browser->setAutoDefault(false);
+    browser->setFixedWidth(browser->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
+    browser->setToolTip(tr("Choose another data file to cross-validate"));
+    connect(browser, &QPushButton::clicked, this, &CCrossValidationDlg::browse);
     QLineEdit *foldsEdit = makeEdit(FoldsEdit, this);
     QLineEdit *parallelEdit = makeEdit(ParallelEdit, this);
+    parallelEdit->setToolTip(tr("At most this many folds run at once, and fewer when the "
+                                "machine's free memory would not hold them"));
     for (QLineEdit *edit : {foldsEdit, parallelEdit}) {
         makeDigitsOnly(edit);
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
     }
+    folder = makeControl<ElidedLabel>(FolderLabel, this);
     grid->addWidget(makeRightAlignedLabel(tr("Data file: "), this), 0, 0);
-    grid->addWidget(file, 0, 1, 1, 3);
-    grid->addWidget(makeRightAlignedLabel(tr("Number of folds: "), this), 1, 0);
-    grid->addWidget(foldsEdit, 1, 1);
-    grid->addWidget(makeRightAlignedLabel(tr("Folds at once: "), this), 1, 2);
-    grid->addWidget(parallelEdit, 1, 3, Qt::AlignLeft);
+    grid->addWidget(fileLabel, 0, 1, 1, 3);
+    grid->addWidget(browser, 0, 4);
+    grid->addWidget(makeRightAlignedLabel(tr("Files of the folds: "), this), 1, 0);
+    grid->addWidget(folder, 1, 1, 1, 4);
+    grid->addWidget(makeRightAlignedLabel(tr("Number of folds: "), this), 2, 0);
+    grid->addWidget(foldsEdit, 2, 1);
+    grid->addWidget(makeRightAlignedLabel(tr("Folds at once: "), this), 2, 2);
+    grid->addWidget(parallelEdit, 2, 3, Qt::AlignLeft);
     grid->setColumnStretch(3, 1);
     layout->addLayout(grid);
 
     progress = makeControl<QProgressBar>(ProgressBar, this);
     status = makeControl<QLabel>(StatusLabel, this);
     status->setWordWrap(true);
-    folder = makeControl<QLabel>(FolderLabel, this);
-    folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(progress);
     layout->addWidget(status);
-    layout->addWidget(folder);
 
     auto *tabs = new QTabWidget(this);
-    foldTable = makeTable(FoldTable, tabs);
-    confusionTable = makeTable(ConfusionTable, tabs);
-    tabs->addTab(foldTable, tr("Folds"));
-    tabs->addTab(confusionTable, tr("Confusion matrix"));
+    foldTable = addTablePage(tabs, FoldTable, tr("Folds"));
+    confusionTable = addTablePage(tabs, ConfusionTable, tr("Confusion matrix"));
     tabs->addTab(buildChart(), tr("Accuracy chart"));
-    problems = makeControl<QPlainTextEdit>(ProblemsEdit, this);
-    problems->setReadOnly(true);
-    problems->setPlaceholderText(tr("What the tools reported when a fold failed"));
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(tabs);
-    splitter->addWidget(problems);
-    splitter->setStretchFactor(0, 4);
-    splitter->setStretchFactor(1, 1);
-    layout->addWidget(splitter, 1);
+    problems = addResultsAndProblems(layout, this, tabs, ProblemsEdit,
+                                     tr("What the tools reported when a fold failed"));
 
     startButton = makeButton(StartButton, tr("Start"), this);
     stopButton = makeButton(StopButton, tr("Cancel"), this);
@@ -190,7 +181,35 @@ void CCrossValidationDlg::buildControls()
                     "a copy of it in a working folder beside it, then KOVA learns from each "
                     "fold's training file and recognises its testing file, several folds at "
                     "once. The files of every fold stay in the working folder."));
+    showDataFile();
     resize(sizeHint().expandedTo(QSize(860, 640)));
+    keepWithinScreen();
+}
+
+void CCrossValidationDlg::keepWithinScreen()
+{
+    const QRect available = screen()->availableGeometry();
+    resize(size().boundedTo(available.size()));
+}
+
+void CCrossValidationDlg::showDataFile()
+{
+    fileLabel->setFullText(QDir::toNativeSeparators(dataFile));
+    folder->setFullText(dataFile.isEmpty() ? QString()
+                                           : QDir::toNativeSeparators(
+                                                 CrossValidationRun::workingFolderFor(dataFile)));
+}
+
+// Another file for this window only: the program's current data file stays as it is.
+void CCrossValidationDlg::browse()
+{
+    if (crossValidation.isActive())
+        return;
+    const QString chosen = Ui::instance().openFile(this, SessionCommands::dataFileFilter);
+    if (chosen.isEmpty())
+        return;
+    dataFile = chosen;
+    showDataFile();
 }
 
 QWidget *CCrossValidationDlg::buildChart()
@@ -204,11 +223,7 @@ QWidget *CCrossValidationDlg::buildChart()
     chart->setTitle(tr("Accuracy of each fold"));
     foldAxis = new QBarCategoryAxis;
     foldAxis->setTitleText(tr("Fold"));
-    auto *accuracyAxis = new QValueAxis;
-    accuracyAxis->setRange(0, 100);
-    accuracyAxis->setTickCount(6);
-    accuracyAxis->setLabelFormat(QStringLiteral("%d"));
-    accuracyAxis->setTitleText(tr("Accuracy (%)"));
+    QValueAxis *accuracyAxis = makeAccuracyAxis();
     chart->addAxis(foldAxis, Qt::AlignBottom);
     chart->addAxis(accuracyAxis, Qt::AlignLeft);
     series->attachAxis(foldAxis);
@@ -220,7 +235,6 @@ QWidget *CCrossValidationDlg::buildChart()
 
 void CCrossValidationDlg::exchange(DataExchange &dx)
 {
-    dx.text(DataFileEdit, dataFile);
     dx.integer(FoldsEdit, folds, minFolds, maxFolds);
     dx.integer(ParallelEdit, parallel, 1, maxParallel);
 }
@@ -235,7 +249,7 @@ void CCrossValidationDlg::start()
     setup.parallel = parallel;
     setup.kovaPath = sessionSettings.kovaPath;
     setup.peltrixPath = sessionSettings.peltrixPath;
-    clock.start();
+    setup.memory = memory;
     crossValidation.start(setup);
     showRunState();
     showResults();
@@ -254,7 +268,6 @@ void CCrossValidationDlg::reject()
 
 void CCrossValidationDlg::onFinished()
 {
-    elapsed = clock.elapsed();
     showRunState();
     showResults();
     if (closeWhenEnded)
@@ -278,11 +291,10 @@ void CCrossValidationDlg::showRunState()
         findControl<QLineEdit>(this, id)->setReadOnly(active);
 
     const int total = int(crossValidation.folds().size());
-    const int ended = crossValidation.foldsEnded();
-    progress->setRange(0, qMax(1, total));
-    progress->setValue(ended);
-    if (!crossValidation.workingFolder().isEmpty())
-        folder->setText(tr("Files of the folds: %1").arg(crossValidation.workingFolder()));
+    // Runs, not folds: the bar is full only when the last fold's recognition run has ended.
+    progress->setRange(0, qMax(1, crossValidation.runsTotal()));
+    progress->setValue(crossValidation.runsEnded());
+    findControl<QPushButton>(this, BrowseButton)->setEnabled(!active);
     switch (crossValidation.state()) {
     case CrossValidationRun::State::Idle:
         status->setText(tr("Press Start to partition the data file and run the folds."));
@@ -291,7 +303,7 @@ void CCrossValidationDlg::showRunState()
         status->setText(tr("PELTRIX is partitioning the data file..."));
         break;
     case CrossValidationRun::State::RunningFolds:
-        status->setText(tr("%1 of %2 folds done...").arg(ended).arg(total));
+        status->setText(runningText());
         break;
     case CrossValidationRun::State::Completed: {
         if (figures.foldsDone() == 0) {
@@ -307,7 +319,7 @@ void CCrossValidationDlg::showRunState()
                 .arg(CrossValidationTables::formatNumber(figures.pooledAccuracy(), 2))
                 .arg(figures.correct())
                 .arg(figures.objects())
-                .arg(CrossValidationTables::formatNumber(double(elapsed) / 1000.0, 1)));
+                .arg(CrossValidationTables::formatNumber(crossValidation.elapsedSeconds(), 1)));
         break;
     }
     case CrossValidationRun::State::Failed:
@@ -326,11 +338,27 @@ void CCrossValidationDlg::showRunState()
     }
 }
 
+QString CCrossValidationDlg::runningText() const
+{
+    const int total = int(crossValidation.folds().size());
+    QString text = tr("%1 of %2 folds done, %3 running")
+                       .arg(crossValidation.foldsEnded())
+                       .arg(total)
+                       .arg(crossValidation.foldsRunning());
+    if (crossValidation.waitingForMemory() && crossValidation.peakMemory() == 0)
+        text += tr("; more start once the first has shown how much memory KOVA takes");
+    else if (crossValidation.waitingForMemory())
+        text += tr("; the next waits for free memory (each KOVA takes up to %1 MB)")
+                    .arg(crossValidation.peakMemory() / (1024 * 1024));
+    return text + QStringLiteral("...");
+}
+
 void CCrossValidationDlg::showResults()
 {
     const QList<FoldResult> &results = crossValidation.folds();
     const CrossValidationFigures figures(results);
-    fillTable(foldTable, CrossValidationTables::foldTable(results, figures));
+    fillTable(foldTable,
+              CrossValidationTables::foldTable(results, figures, crossValidation.elapsedSeconds()));
     fillTable(confusionTable, CrossValidationTables::confusionTable(figures));
 
     QStringList texts;
@@ -352,8 +380,8 @@ void CCrossValidationDlg::showResults()
 void CCrossValidationDlg::copyTables()
 {
     const CrossValidationFigures figures(crossValidation.folds());
-    QGuiApplication::clipboard()->setText(
-        CrossValidationTables::toTabSeparated(crossValidation.folds(), figures));
+    QGuiApplication::clipboard()->setText(CrossValidationTables::toTabSeparated(
+        crossValidation.folds(), figures, crossValidation.elapsedSeconds()));
 }
 
 void CCrossValidationDlg::saveTables()
@@ -363,5 +391,6 @@ void CCrossValidationDlg::saveTables()
                               QStringLiteral("_crossval.csv");
     saveExportFile(this, csvFilter, suggested, QStringLiteral("csv"),
                    CrossValidationTables::toCsv(crossValidation.folds(),
-                                                CrossValidationFigures(crossValidation.folds())));
+                                                CrossValidationFigures(crossValidation.folds()),
+                                                crossValidation.elapsedSeconds()));
 }

@@ -3,8 +3,7 @@
 #include "crossval/CrossValidationRun.h"
 #include "platform/ExchangeDialog.h"
 
-#include <QElapsedTimer>
-
+class ElidedLabel;
 class QBarCategoryAxis;
 class QBarSet;
 class QLabel;
@@ -26,7 +25,7 @@ class CCrossValidationDlg : public ExchangeDialog
 
 public:
     enum ControlId {
-        DataFileEdit = 1201,
+        DataFileLabel = 1201,
         FoldsEdit = 1202,
         ParallelEdit = 1203,
         StartButton = 1204,
@@ -40,6 +39,7 @@ public:
         AccuracyChart = 1212,
         ProblemsEdit = 1213,
         FolderLabel = 1214,
+        BrowseButton = 1215,
         CloseButton = 2,
     };
 
@@ -53,6 +53,8 @@ public:
     QString dataFile;
     qint32 folds = 10;
     qint32 parallel = 1;
+    // Where the runs read the machine's free memory; tests give figures of their own.
+    RunSlots::MemoryReader memory = RunSlots::systemMemory;
 
     const CrossValidationRun &run() const { return crossValidation; }
     // The accuracy bars of the chart, one per fold; failed folds show none.
@@ -69,8 +71,12 @@ protected:
 
 private:
     void buildControls();
+    void keepWithinScreen();
+    void showDataFile();
+    void browse();
     QWidget *buildChart();
     void showRunState();
+    QString runningText() const;
     void showResults();
     void onFinished();
 
@@ -82,13 +88,12 @@ private:
     QPushButton *closeButton = nullptr;
     QProgressBar *progress = nullptr;
     QLabel *status = nullptr;
-    QLabel *folder = nullptr;
+    ElidedLabel *fileLabel = nullptr;
+    ElidedLabel *folder = nullptr;
     QTableWidget *foldTable = nullptr;
     QTableWidget *confusionTable = nullptr;
     QPlainTextEdit *problems = nullptr;
     QBarSet *bars = nullptr;
     QBarCategoryAxis *foldAxis = nullptr;
-    QElapsedTimer clock;
-    qint64 elapsed = 0; // ms, of the last run
     bool closeWhenEnded = false;
 };

@@ -7,6 +7,7 @@
 #include "crossval/LocalExecutor.h"
 #include "crossval/SlurmExecutor.h"
 #include "dialogs/ExportFile.h"
+#include "dialogs/ResultsControls.h"
 #include "params/ParameterStatements.h"
 #include "params/ParameterVariant.h"
 #include "platform/Controls.h"
@@ -47,37 +48,22 @@ namespace {
 const QString experimentFilter = QStringLiteral("Experiment file (*.json)|*.json||");
 const QString csvFilter = QStringLiteral("CSV file (*.csv)|*.csv||");
 constexpr int resultsInterval = 300; // ms
+constexpr double minSignificance = 0.0001;
+constexpr double maxSignificance = 0.9999;
 
-// Fills a table from rows whose first is the header; a better cell is shown green, a worse one
-// red, so that the marks stand out.
+// The results with their marks: a better cell green, a worse one red, so that they stand out.
 void showTable(QTableWidget *table, const ExperimentTables::Table &rows)
 {
-    table->clear();
-    table->setRowCount(rows.isEmpty() ? 0 : int(rows.size() - 1));
-    table->setColumnCount(rows.isEmpty() ? 0 : int(rows.first().size()));
-    if (rows.isEmpty())
-        return;
-    table->setHorizontalHeaderLabels(rows.first());
-    for (qsizetype r = 1; r < rows.size(); ++r) {
-        for (qsizetype c = 0; c < rows[r].size(); ++c) {
-            auto *item = new QTableWidgetItem(rows[r][c]);
-            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            if (rows[r][c].endsWith(QStringLiteral(" better")))
+    fillTable(table, rows);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            QTableWidgetItem *item = table->item(row, column);
+            if (item && item->text().endsWith(QStringLiteral(" better")))
                 item->setForeground(QColor(0x1b, 0x7a, 0x2e));
-            else if (rows[r][c].endsWith(QStringLiteral(" worse")))
+            else if (item && item->text().endsWith(QStringLiteral(" worse")))
                 item->setForeground(QColor(0xb0, 0x20, 0x20));
-            table->setItem(int(r - 1), int(c), item);
         }
     }
-    table->resizeColumnsToContents();
-}
-
-QTableWidget *makeResultsTable(int id, QWidget *parent)
-{
-    QTableWidget *table = makeControl<QTableWidget>(id, parent);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    return table;
 }
 
 // The data file's own parameters as a variant's statements, one on each line.
@@ -101,6 +87,7 @@ CExperimentDlg::CExperimentDlg(const QString &dataFile, QWidget *owner)
     if (!dataFile.isEmpty())
         addDataFile(dataFile);
     addVariant();
+    firstVariantUntouched = dataFile.isEmpty();
     resultsTimer.setSingleShot(true);
     resultsTimer.setInterval(resultsInterval);
     connect(&resultsTimer, &QTimer::timeout, this, &CExperimentDlg::showResults);
@@ -123,14 +110,11 @@ void CExperimentDlg::buildControls()
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(buildSetup());
 
-    progress = makeControl<QProgressBar>(ProgressBar, this);
-    status = makeControl<QLabel>(StatusLabel, this);
-    status->setWordWrap(true);
-    folder = makeControl<QLabel>(FolderLabel, this);
-    folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(progress);
-    layout->addWidget(status);
-    layout->addWidget(folder);
+    const RunStatusRows rows =
+        addRunStatusRows(layout, this, ProgressBar, StatusLabel, FolderLabel);
+    progress = rows.progress;
+    status = rows.status;
+    folder = rows.folder;
 
     auto *tabs = new QTabWidget(this);
     auto *tables = new QSplitter(Qt::Vertical, tabs);
@@ -141,16 +125,9 @@ void CExperimentDlg::buildControls()
     tables->setStretchFactor(0, 3);
     tabs->addTab(tables, tr("Results"));
     tabs->addTab(buildChart(), tr("Accuracy chart"));
-    problems = makeControl<QPlainTextEdit>(ProblemsEdit, this);
-    problems->setReadOnly(true);
-    problems->setPlaceholderText(tr("What stands in the way of the experiment, and the units "
-                                    "that failed"));
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(tabs);
-    splitter->addWidget(problems);
-    splitter->setStretchFactor(0, 4);
-    splitter->setStretchFactor(1, 1);
-    layout->addWidget(splitter, 1);
+    problems = addResultsAndProblems(layout, this, tabs, ProblemsEdit,
+                                     tr("What stands in the way of the experiment, and the units "
+                                        "that failed"));
 
     QPushButton *open = makeButton(OpenButton, tr("Open..."), this);
     QPushButton *saveExperimentButton =
@@ -243,9 +220,11 @@ QWidget *CExperimentDlg::buildSetup()
     numbers->addWidget(baseline, 1);
     for (const auto &[id, label] : {std::pair{int(RepetitionsEdit), tr("Repetitions: ")},
                                     std::pair{int(FoldsEdit), tr("Folds: ")},
+                                    std::pair{int(SignificanceEdit), tr("Significance: ")},
                                     std::pair{int(JobsEdit), tr("Units at once: ")}}) {
         QLineEdit *edit = makeEdit(id, box);
-        makeDigitsOnly(edit);
+        if (id != SignificanceEdit)
+            makeDigitsOnly(edit);
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
         numbers->addWidget(makeRightAlignedLabel(label, box));
         numbers->addWidget(edit);
@@ -301,11 +280,7 @@ QWidget *CExperimentDlg::buildChart()
     accuracyChart->setTitle(tr("Mean accuracy and its standard deviation"));
     fileAxis = new QBarCategoryAxis;
     fileAxis->setTitleText(tr("Data file"));
-    auto *accuracyAxis = new QValueAxis;
-    accuracyAxis->setRange(0, 100);
-    accuracyAxis->setTickCount(6);
-    accuracyAxis->setLabelFormat(QStringLiteral("%d"));
-    accuracyAxis->setTitleText(tr("Accuracy (%)"));
+    QValueAxis *accuracyAxis = makeAccuracyAxis();
     accuracyChart->addAxis(fileAxis, Qt::AlignBottom);
     accuracyChart->addAxis(accuracyAxis, Qt::AlignLeft);
     QChartView *view = makeControl<QChartView>(AccuracyChart, nullptr, accuracyChart);
@@ -318,6 +293,7 @@ void CExperimentDlg::exchange(DataExchange &dx)
     dx.integer(RepetitionsEdit, repetitions, 1, Experiment::maxRepetitions);
     dx.integer(FoldsEdit, folds, Experiment::minFolds, Experiment::maxFolds);
     dx.integer(JobsEdit, jobs, 1, maxJobs);
+    dx.number(SignificanceEdit, significance, minSignificance, maxSignificance);
     dx.comboIndex(RunOnCombo, runOn);
     dx.text(PartitionEdit, partition);
     dx.text(TimeLimitEdit, timeLimit);
@@ -333,6 +309,12 @@ void CExperimentDlg::addDataFile(const QString &path)
     dataFiles->addItem(absolute);
     if (firstDataFile.isEmpty())
         firstDataFile = absolute;
+    // The first variant was to start from the data file's own parameters, which are known now.
+    if (firstVariantUntouched && dataFiles->count() == 1 && variants.size() == 1) {
+        variants[0].statements = ownStatements(absolute);
+        showVariant();
+    }
+    firstVariantUntouched = false;
 }
 
 void CExperimentDlg::addVariant()
@@ -378,6 +360,7 @@ void CExperimentDlg::onVariantEdited()
     const int row = variantList->currentRow();
     if (row < 0 || row >= variants.size())
         return;
+    firstVariantUntouched = false;
     variants[row].name = findControl<QLineEdit>(this, VariantNameEdit)->text();
     variants[row].statements = editedStatements();
     variantList->item(row)->setText(variants[row].name);
@@ -404,6 +387,7 @@ Experiment CExperimentDlg::currentExperiment()
     experiment.baseline = qMax(0, baseline->currentIndex());
     experiment.repetitions = repetitions;
     experiment.folds = folds;
+    experiment.significance = significance;
     experiment.slurm.runOnCluster = runOn == 1;
     experiment.slurm.partition = partition.trimmed();
     experiment.slurm.timeLimit = timeLimit.trimmed();
@@ -613,6 +597,7 @@ bool CExperimentDlg::loadExperiment(const QString &path)
     variantList->setCurrentRow(0);
     repetitions = parsed.experiment.repetitions;
     folds = parsed.experiment.folds;
+    significance = parsed.experiment.significance;
     runOn = parsed.experiment.slurm.runOnCluster ? 1 : 0;
     partition = parsed.experiment.slurm.partition;
     timeLimit = parsed.experiment.slurm.timeLimit;

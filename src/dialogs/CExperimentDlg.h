@@ -57,11 +57,12 @@ public:
         AccuracyChart = 1323,
         ProblemsEdit = 1324,
         FolderLabel = 1325,
-        RunOnCombo = 1326,
-        PartitionEdit = 1327,
-        TimeLimitEdit = 1328,
-        MemoryEdit = 1329,
-        MaxRunningEdit = 1330,
+        SignificanceEdit = 1326,
+        RunOnCombo = 1327,
+        PartitionEdit = 1328,
+        TimeLimitEdit = 1329,
+        MemoryEdit = 1330,
+        MaxRunningEdit = 1331,
         CloseButton = 2,
     };
 
@@ -74,6 +75,7 @@ public:
     qint32 repetitions = Experiment::defaultRepetitions;
     qint32 folds = Experiment::defaultFolds;
     qint32 jobs = 1;
+    double significance = Experiment::defaultSignificance;
     // Where the units run (0 this machine, 1 the Slurm cluster) and what each asks there.
     int runOn = 0;
     QString partition;
@@ -127,6 +129,7 @@ private:
     int ended = 0;
     int total = 0;
     bool closeWhenEnded = false;
+    bool firstVariantUntouched = false; // made before there was a data file to start from
     bool cancelling = false;
 
     QListWidget *dataFiles = nullptr;

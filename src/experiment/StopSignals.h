@@ -4,7 +4,7 @@
 
 class QSocketNotifier;
 
-// SIGINT and SIGTERM as a Qt signal: the handler only writes the signal's number into a pipe,
+// SIGINT, SIGTERM and SIGHUP as a Qt signal: the handler only writes the signal's number into a pipe,
 // and the event loop reads it, so that stopping the tools happens outside the handler.
 class StopSignals : public QObject
 {

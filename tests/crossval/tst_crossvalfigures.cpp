@@ -160,15 +160,15 @@ void TestCrossValidationFigures::tablesAsTextAndCsv()
     const QList<FoldResult> folds{doneFold(1, 2, 3, 2, 2, {{"yes", "yes"}, {"no", "yes"}}), failed};
     const CrossValidationFigures figures(folds);
 
-    const QString text = CrossValidationTables::toTabSeparated(folds, figures);
+    const QString text = CrossValidationTables::toTabSeparated(folds, figures, 0.25);
     const QStringList lines = text.split(QLatin1Char('\n'));
     QCOMPARE(lines[0], QStringLiteral("Fold\tObjects\tCorrect\tAccuracy (%)\tRules\tLiterals\t"
                                       "Time (s)\tRemark"));
     QCOMPARE(lines[1], QStringLiteral("1\t3\t2\t66.67\t2\t2\t1.00\t"));
     QCOMPARE(lines[2], QStringLiteral("2\t\t\t\t\t\t\tFold 2, learning: KOVA crashed. KOVA said: "
                                       "\"x\", y"));
-    QCOMPARE(lines[3], QStringLiteral("Total\t3\t2\t66.67\t2\t2\t1.00\t2 of 3 objects correct, "
-                                      "1 folds"));
+    QCOMPARE(lines[3], QStringLiteral("Total\t3\t2\t66.67\t2\t2\t0.25\t2 of 3 objects correct, "
+                                      "1 fold; elapsed time (sum of folds 1.00 s)"));
     QCOMPARE(lines[4], QStringLiteral("Mean\t3.0\t2.0\t66.67\t2.0\t2.0\t1.00\t"));
     QCOMPARE(lines[5], QStringLiteral("Standard deviation\t0.0\t0.0\t0.00\t0.0\t0.0\t0.00\t"));
     QCOMPARE(lines[6], QString());
@@ -177,11 +177,13 @@ void TestCrossValidationFigures::tablesAsTextAndCsv()
     QCOMPARE(lines[9], QStringLiteral("no\t1\t0"));
     QCOMPARE(lines.size(), 11); // the last line ends too
 
-    const QList<QByteArray> csv = CrossValidationTables::toCsv(folds, figures).split('\n');
+    const QList<QByteArray> csv = CrossValidationTables::toCsv(folds, figures, 0.25).split('\n');
     QCOMPARE(csv[1], QByteArray("1,3,2,66.67,2,2,1.00,\r"));
     QCOMPARE(csv[2], QByteArray("2,,,,,,,\"Fold 2, learning: KOVA crashed."));
     QCOMPARE(csv[4], QByteArray("\"\"x\"\",\ty\"\r"));
-    QCOMPARE(csv[5], QByteArray("Total,3,2,66.67,2,2,1.00,\"2 of 3 objects correct, 1 folds\"\r"));
+    QCOMPARE(csv[5],
+             QByteArray("Total,3,2,66.67,2,2,0.25,\"2 of 3 objects correct, 1 fold; elapsed "
+                        "time (sum of folds 1.00 s)\"\r"));
 }
 
 QTEST_GUILESS_MAIN(TestCrossValidationFigures)

@@ -2,6 +2,7 @@
 #include "crossval/CrossValidationFixtures.h"
 #include "crossval/CrossValidationRun.h"
 #include "crossval/CrossValidationTables.h"
+#include "crossval/ProcessMemory.h"
 #include "support/FakeTool.h"
 #include "support/TestFiles.h"
 
@@ -17,6 +18,13 @@ using namespace CrossValidationFixtures;
 namespace {
 
 constexpr int runTimeout = 60000;
+constexpr qint64 mb = 1024 * 1024;
+
+// A machine whose memory figures cannot be read: the folds at once asked for, and no more.
+RunSlots::Memory noFigures()
+{
+    return {};
+}
 
 } // namespace
 
@@ -30,9 +38,13 @@ private slots:
     void foldsRunSideBySideOnPortsOfTheirOwn();
     void failingFoldsAreReportedWhileOthersFinish();
     void cancelEndsEveryTool();
-    void partitionFailureNamesPeltrixText();
+    void partitionFailureSaysPeltrixWordsFirst_data();
+    void partitionFailureSaysPeltrixWordsFirst();
     void missingKovaFailsEveryFoldOnce();
     void earlierRunsFoldsAreRemoved();
+    void memoryBoundsTheFoldsAtOnce();
+    void freedSlotStartsTheNextFoldAtOnce();
+    void foldsWaitForMemoryOthersHold();
 
 private:
     CrossValidationRun::Setup setup(int folds, int parallel) const;
@@ -70,6 +82,7 @@ CrossValidationRun::Setup TestCrossValidationRun::setup(int folds, int parallel)
     s.parallel = parallel;
     s.kovaPath = kova->path();
     s.peltrixPath = peltrix->path();
+    s.memory = noFigures;
     peltrix->setScript(partitionScript(folds));
     return s;
 }
@@ -196,26 +209,62 @@ void TestCrossValidationRun::cancelEndsEveryTool()
     }
 }
 
-void TestCrossValidationRun::partitionFailureNamesPeltrixText()
+void TestCrossValidationRun::partitionFailureSaysPeltrixWordsFirst_data()
 {
+    QTest::addColumn<int>("folds");
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("failure");
+    const QString partitionText = QStringLiteral(
+        "PELTRIX said:\nPELTRIX 1.0 partition process\nEnd of partition process\n\n");
+    QTest::newRow("refuses the fold count")
+        << 20
+        << QByteArray("connect\nsend ERROR: the number of folds is 20; it must lie from 2 to "
+                      "the number of objects (1)\\r\\n\nclose\nexit 1\n")
+        << QStringLiteral("PELTRIX said:\nERROR: the number of folds is 20; it must lie from 2 to "
+                          "the number of objects (1)\n\nPELTRIX ended with exit status 1.\n"
+                          "PELTRIX did not write weather_fold1_train.dat and 39 other fold files.");
+    QTest::newRow("fails after writing every fold")
+        << 2 << partitionScript(2) + "exit 2\n"
+        << partitionText + QStringLiteral("PELTRIX ended with exit status 2.");
+    QTest::newRow("writes one fold of two")
+        << 2 << partitionScript(1)
+        << partitionText +
+               QStringLiteral(
+                   "PELTRIX did not write weather_fold2_train.dat and 1 other fold file.");
+    // Only the tail of a long text is kept: its first line, cut, is left out, and a long line
+    // loses its middle.
+    const QByteArray path = "/data/" + QByteArray(600, 'd') + "/votes.dat";
+    QTest::newRow("long text")
+        << 20
+        << "connect\nsendrepeat 5000 x\nsend \\r\\nReading " + path +
+               "\\r\\nERROR: 20 folds\\r\\n\nclose\nexit 1\n"
+        << QStringLiteral("PELTRIX said:\nReading /data/") + QString(106, QLatin1Char('d')) +
+               QChar(0x2026) + QString(109, QLatin1Char('d')) +
+               QStringLiteral("/votes.dat\nERROR: 20 folds\n\nPELTRIX ended with exit status 1.\n"
+                              "PELTRIX did not write weather_fold1_train.dat and 39 other fold "
+                              "files.");
+    QTest::newRow("crashes") << 2 << QByteArray("connect\nsend disk full\\n\ncrash\n")
+                             << QStringLiteral("PELTRIX said:\ndisk full\n\nPELTRIX crashed.");
+}
+
+void TestCrossValidationRun::partitionFailureSaysPeltrixWordsFirst()
+{
+    QFETCH(int, folds);
+    QFETCH(QByteArray, script);
+    QFETCH(QString, failure);
     CrossValidationRun run;
-    auto runSetup = setup(20, 2);
-    peltrix->setScript("connect\nsend ERROR: the number of folds is 20; it must lie from 2 to "
-                       "the number of objects (1)\\r\\n\nclose\nexit 1\n");
+    auto runSetup = setup(folds, 2);
+    peltrix->setScript(script);
     QList<CrossValidationRun::Step> steps;
     connect(&run, &CrossValidationRun::toolStarted, this,
             [&](int, CrossValidationRun::Step step, qint64, quint16) { steps << step; });
     runToEnd(run, runSetup);
     QCOMPARE(run.state(), CrossValidationRun::State::Failed);
-    QVERIFY(run.failure().startsWith(
-        QStringLiteral("PELTRIX did not write weather_fold1_train.dat.\nPELTRIX said:\n")));
-    QVERIFY(run.failure().endsWith(QStringLiteral(
-        "PELTRIX said:\nERROR: the number of folds is 20; it must lie from 2 to the number of "
-        "objects (1)")));
+    QCOMPARE(run.failure(), failure);
     QCOMPARE(steps, QList<CrossValidationRun::Step>{CrossValidationRun::Step::Partition});
     // The user cancelled nothing: the folds were never started.
-    const CrossValidationTables::Table table =
-        CrossValidationTables::foldTable(run.folds(), CrossValidationFigures(run.folds()));
+    const CrossValidationTables::Table table = CrossValidationTables::foldTable(
+        run.folds(), CrossValidationFigures(run.folds()), run.elapsedSeconds());
     for (const FoldResult &fold : run.folds()) {
         QCOMPARE(fold.state, FoldResult::State::NotRun);
         QCOMPARE(table.at(fold.fold).last(), QStringLiteral("not run"));
@@ -240,8 +289,8 @@ void TestCrossValidationRun::missingKovaFailsEveryFoldOnce()
                  qPrintable(fold.failure));
     }
     // Over no fold there is no accuracy: the summary rows hold no figure, not a zero.
-    const CrossValidationTables::Table table =
-        CrossValidationTables::foldTable(run.folds(), CrossValidationFigures(run.folds()));
+    const CrossValidationTables::Table table = CrossValidationTables::foldTable(
+        run.folds(), CrossValidationFigures(run.folds()), run.elapsedSeconds());
     const QStringList blank(6);
     QCOMPARE(table.at(4), QStringList{"Total"} + blank + QStringList{"no fold succeeded"});
     QCOMPARE(table.at(5), QStringList{"Mean"} + blank + QStringList{QString()});
@@ -269,6 +318,107 @@ void TestCrossValidationRun::earlierRunsFoldsAreRemoved()
     for (const QString &name : kept)
         QVERIFY2(QFileInfo::exists(folder + QLatin1Char('/') + name), qPrintable(name));
     QVERIFY(QFileInfo::exists(run.foldStem(2) + QStringLiteral("_test.rec")));
+}
+
+// Each KOVA takes 64 MB more than it needs to run; the machine has room for two and a half of
+// whatever one takes above its reserve, less what the tools hold at the moment.
+void TestCrossValidationRun::memoryBoundsTheFoldsAtOnce()
+{
+    kova->setScript(kovaScript("allocate 64\n"));
+    CrossValidationRun run;
+    QList<qint64> tools;
+    auto runSetup = setup(6, 4);
+    constexpr qint64 total = 8192 * mb;
+    runSetup.memory = [&] {
+        qint64 inUse = 0;
+        for (qint64 pid : std::as_const(tools))
+            inUse += ProcessMemory::resident(pid);
+        const qint64 each = qMax(run.peakMemory(), 64 * mb);
+        return RunSlots::Memory{total,
+                                total / 100 * RunSlots::reservePercent + each * 5 / 2 - inUse};
+    };
+    int most = 0;
+    bool secondAfterFirstLearned = false;
+    connect(&run, &CrossValidationRun::toolStarted, this,
+            [&](int fold, CrossValidationRun::Step step, qint64 pid, quint16) {
+                if (fold == 0)
+                    return;
+                tools << pid;
+                most = qMax(most, run.foldsRunning());
+                if (fold == 2 && step == CrossValidationRun::Step::Learning)
+                    secondAfterFirstLearned = run.runsEnded() >= 1;
+            });
+    runToEnd(run, runSetup);
+
+    QCOMPARE(run.state(), CrossValidationRun::State::Completed);
+    for (const FoldResult &fold : run.folds())
+        QCOMPARE(fold.state, FoldResult::State::Done);
+    QVERIFY2(run.peakMemory() >= 64 * mb, qPrintable(QString::number(run.peakMemory())));
+    // Until a run had shown what it takes, one ran; then two fitted, never three.
+    QVERIFY(secondAfterFirstLearned);
+    QCOMPARE(most, 2);
+}
+
+// Fold 1 holds its slot; the other slot serves every other fold meanwhile.
+void TestCrossValidationRun::freedSlotStartsTheNextFoldAtOnce()
+{
+    const QString release = dir->filePath(QStringLiteral("tools/release"));
+    kova->setScript(kovaScript({}, "if fold1_train: await release\n"));
+    CrossValidationRun run;
+    QList<int> ended;
+    QList<int> runsEnded;
+    QList<int> runningAtStart;
+    connect(&run, &CrossValidationRun::toolStarted, this,
+            [&](int fold, CrossValidationRun::Step step, qint64, quint16) {
+                if (fold > 0 && step == CrossValidationRun::Step::Learning)
+                    runningAtStart << run.foldsRunning();
+            });
+    connect(&run, &CrossValidationRun::foldFinished, this, [&](int fold) {
+        ended << fold;
+        runsEnded << run.runsEnded();
+        if (fold == 4)
+            writeTestFile(release, "go");
+    });
+    runToEnd(run, setup(4, 2));
+
+    QCOMPARE(run.state(), CrossValidationRun::State::Completed);
+    QCOMPARE(ended, (QList<int>{2, 3, 4, 1}));
+    QCOMPARE(runningAtStart, (QList<int>{2, 2, 2, 2}));
+    // Each fold is two runs; fold 1's learning run had not ended while the others finished.
+    QCOMPARE(run.runsTotal(), 8);
+    QCOMPARE(runsEnded, (QList<int>{2, 4, 6, 8}));
+}
+
+// No tool starts while the machine has no more than its reserve free; once another program
+// frees memory, the folds go on by themselves.
+void TestCrossValidationRun::foldsWaitForMemoryOthersHold()
+{
+    kova->setScript(kovaScript());
+    CrossValidationRun run;
+    auto runSetup = setup(3, 2);
+    bool freed = false;
+    constexpr qint64 total = 8192 * mb;
+    runSetup.memory = [&freed] {
+        return RunSlots::Memory{total,
+                                total / 100 * RunSlots::reservePercent + (freed ? 4096 * mb : 0)};
+    };
+    QList<int> started;
+    connect(&run, &CrossValidationRun::toolStarted, this,
+            [&](int fold, CrossValidationRun::Step, qint64, quint16) { started << fold; });
+    QSignalSpy progressed(&run, &CrossValidationRun::progressed);
+    QSignalSpy finished(&run, &CrossValidationRun::finished);
+    run.start(runSetup);
+    QTRY_VERIFY_WITH_TIMEOUT(run.waitingForMemory(), runTimeout);
+    QCOMPARE(started, QList<int>{0}); // the partition only
+    QCOMPARE(run.foldsRunning(), 0);
+    QVERIFY(!progressed.isEmpty());
+
+    freed = true;
+    QVERIFY(finished.wait(runTimeout));
+    QCOMPARE(run.state(), CrossValidationRun::State::Completed);
+    QVERIFY(!run.waitingForMemory());
+    for (const FoldResult &fold : run.folds())
+        QCOMPARE(fold.state, FoldResult::State::Done);
 }
 
 QTEST_GUILESS_MAIN(TestCrossValidationRun)

@@ -1,4 +1,5 @@
 #include "crossval/CrossValidationFixtures.h"
+#include "crossval/ExperimentFixtures.h"
 #include "crossval/ExperimentFolder.h"
 #include "crossval/ExperimentLayout.h"
 #include "crossval/ExperimentSummary.h"
@@ -15,15 +16,11 @@
 #include <QTest>
 
 using namespace CrossValidationFixtures;
+using namespace ExperimentFixtures;
 
 namespace {
 
 constexpr int runTimeout = 120000;
-
-QByteArray perfectReport()
-{
-    return recognitionReport().replace("(2 of 3 objects)", "(3 of 3 objects)");
-}
 
 // The summary without its seconds, which no two runs share.
 ExperimentTables::Table timelessSummary(const Experiment &experiment)
@@ -65,9 +62,8 @@ void TestExperimentRun::init()
 {
     dir = new QTemporaryDir;
     QDir(dir->path()).mkpath(QStringLiteral("tools"));
-    kova = new FakeTool(
-        dir->filePath(QStringLiteral("tools")), QStringLiteral("kova.exe"),
-        kovaScript({}, "if variant2: write {arg3}.rec " + scriptEscaped(perfectReport()) + "\n"));
+    kova = new FakeTool(dir->filePath(QStringLiteral("tools")), QStringLiteral("kova.exe"),
+                        secondVariantPerfectScript());
     peltrix = new FakeTool(dir->filePath(QStringLiteral("tools")), QStringLiteral("peltrix.exe"),
                            partitionScript(3));
     for (const char *name : {"a.dat", "b.dat"}) {
@@ -147,9 +143,7 @@ void TestExperimentRun::everyUnitWritesItsRecordWithTheVariantApplied()
 void TestExperimentRun::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest()
 {
     // The second repetition's learning waits until it is stopped.
-    kova->setScript(
-        kovaScript("if _rep2_: wait 60000\n",
-                   "if variant2: write {arg3}.rec " + scriptEscaped(perfectReport()) + "\n"));
+    kova->setScript(secondVariantPerfectScript("if _rep2_: wait 60000\n"));
     QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
     QList<qint64> processes;
     {
@@ -171,8 +165,7 @@ void TestExperimentRun::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest()
     const QList<int> missing = ExperimentFolder::pendingUnits(experiment);
     QCOMPARE(missing.size(), 24 - 2);
 
-    kova->setScript(
-        kovaScript({}, "if variant2: write {arg3}.rec " + scriptEscaped(perfectReport()) + "\n"));
+    kova->setScript(secondVariantPerfectScript());
     QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
     QCOMPARE(runUnits(experiment, missing, 3), 22);
     QCOMPARE(ExperimentFolder::pendingUnits(experiment), QList<int>());

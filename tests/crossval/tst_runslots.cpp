@@ -145,8 +145,10 @@ void TestRunSlots::largestPeakStands()
 void TestRunSlots::ownProcessFigures()
 {
     const qint64 self = QCoreApplication::applicationPid();
-    QVERIFY(ProcessMemory::resident(self) > 0);
-    QVERIFY(ProcessMemory::peakResident(self) >= ProcessMemory::resident(self));
+    // The peak never falls, so one read after the resident size is at least that size.
+    const qint64 resident = ProcessMemory::resident(self);
+    QVERIFY(resident > 0);
+    QVERIFY(ProcessMemory::peakResident(self) >= resident);
     QCOMPARE(ProcessMemory::resident(0), 0);
     QCOMPARE(ProcessMemory::field("VmHWM:\t  2048 kB\nVmRSS:  1 kB\n", "VmHWM"), 2048 * 1024);
     QCOMPARE(ProcessMemory::field("VmRSS:  1 kB\n", "VmHWM"), -1);

@@ -1,8 +1,11 @@
+#include "commands/SessionCommands.h"
 #include "crossval/CrossValidationFixtures.h"
 #include "crossval/CrossValidationTables.h"
 #include "dialogs/CCrossValidationDlg.h"
 #include "platform/DataExchange.h"
+#include "platform/ElidedLabel.h"
 #include "session/SessionSettings.h"
+#include "support/DialogControls.h"
 #include "support/FakeTool.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
@@ -12,11 +15,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -29,17 +35,10 @@ namespace {
 
 constexpr int runTimeout = 60000;
 
-QString cell(const CCrossValidationDlg &dlg, Id table, int row, int column)
+// A machine whose memory figures cannot be read: the folds at once asked for, and no more.
+RunSlots::Memory noFigures()
 {
-    const QTableWidgetItem *item = findControl<QTableWidget>(&dlg, table)->item(row, column);
-    return item ? item->text() : QString();
-}
-
-void click(const CCrossValidationDlg &dlg, Id button)
-{
-    QPushButton *control = findControl<QPushButton>(&dlg, button);
-    QVERIFY(control->isEnabled());
-    QTest::mouseClick(control, Qt::LeftButton);
+    return {};
 }
 
 } // namespace
@@ -58,9 +57,14 @@ private slots:
     void saveAddsTheSuffixToANameWithout_data();
     void saveAddsTheSuffixToANameWithout();
     void cancelledRunKeepsTheFinishedFolds();
+    void longPathKeepsTheWindowOnTheScreen();
+    void anotherDataFileCanBeChosen();
+    void peltrixReasonComesFirst();
 
 private:
     void setFields(CCrossValidationDlg &dlg, const QString &foldCount, const QString &atOnce);
+    // Shows the window, types the two numbers, presses Start and waits for the end.
+    void runToEnd(CCrossValidationDlg &dlg, const QString &foldCount, const QString &atOnce);
     void runTwoFolds(CCrossValidationDlg &dlg);
     // Copy puts the tables on the clipboard, Save writes them to csvName in the folder.
     void copyAndSave(CCrossValidationDlg &dlg, const QString &csvName);
@@ -101,15 +105,22 @@ void TestCrossValidationDlg::setFields(CCrossValidationDlg &dlg, const QString &
     findControl<QLineEdit>(&dlg, Id::ParallelEdit)->setText(atOnce);
 }
 
+void TestCrossValidationDlg::runToEnd(CCrossValidationDlg &dlg, const QString &foldCount,
+                                      const QString &atOnce)
+{
+    dlg.show();
+    setFields(dlg, foldCount, atOnce);
+    QSignalSpy finished(&dlg.run(), &CrossValidationRun::finished);
+    click(dlg, Id::StartButton);
+    QVERIFY(finished.wait(runTimeout));
+}
+
 void TestCrossValidationDlg::runTwoFolds(CCrossValidationDlg &dlg)
 {
     peltrix->setScript(partitionScript(2));
     kova->setScript(kovaScript());
-    dlg.show();
-    setFields(dlg, QStringLiteral("2"), QStringLiteral("2"));
-    QSignalSpy finished(&dlg.run(), &CrossValidationRun::finished);
-    click(dlg, Id::StartButton);
-    QVERIFY(finished.wait(runTimeout));
+    dlg.memory = noFigures;
+    runToEnd(dlg, QStringLiteral("2"), QStringLiteral("2"));
     QCOMPARE(dlg.run().state(), CrossValidationRun::State::Completed);
 }
 
@@ -118,11 +129,13 @@ void TestCrossValidationDlg::copyAndSave(CCrossValidationDlg &dlg, const QString
     const CrossValidationFigures figures(dlg.run().folds());
     click(dlg, Id::CopyButton);
     QCOMPARE(QGuiApplication::clipboard()->text(),
-             CrossValidationTables::toTabSeparated(dlg.run().folds(), figures));
+             CrossValidationTables::toTabSeparated(dlg.run().folds(), figures,
+                                                   dlg.run().elapsedSeconds()));
     const QString csv = dir->filePath(csvName);
     ui->fileAnswers << csv;
     click(dlg, Id::SaveButton);
-    QCOMPARE(testFileContent(csv), CrossValidationTables::toCsv(dlg.run().folds(), figures));
+    QCOMPARE(testFileContent(csv),
+             CrossValidationTables::toCsv(dlg.run().folds(), figures, dlg.run().elapsedSeconds()));
 }
 
 void TestCrossValidationDlg::runShowsFiguresCopiesAndSaves()
@@ -131,8 +144,9 @@ void TestCrossValidationDlg::runShowsFiguresCopiesAndSaves()
     kova->setScript(kovaScript("if fold3_train: connect\nif fold3_train: send cut off\\n\n"
                                "if fold3_train: crash\n"));
     CCrossValidationDlg dlg(dataFile);
+    dlg.memory = noFigures;
     dlg.show();
-    QCOMPARE(findControl<QLineEdit>(&dlg, Id::DataFileEdit)->text(), dataFile);
+    QCOMPARE(findControl<ElidedLabel>(&dlg, Id::DataFileLabel)->fullText(), dataFile);
     QCOMPARE(findControl<QLineEdit>(&dlg, Id::FoldsEdit)->text(), QStringLiteral("10"));
     QVERIFY(!findControl<QPushButton>(&dlg, Id::CopyButton)->isEnabled());
     setFields(dlg, QStringLiteral("3"), QStringLiteral("3"));
@@ -144,13 +158,22 @@ void TestCrossValidationDlg::runShowsFiguresCopiesAndSaves()
                 ->text()
                 .startsWith(QStringLiteral(
                     "2 of 3 folds succeeded; pooled accuracy 66.67 % (4 of 6 objects), in ")));
-    QCOMPARE(findControl<QProgressBar>(&dlg, Id::ProgressBar)->value(), 3);
+    // Each fold's learning and recognition runs, the crashed fold's recognition included.
+    QCOMPARE(findControl<QProgressBar>(&dlg, Id::ProgressBar)->maximum(), 6);
+    QCOMPARE(findControl<QProgressBar>(&dlg, Id::ProgressBar)->value(), 6);
     QCOMPARE(cell(dlg, Id::FoldTable, 0, 3), QStringLiteral("66.67"));
     QCOMPARE(cell(dlg, Id::FoldTable, 2, 7), QStringLiteral("Fold 3, learning: KOVA crashed."));
     QCOMPARE(findControl<QTableWidget>(&dlg, Id::FoldTable)->item(2, 7)->toolTip(),
              QStringLiteral("Fold 3, learning: KOVA crashed.\nKOVA said:\ncut off"));
     QCOMPARE(cell(dlg, Id::FoldTable, 3, 0), QStringLiteral("Total"));
     QCOMPARE(cell(dlg, Id::FoldTable, 3, 3), QStringLiteral("66.67"));
+    // The folds ran side by side: the total is the run's time, the sum of theirs is named.
+    const QList<FoldResult> &folds = dlg.run().folds();
+    QCOMPARE(cell(dlg, Id::FoldTable, 3, 6),
+             CrossValidationTables::formatNumber(dlg.run().elapsedSeconds(), 2));
+    QCOMPARE(cell(dlg, Id::FoldTable, 3, 7),
+             QStringLiteral("4 of 6 objects correct, 2 folds; elapsed time (sum of folds %1 s)")
+                 .arg(CrossValidationTables::formatNumber(folds[0].seconds + folds[1].seconds, 2)));
     QCOMPARE(findControl<QTableWidget>(&dlg, Id::ConfusionTable)->rowCount(), 2);
     QCOMPARE(cell(dlg, Id::ConfusionTable, 0, 2), QStringLiteral("2")); // yes taken for no
     QVERIFY(findControl<QPlainTextEdit>(&dlg, Id::ProblemsEdit)
@@ -172,6 +195,7 @@ void TestCrossValidationDlg::closeDuringRunStopsEveryTool()
     peltrix->setScript(partitionScript(4));
     kova->setScript("connect\nsend learning\\n\nwait 30000\nclose\n");
     auto *dlg = new CCrossValidationDlg(dataFile);
+    dlg->memory = noFigures;
     QList<qint64> processes;
     connect(&dlg->run(), &CrossValidationRun::toolStarted, this,
             [&](int fold, CrossValidationRun::Step, qint64 pid, quint16) {
@@ -216,11 +240,7 @@ void TestCrossValidationDlg::noFoldSucceededShowsNoAccuracy()
     peltrix->setScript(partitionScript(2));
     sessionSettings.kovaPath = dir->filePath(QStringLiteral("nowhere/kova.exe"));
     CCrossValidationDlg dlg(dataFile);
-    dlg.show();
-    setFields(dlg, QStringLiteral("2"), QStringLiteral("2"));
-    QSignalSpy finished(&dlg.run(), &CrossValidationRun::finished);
-    click(dlg, Id::StartButton);
-    QVERIFY(finished.wait(runTimeout));
+    runToEnd(dlg, QStringLiteral("2"), QStringLiteral("2"));
     QCOMPARE(findControl<QLabel>(&dlg, Id::StatusLabel)->text(),
              QStringLiteral("None of the 2 folds succeeded, so there is no accuracy: see what "
                             "the tools reported below."));
@@ -276,7 +296,8 @@ void TestCrossValidationDlg::saveAddsTheSuffixToANameWithout()
         QCOMPARE(ui->messages.first().buttons, Ui::Buttons::YesNo);
     }
     const CrossValidationFigures figures(dlg.run().folds());
-    const QByteArray tables = CrossValidationTables::toCsv(dlg.run().folds(), figures);
+    const QByteArray tables =
+        CrossValidationTables::toCsv(dlg.run().folds(), figures, dlg.run().elapsedSeconds());
     if (!written.isEmpty())
         QCOMPARE(testFileContent(dir->filePath(written)), tables);
     if (!existing.isEmpty() && existing != written)
@@ -303,6 +324,9 @@ void TestCrossValidationDlg::cancelledRunKeepsTheFinishedFolds()
     click(dlg, Id::StartButton);
     QTRY_VERIFY_WITH_TIMEOUT(secondStarted, runTimeout);
     QVERIFY(!findControl<QPushButton>(&dlg, Id::SaveButton)->isEnabled());
+    // Fold 1's two runs of the three folds' six.
+    QCOMPARE(findControl<QProgressBar>(&dlg, Id::ProgressBar)->value(), 2);
+    QCOMPARE(findControl<QProgressBar>(&dlg, Id::ProgressBar)->maximum(), 6);
     click(dlg, Id::StopButton);
     QVERIFY(finished.wait(runTimeout));
 
@@ -315,10 +339,97 @@ void TestCrossValidationDlg::cancelledRunKeepsTheFinishedFolds()
     QCOMPARE(cell(dlg, Id::FoldTable, 2, 7), QStringLiteral("cancelled"));
     QCOMPARE(cell(dlg, Id::FoldTable, 3, 0), QStringLiteral("Total"));
     QCOMPARE(cell(dlg, Id::FoldTable, 3, 7),
-             QStringLiteral("2 of 3 objects correct, 1 folds; 2 of 3 folds cancelled"));
+             QStringLiteral("2 of 3 objects correct, 1 fold; elapsed time (sum of folds %1 s); "
+                            "2 of 3 folds cancelled")
+                 .arg(CrossValidationTables::formatNumber(dlg.run().folds().first().seconds, 2)));
 
     copyAndSave(dlg, QStringLiteral("partial.csv"));
     QVERIFY(ui->messages.isEmpty());
+}
+
+void TestCrossValidationDlg::longPathKeepsTheWindowOnTheScreen()
+{
+    QString folderPath = dir->path();
+    while (folderPath.size() < 2750)
+        folderPath += QLatin1Char('/') + QString(200, QLatin1Char('d'));
+    QVERIFY(QDir().mkpath(folderPath));
+    dataFile = folderPath + QStringLiteral("/weather.dat");
+    writeTestFile(dataFile, "object(a).\r\n");
+    CCrossValidationDlg dlg(dataFile);
+    runTwoFolds(dlg);
+    QVERIFY(dlg.run().state() == CrossValidationRun::State::Completed);
+    dlg.layout()->activate();
+
+    const QRect screen = dlg.screen()->availableGeometry();
+    QVERIFY2(dlg.width() <= screen.width(), qPrintable(QString::number(dlg.width())));
+    QVERIFY2(dlg.height() <= screen.height(), qPrintable(QString::number(dlg.height())));
+    // It would fit a small screen too: nothing in it insists on the path's width.
+    QVERIFY2(dlg.minimumSizeHint().width() <= 640,
+             qPrintable(QString::number(dlg.minimumSizeHint().width())));
+    for (Id id : {Id::DataFileLabel, Id::FolderLabel}) {
+        const ElidedLabel *label = findControl<ElidedLabel>(&dlg, id);
+        QVERIFY(label->text().contains(QChar(0x2026)));
+        QVERIFY(label->width() <= screen.width());
+        QCOMPARE(label->toolTip(), label->fullText());
+    }
+    QCOMPARE(findControl<ElidedLabel>(&dlg, Id::DataFileLabel)->fullText(), dataFile);
+    QCOMPARE(findControl<ElidedLabel>(&dlg, Id::FolderLabel)->fullText(),
+             CrossValidationRun::workingFolderFor(dataFile));
+    // The tables are as wide as their cells: no column stretched to the window.
+    for (Id id : {Id::FoldTable, Id::ConfusionTable}) {
+        QTableWidget *table = findControl<QTableWidget>(&dlg, id);
+        QVERIFY(!table->horizontalHeader()->stretchLastSection());
+        const int last = table->columnCount() - 1;
+        const int width = table->columnWidth(last);
+        table->resizeColumnToContents(last);
+        QCOMPARE(table->columnWidth(last), width);
+    }
+}
+
+void TestCrossValidationDlg::anotherDataFileCanBeChosen()
+{
+    const QString other = dir->filePath(QStringLiteral("other.dat"));
+    writeTestFile(other, "object(b).\r\n");
+    sessionSettings.dataFile = dataFile;
+    CCrossValidationDlg dlg(dataFile);
+    dlg.show();
+    ui->fileAnswers << QString(); // cancelled: nothing changes
+    click(dlg, Id::BrowseButton);
+    QCOMPARE(findControl<ElidedLabel>(&dlg, Id::DataFileLabel)->fullText(), dataFile);
+    ui->fileAnswers << other;
+    click(dlg, Id::BrowseButton);
+    QCOMPARE(ui->fileFilters, QStringList(2, SessionCommands::dataFileFilter));
+    QCOMPARE(findControl<ElidedLabel>(&dlg, Id::DataFileLabel)->fullText(), other);
+    QCOMPARE(findControl<ElidedLabel>(&dlg, Id::FolderLabel)->fullText(),
+             dir->filePath(QStringLiteral("other_crossval")));
+
+    runTwoFolds(dlg);
+    QCOMPARE(dlg.run().workingFolder(), dir->filePath(QStringLiteral("other_crossval")));
+    QCOMPARE(testFileContent(dlg.run().workingFolder() + QStringLiteral("/other.dat")),
+             QByteArray("object(b).\r\n"));
+    // The window's choice; the program's current data file is the one it was.
+    QCOMPARE(sessionSettings.dataFile, dataFile);
+    QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("weather_crossval"))));
+}
+
+void TestCrossValidationDlg::peltrixReasonComesFirst()
+{
+    peltrix->setScript("connect\nsend PELTRIX 1.0 partition process\\r\\n\n"
+                       "send ERROR: the number of folds is 20; it must lie from 2 to the number "
+                       "of objects (1)\\r\\n\nclose\nexit 1\n");
+    CCrossValidationDlg dlg(dataFile);
+    runToEnd(dlg, QStringLiteral("20"), QStringLiteral("2"));
+    QCOMPARE(findControl<QLabel>(&dlg, Id::StatusLabel)->text(),
+             QStringLiteral("The cross-validation could not be run."));
+    const QStringList lines =
+        findControl<QPlainTextEdit>(&dlg, Id::ProblemsEdit)->toPlainText().split('\n');
+    QCOMPARE(lines.mid(0, 6),
+             (QStringList{"PELTRIX said:", "PELTRIX 1.0 partition process",
+                          "ERROR: the number of folds is 20; it must lie from 2 to the number of "
+                          "objects (1)",
+                          "", "PELTRIX ended with exit status 1.",
+                          "PELTRIX did not write weather_fold1_train.dat and 39 other fold "
+                          "files."}));
 }
 
 QTEST_MAIN(TestCrossValidationDlg)

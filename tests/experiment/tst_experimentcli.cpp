@@ -1,4 +1,5 @@
 #include "crossval/CrossValidationFixtures.h"
+#include "crossval/ExperimentFixtures.h"
 #include "experiment/ProgressText.h"
 #include "support/FakeTool.h"
 #include "support/TestFiles.h"
@@ -16,21 +17,6 @@ using namespace CrossValidationFixtures;
 namespace {
 
 constexpr int runTimeout = 120000;
-
-// The processes the program has started, from the kernel's list of each thread's children.
-QList<qint64> childrenOf(qint64 pid)
-{
-    QList<qint64> children;
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QByteArray list = testFileContent(tasks + QLatin1Char('/') + task + "/children");
-        for (const QByteArray &child : list.simplified().split(' ')) {
-            if (!child.isEmpty())
-                children << child.toLongLong();
-        }
-    }
-    return children;
-}
 
 } // namespace
 
@@ -233,7 +219,8 @@ void TestExperimentCli::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest()
             [&] { said += program.readAllStandardError(); });
     QTRY_COMPARE_WITH_TIMEOUT(said.count("Done "), 2, runTimeout);
     QList<qint64> tools;
-    QTRY_VERIFY_WITH_TIMEOUT((tools = childrenOf(program.processId())).size() == 2, runTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (tools = ExperimentFixtures::childProcesses(program.processId())).size() == 2, runTimeout);
 
     ::kill(pid_t(program.processId()), signalNumber);
     QVERIFY(program.waitForFinished(runTimeout));

@@ -6,6 +6,7 @@
 //   send TEXT               send the bytes of TEXT (escapes \n \r \t \0 \\ \xHH)
 //   sendrepeat N TEXT       send TEXT N times in one write
 //   wait MS                 sleep
+//   allocate MB             take MB megabytes of memory, every page touched, until the end
 //   await FILE              go on once FILE exists (beside the program, unless absolute)
 //   hold MS                 send nothing until the other end closes, at most MS
 //   write FILE TEXT         write TEXT to FILE ({argN} in FILE and TEXT is argument N)
@@ -33,6 +34,7 @@
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -175,6 +177,7 @@ int main(int argc, char *argv[])
     record(arguments);
 
     QTcpSocket socket;
+    std::vector<std::vector<char>> held; // what "allocate" took
     for (QByteArray line : scriptLines()) {
         if (line.endsWith('\r'))
             line.chop(1);
@@ -194,6 +197,8 @@ int main(int argc, char *argv[])
             const qsizetype at = rest.indexOf(' ');
             socket.write(unescape(rest.mid(at + 1)).repeated(rest.left(at).toInt()));
             flush(socket);
+        } else if (command == "allocate") {
+            held.emplace_back(std::size_t(rest.toULong()) << 20, '\x5a');
         } else if (command == "wait") {
             QThread::msleep(rest.toULong());
         } else if (command == "await") {
