@@ -26,15 +26,17 @@ learns rules from a training data file and tests them against a testing
 data file, and the PELTRIX pre-processor, which describes a data file and
 partitions it into training and testing sets. It shows the tools' output,
 the elapsed time, the learned concepts and the progress, views and edits
-data files and their learning parameters, and leads through a learning or
+data files and their learning parameters, cross-validates (KOVA learns and
+tests on every fold of a data file, the folds side by side, with their
+recognition rates and confusion matrices), and leads through a learning or
 testing task step by step.
 
 Stand-in versions of both tools are installed in
-/usr/${CMAKE_INSTALL_LIBDIR}/ondrel/tools. The arff2dat command converts
-ARFF files into data files; ondrel-experiment runs several data files under
-several parameter variants through repeated cross-validation and tests the
-differences. Sample data files are in
-/usr/share/doc/ondrel/examples.")
+/usr/${CMAKE_INSTALL_LIBDIR}/ondrel/tools, and the Settings dialog offers
+them. The ARFF converter arff2dat turns ARFF files into data files;
+ondrel-experiment runs several data files under several parameter variants
+through repeated cross-validation and tests the differences. Sample data
+files are in /usr/share/doc/ondrel/examples.")
 # The libraries, Qt's window-system plugin among them (libqt6gui6), come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 

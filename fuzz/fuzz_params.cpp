@@ -46,7 +46,7 @@ void dialogRules(const QByteArray &parameterPart, const LearningParameters &para
         }
     }
     for (const QByteArray &statement : parameters.starting_assertions) {
-        (void)numberOfLiteralsParts(statement);
+        (void)numberOfLiteralsOfValuedConcept(statement);
         (void)withListHead(statement, StartingForm::Literal);
         (void)withItemAppended(statement, "a(old)=.b");
     }
@@ -77,7 +77,8 @@ void windowRules(const QByteArray &parameterPart, const LearningParameters &para
     (void)currentSelectionsText(parameters.best_lef);
     for (const QByteArray &entry : parameters.ps_lef) {
         QList<QByteArray> entries = parameters.ps_lef;
-        if (!removeCriterionEntry(entries, criterionName(entry))) {
+        removeCriterionEntry(entries, criterionName(entry));
+        if (entries.size() != parameters.ps_lef.size() - 1) {
             std::fprintf(stderr, "a criterion entry could not be removed by its name\n");
             std::abort();
         }

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the build needs (once), configures (once) and builds one preset.
-#   scripts/prepare.sh [default|asan|core|fuzz]
+# Installs what the build needs (once), configures (once) and builds one preset: all of it, or
+# only the targets named.
+#   scripts/prepare.sh [default|asan|core|fuzz] [target...]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 preset=${1:-default}
+targets=("${@:2}")
 
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-charts-dev
           libgl-dev clang clang-format libclang-rt-14-dev fonts-dejavu-core xvfb xauth
@@ -23,4 +25,8 @@ if ((${#missing[@]})); then
 fi
 
 [ -f "build/$preset/CMakeCache.txt" ] || cmake --preset "$preset"
-cmake --build --preset "$preset"
+if ((${#targets[@]})); then
+    cmake --build --preset "$preset" --target "${targets[@]}"
+else
+    cmake --build --preset "$preset"
+fi

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Prepares everything and starts Ondrel in a workspace with the bundled tools and sample data.
+# Builds what running needs and starts Ondrel in a workspace with the bundled tools and sample
+# data.
 #   scripts/run.sh [file]     a file named here is shown in the output view
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/prepare.sh" default
+# Only what running needs: the program and the tools. scripts/test.sh builds the rest.
+"$root/scripts/prepare.sh" default ondrel kova peltrix arff2dat
 
 build="$root/build/default"
 workspace="${ONDREL_WORKSPACE:-$root/workspace}"

@@ -15,6 +15,7 @@
 #include "paramwindows/CLearnParamsDlg.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
+#include "platform/WindowPlacement.h"
 #include "resources/BundledIcons.h"
 #include "resources/CommandIds.h"
 #include "resources/HelpTexts.h"
@@ -516,8 +517,10 @@ void CMainFrame::showAbout()
 
 void CMainFrame::showHelp()
 {
-    if (!helpWindow)
+    if (!helpWindow) {
         helpWindow = new HelpWindow;
+        placeOverOwner(helpWindow, this);
+    }
     helpWindow->showHome();
 }
 
@@ -534,6 +537,18 @@ bool CMainFrame::openDocument(const QString &path)
         return false;
     }
     setWindowTitle(QFileInfo(path).fileName() + QStringLiteral(" - ") + Caption::program);
+    return true;
+}
+
+bool CMainFrame::openDataFile(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.isFile() || !file.isReadable()) {
+        showError(this, FileError::openFailed);
+        return false;
+    }
+    SessionCommands::useDataFile(file.absoluteFilePath());
+    refreshCommandStates();
     return true;
 }
 

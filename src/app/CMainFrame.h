@@ -39,6 +39,9 @@ public:
 
     // Loads a file's text into the output view; it does not become the current data file.
     bool openDocument(const QString &path);
+    // Makes the file the current data file, as Open data file does with the file chosen; a
+    // file that cannot be read is reported and nothing changes.
+    bool openDataFile(const QString &path);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -2,6 +2,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/COndrelDoc.h"
+#include "app/CommandLine.h"
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CSettingsDlg.h"
 #include "dialogs/CSplashDlg.h"
@@ -31,7 +32,7 @@ bool COndrelApp::initInstance(const QStringList &arguments)
     // The settings key, and the name that the standard messages carry from the start. No
     // recent-file list is kept; the ".dat" type is registered when the program is installed.
     QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
-    QCoreApplication::setApplicationName(QStringLiteral("Ondrel"));
+    nameTheProgram();
     if (!socketsUsable()) {
         Ui::instance().message(nullptr, QStringLiteral("Windows sockets initialization failed."),
                                Caption::program, Ui::Icon::Exclamation);
@@ -47,9 +48,13 @@ bool COndrelApp::initInstance(const QStringList &arguments)
     ensureKovaConfigured();
     queryVersions();
 
+    const CommandLine commandLine =
+        parseCommandLine(QStringList{QCoreApplication::applicationFilePath()} + arguments);
     frame = std::make_unique<CMainFrame>();
-    if (!arguments.isEmpty())
-        frame->openDocument(arguments.first());
+    if (!commandLine.documentFile.isEmpty())
+        frame->openDocument(commandLine.documentFile);
+    if (!commandLine.dataFile.isEmpty())
+        frame->openDataFile(commandLine.dataFile);
     frame->show();
     frame->activateWindow();
     return true;

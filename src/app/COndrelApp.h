@@ -17,8 +17,9 @@ public:
     COndrelApp(const COndrelApp &) = delete;
     COndrelApp &operator=(const COndrelApp &) = delete;
 
-    // arguments are the program's arguments after its own name. True when the main window is
-    // up and the event loop is to run.
+    // arguments are the program's arguments after its own name, without the window system's
+    // options: a file to show in the output view, --open and a file to make the current data
+    // file. True when the main window is up and the event loop is to run.
     bool initInstance(const QStringList &arguments);
     // Ends what initInstance made, before the application object goes.
     void exitInstance();

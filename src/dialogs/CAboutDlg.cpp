@@ -26,6 +26,11 @@ void CAboutDlg::createControls()
     picture->setAlignment(Qt::AlignCenter);
 
     auto *titleLine = makeControl<QLabel>(TitleLine, this, QStringLiteral("Ondrel Version 2.1"));
+    auto *licence = new QLabel(QStringLiteral("Free software under the GNU General Public "
+                                              "License, version 3 or later, with no warranty."),
+                               this);
+    licence->setWordWrap(true);
+    licence->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     QPushButton *okButton = makeButton(OkButton, QStringLiteral("OK"), this);
     okButton->setDefault(true);
@@ -35,6 +40,7 @@ void CAboutDlg::createControls()
     top->addWidget(picture, 0, 0, 2, 1, Qt::AlignTop);
     top->addWidget(titleLine, 0, 1, Qt::AlignTop);
     top->addWidget(okButton, 0, 2, Qt::AlignRight | Qt::AlignTop);
+    top->addWidget(licence, 1, 1, 1, 2);
     top->setColumnStretch(1, 1);
     top->setRowStretch(1, 1);
 
@@ -49,9 +55,7 @@ void CAboutDlg::createControls()
     int row = 0;
     for (const auto &field : fields) {
         QLabel *label = makeRightAlignedLabel(QString::fromLatin1(field.label), this);
-        QLineEdit *edit = makeEdit(field.id, this);
-        edit->setReadOnly(true);
-        edit->setAlignment(Qt::AlignCenter);
+        QLineEdit *edit = makeCentredEdit(field.id, this, true);
         label->setBuddy(edit);
         versions->addWidget(label, row, 0);
         versions->addWidget(edit, row, 1);

@@ -27,22 +27,6 @@ QLabel *makeDisabledLabel(int id, const QString &text, QWidget *parent)
     return label;
 }
 
-QLineEdit *makeCentredEdit(int id, QWidget *parent, const QString &widest)
-{
-    QLineEdit *edit = makeEdit(id, parent);
-    edit->setAlignment(Qt::AlignCenter);
-    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(widest) + 16);
-    return edit;
-}
-
-QPushButton *makeArrowButton(int id, const QString &text, QWidget *parent)
-{
-    QPushButton *button = makeButton(id, text, parent);
-    button->setAutoDefault(false);
-    button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("<<")) + 16);
-    return button;
-}
-
 } // namespace
 
 CPreprocessDlg::CPreprocessDlg(QWidget *owner)
@@ -57,7 +41,7 @@ void CPreprocessDlg::buildControls()
     QLineEdit *source = makeEdit(SourceFileEdit, this);
     QPushButton *browser = makeButton(BrowseButton, QStringLiteral("..."), this);
     browser->setAutoDefault(false);
-    browser->setFixedWidth(browser->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
+    fitWidthTo(browser, QStringLiteral("..."), 24);
     auto *sourceRow = new QHBoxLayout;
     sourceRow->addWidget(makeRightAlignedLabel(QStringLiteral("Source data file: "), this));
     sourceRow->addWidget(source, 1);
@@ -79,11 +63,16 @@ void CPreprocessDlg::buildControls()
     auto *leaveOneOut =
         makeControl<QRadioButton>(LeaveOneOutRadio, group, QStringLiteral("Leave One Out"));
     auto *split = makeControl<QRadioButton>(SplitRadio, group, QStringLiteral("Split"));
-    QPushButton *fewer = makeArrowButton(FewerFoldsButton, QStringLiteral("<"), group);
-    QLineEdit *foldsEdit = makeCentredEdit(FoldsEdit, group, QStringLiteral("00000000"));
+    QPushButton *fewer = makeStepButton(FewerFoldsButton, QStringLiteral("<"), group);
+    QLineEdit *foldsEdit = makeCentredEdit(FoldsEdit, group);
+    fitWidthTo(foldsEdit, QStringLiteral("00000000"));
     makeDigitsOnly(foldsEdit);
-    QPushButton *more = makeArrowButton(MoreFoldsButton, QStringLiteral(">"), group);
-    QLineEdit *rate = makeCentredEdit(TrainingRateEdit, group, QStringLiteral("0.000000"));
+    QPushButton *more = makeStepButton(MoreFoldsButton, QStringLiteral(">"), group);
+    // Enter in the dialog means OK, whichever step button was pressed last.
+    for (QPushButton *step : {fewer, more})
+        step->setAutoDefault(false);
+    QLineEdit *rate = makeCentredEdit(TrainingRateEdit, group);
+    fitWidthTo(rate, QStringLiteral("0.000000"));
 
     auto *foldsRow = new QHBoxLayout;
     foldsRow->setSpacing(2);
@@ -107,10 +96,7 @@ void CPreprocessDlg::buildControls()
     ok->setDefault(true);
     QPushButton *cancel = makeButton(CancelButton, QStringLiteral("Cancel"), this);
     cancel->setAutoDefault(false);
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->addStretch(1);
-    buttonRow->addWidget(ok);
-    buttonRow->addWidget(cancel);
+    QHBoxLayout *buttonRow = makeButtonRow({ok, cancel});
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(sourceRow);
@@ -120,10 +106,8 @@ void CPreprocessDlg::buildControls()
     layout->addLayout(buttonRow);
 
     // The order of the window's template.
-    const QList<QWidget *> tabOrder{source, browser,   information, kFold, leaveOneOut, split,
-                                    fewer,  foldsEdit, more,        rate,  ok,          cancel};
-    for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
-        setTabOrder(tabOrder.at(i), tabOrder.at(i + 1));
+    chainTabOrder({source, browser, information, kFold, leaveOneOut, split, fewer, foldsEdit, more,
+                   rate, ok, cancel});
     // 306 x 171 dialog units at the usual base units.
     resize(sizeHint().expandedTo(QSize(459, 278)));
 

@@ -7,6 +7,7 @@
 #include "toollink/EngineLink.h"
 #include "toollink/PreprocessorLink.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,8 +16,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CSettingsDlg::CSettingsDlg(QWidget *owner)
+CSettingsDlg::CSettingsDlg(QWidget *owner, const BundledTools &bundledTools)
     : ExchangeDialog(owner)
+    , bundled(bundledTools)
 {
     setWindowTitle(QStringLiteral("Settings"));
     buildControls();
@@ -45,8 +47,7 @@ void CSettingsDlg::buildControls()
     layout->addLayout(buildButtonRow(tabOrder));
 
     // Controls follow one another in the order of the window's template.
-    for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
-        setTabOrder(tabOrder.at(i), tabOrder.at(i + 1));
+    chainTabOrder(tabOrder);
     // 314 x 169 dialog units at the usual base units.
     resize(sizeHint().expandedTo(QSize(471, 275)));
 }
@@ -55,13 +56,15 @@ void CSettingsDlg::buildControls()
 QGroupBox *CSettingsDlg::buildToolGroup(const ToolControls &t, QList<QWidget *> &tabOrder,
                                         QList<QLabel *> &labels)
 {
-    auto *group = new QGroupBox(QString::fromLatin1(t.title), this);
+    // The style pads a group's title itself: the blanks around one title would move it out of
+    // line with the other.
+    auto *group = new QGroupBox(QString::fromLatin1(t.title).trimmed(), this);
     auto *grid = new QGridLayout(group);
     grid->setColumnStretch(1, 1);
 
     QLineEdit *path = makeEdit(t.pathId, group);
     QPushButton *browser = makeButton(t.browseId, QStringLiteral("..."), group);
-    browser->setFixedWidth(browser->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
+    fitWidthTo(browser, QStringLiteral("..."), 24);
     QLabel *pathLabel = makeRightAlignedLabel(QString::fromLatin1(t.pathLabel), group);
     grid->addWidget(pathLabel, 0, 0);
     grid->addWidget(path, 0, 1);
@@ -69,7 +72,7 @@ QGroupBox *CSettingsDlg::buildToolGroup(const ToolControls &t, QList<QWidget *> 
 
     QLineEdit *port = makeEdit(t.portId, group);
     makeDigitsOnly(port);
-    port->setFixedWidth(port->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+    fitWidthTo(port, QStringLiteral("000000"));
     QPushButton *setDefault = makeButton(t.defaultId, QStringLiteral("Set default"), group);
     QPushButton *test = makeButton(t.testId, QStringLiteral("Test"), group);
     auto *portRow = new QHBoxLayout;
@@ -93,12 +96,24 @@ QGroupBox *CSettingsDlg::buildToolGroup(const ToolControls &t, QList<QWidget *> 
     return group;
 }
 
-// Cancel, Save and OK from left to right; OK is the default button.
+// "Use bundled tools" at the left; Cancel, Save and OK from left to right at the right, OK the
+// default button.
 QHBoxLayout *CSettingsDlg::buildButtonRow(QList<QWidget *> &tabOrder)
 {
+    QPushButton *useBundled =
+        makeButton(UseBundledToolsButton, QStringLiteral("Use bundled tools"), this);
+    useBundled->setAutoDefault(false);
+    useBundled->setEnabled(bundled.found());
+    useBundled->setToolTip(
+        bundled.found() ? QStringLiteral("Use the KOVA and PELTRIX that came with Ondrel:\n%1\n%2")
+                              .arg(bundled.kovaPath, bundled.peltrixPath)
+                        : QStringLiteral("No KOVA and PELTRIX came with this copy of Ondrel."));
+    connect(useBundled, &QPushButton::clicked, this, &CSettingsDlg::useBundledTools);
+
     const CancelSaveOkRow row = makeCancelSaveOkRow(SaveButton, this);
+    row.layout->insertWidget(0, useBundled);
     saveButton = row.save;
-    tabOrder << row.cancel << row.save << row.ok;
+    tabOrder << useBundled << row.cancel << row.save << row.ok;
 
     connect(row.cancel, &QPushButton::clicked, this, &CSettingsDlg::reject);
     connect(row.save, &QPushButton::clicked, this, &CSettingsDlg::onSave);
@@ -154,12 +169,24 @@ void CSettingsDlg::onEditChanged()
     markModified();
 }
 
+// A tool not chosen yet is looked for first where the program's own copy of it is.
+QString CSettingsDlg::browseFolder(Tool tool) const
+{
+    const bool kova = tool == Tool::Kova;
+    const QString &bundledPath = kova ? bundled.kovaPath : bundled.peltrixPath;
+    if (!(kova ? kovaPath : peltrixPath).isEmpty() || bundledPath.isEmpty())
+        return {};
+    return QFileInfo(bundledPath).absolutePath();
+}
+
 void CSettingsDlg::browse(Tool tool)
 {
     const bool kova = tool == Tool::Kova;
-    const QString chosen = Ui::instance().openFile(
-        this, kova ? QStringLiteral("KOVA executable engine (kova.exe)|kova.exe||")
-                   : QStringLiteral("PELTRIX executable (peltrix.exe)|peltrix.exe||"));
+    const QString chosen = Ui::instance().openFileIn(
+        this,
+        kova ? QStringLiteral("KOVA executable engine (kova.exe)|kova.exe||")
+             : QStringLiteral("PELTRIX executable (peltrix.exe)|peltrix.exe||"),
+        browseFolder(tool));
     QString &path = kova ? kovaPath : peltrixPath;
     if (!chosen.isEmpty()) {
         path = chosen;
@@ -179,45 +206,73 @@ void CSettingsDlg::setDefaultPort(Tool tool)
     updateData(false);
 }
 
+// Both tools that came with the program, each on the default port. They are tested at once,
+// and say nothing when both answer, so that OK then saves them without a question: a
+// newcomer needs this button and OK. A tool that does not answer says so as its Test does.
+void CSettingsDlg::useBundledTools()
+{
+    if (!bundled.found())
+        return;
+    const qint32 port = SessionSettings::defaultPort;
+    if (kovaPath != bundled.kovaPath || peltrixPath != bundled.peltrixPath || kovaPort != port ||
+        peltrixPort != port)
+        markModified();
+    kovaPath = bundled.kovaPath;
+    peltrixPath = bundled.peltrixPath;
+    kovaPort = port;
+    peltrixPort = port;
+    updateData(false);
+    if (!runKovaTest())
+        reportTest(Tool::Kova, false);
+    if (!runPeltrixTest())
+        reportTest(Tool::Peltrix, false);
+}
+
 // Tests the values the members hold, not what the edits show since they were last read.
-void CSettingsDlg::testKova()
+bool CSettingsDlg::runKovaTest()
 {
     const QString version = engineLink.testSettings(kovaPort, kovaPath);
     if (version.isEmpty()) {
         tested = false;
-        Ui::instance().message(this,
-                               QStringLiteral("The performed test has failed.\nPlease, change the "
-                                              "KOVA port number and/or path."),
-                               Caption::settingsTest, Ui::Icon::Error);
-        return;
+        return false;
     }
     markTested();
     sessionSettings.kovaVersion = version;
-    Ui::instance().message(this,
-                           QStringLiteral("The performed test has succeeded.\nThe current KOVA "
-                                          "port number and path are correct."),
-                           Caption::settingsTest, Ui::Icon::Information);
+    return true;
 }
 
-void CSettingsDlg::testPeltrix()
+bool CSettingsDlg::runPeltrixTest()
 {
     QString version;
     if (peltrixPort > 0 || !peltrixPath.isEmpty())
         version = preprocessorLink.testSettings(peltrixPort, peltrixPath);
-    if (version.isEmpty()) {
-        peltrixTestPassed = false;
-        Ui::instance().message(this,
-                               QStringLiteral("The performed test has failed.\nPlease, change the "
-                                              "PELTRIX port number and/or path."),
-                               Caption::settingsTest, Ui::Icon::Error);
-        return;
-    }
-    peltrixTestPassed = true;
-    sessionSettings.peltrixVersion = version;
-    Ui::instance().message(this,
-                           QStringLiteral("The performed test has succeeded.\nThe current PELTRIX "
-                                          "port number and path are correct."),
-                           Caption::settingsTest, Ui::Icon::Information);
+    peltrixTestPassed = !version.isEmpty();
+    if (peltrixTestPassed)
+        sessionSettings.peltrixVersion = version;
+    return peltrixTestPassed;
+}
+
+void CSettingsDlg::testKova()
+{
+    reportTest(Tool::Kova, runKovaTest());
+}
+
+void CSettingsDlg::testPeltrix()
+{
+    reportTest(Tool::Peltrix, runPeltrixTest());
+}
+
+void CSettingsDlg::reportTest(Tool tool, bool passed)
+{
+    const QString name = tool == Tool::Kova ? QStringLiteral("KOVA") : QStringLiteral("PELTRIX");
+    Ui::instance().message(
+        this,
+        (passed ? QStringLiteral("The performed test has succeeded.\nThe current %1 port number "
+                                 "and path are correct.")
+                : QStringLiteral("The performed test has failed.\nPlease, change the %1 port "
+                                 "number and/or path."))
+            .arg(name),
+        Caption::settingsTest, passed ? Ui::Icon::Information : Ui::Icon::Error);
 }
 
 void CSettingsDlg::onSave()

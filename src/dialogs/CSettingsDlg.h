@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ExchangeDialog.h"
+#include "session/BundledTools.h"
 
 class QGroupBox;
 class QHBoxLayout;
@@ -14,7 +15,9 @@ class QPushButton;
 //     CSettingsDlg dlg(nullptr);
 //     Ui::instance().runModal(&dlg);
 //
-// The values are taken from the session each time the dialog is shown.
+// The values are taken from the session each time the dialog is shown. The tools that came with
+// the program, where there are any, are offered: "Use bundled tools" fills in both, and "..."
+// beside an empty path opens in their folder.
 class CSettingsDlg : public ExchangeDialog
 {
     Q_OBJECT
@@ -31,6 +34,7 @@ public:
         PeltrixPortEdit = 1014,
         PeltrixDefaultButton = 1015,
         PeltrixTestButton = 1016,
+        UseBundledToolsButton = 1017,
         OkButton = 1,
         CancelButton = 2,
         SaveButton = 3,
@@ -39,7 +43,8 @@ public:
     static constexpr qint32 minPort = 0;
     static constexpr qint32 maxPort = 9999;
 
-    explicit CSettingsDlg(QWidget *owner = nullptr);
+    explicit CSettingsDlg(QWidget *owner = nullptr,
+                          const BundledTools &bundledTools = bundledToolsOfThisProgram());
 
     // The values count as tested: the last KOVA test passed, nothing has changed since the
     // dialog opened or last saved, or the user chose to save untested.
@@ -74,6 +79,7 @@ private:
     QGroupBox *buildToolGroup(const ToolControls &t, QList<QWidget *> &tabOrder,
                               QList<QLabel *> &labels);
     QHBoxLayout *buildButtonRow(QList<QWidget *> &tabOrder);
+    QString browseFolder(Tool tool) const;
     void markModified();
     // A test runs on the values held, not on what the edits show: a save counts as tested
     // only for the values that were held when tested was last set.
@@ -83,8 +89,14 @@ private:
     void onEditChanged();
     void browse(Tool tool);
     void setDefaultPort(Tool tool);
+    void useBundledTools();
+    // A test's run alone, which keeps the flags and the version text; the buttons' tests add
+    // the message that says how it went.
+    bool runKovaTest();
+    bool runPeltrixTest();
     void testKova();
     void testPeltrix();
+    void reportTest(Tool tool, bool passed);
     void onSave();
     void decideSave(Trigger trigger);
 
@@ -101,5 +113,6 @@ private:
     bool peltrixTestPassed = true;
     bool modified = false;
 
+    BundledTools bundled;
     QPushButton *saveButton = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "dialogs/CSplashDlg.h"
 
+#include "platform/WindowPlacement.h"
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QShowEvent>
@@ -51,6 +53,7 @@ void CSplashDlg::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (started)
         return;
+    placeOverOwner(this);
     started = true;
     timer.start(tickInterval, this);
 }

@@ -49,13 +49,7 @@ void CWizardDlg::buildControls()
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(buildReportGroup());
     layout->addWidget(buildStepArea(), 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(backButton);
-    buttons->addWidget(nextButton);
-    buttons->addStretch(1);
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
-    layout->addLayout(buttons);
+    layout->addLayout(makeButtonRow({okButton, cancelButton}, {backButton, nextButton}));
 
     connect(backButton, &QPushButton::clicked, this, &CWizardDlg::goBack);
     connect(nextButton, &QPushButton::clicked, this, &CWizardDlg::goNext);
@@ -63,9 +57,7 @@ void CWizardDlg::buildControls()
     connect(cancelButton, &QPushButton::clicked, this, &CWizardDlg::reject);
 
     // The buttons first, then what the steps show, as the window's template lists them.
-    const QList<QWidget *> order{okButton, cancelButton, backButton, nextButton};
-    for (qsizetype i = 0; i + 1 < order.size(); ++i)
-        setTabOrder(order.at(i), order.at(i + 1));
+    chainTabOrder({okButton, cancelButton, backButton, nextButton});
     // 367 x 182 dialog units at the usual base units.
     resize(sizeHint().expandedTo(QSize(551, 296)));
 }

@@ -6,22 +6,21 @@
 
 #include <QByteArrayView>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
 
-constexpr QByteArrayView numberOfLiteralsKeyword("starting_number_of_literals");
-constexpr QByteArrayView startingClauseKeyword("starting_clause");
 constexpr qsizetype numberOfLiteralsHeadSize = sizeof(startingNumberOfLiteralsHead) - 1;
 
-// The concept part and number of a number-of-literals statement. A concept without "=." has
-// no place where its arguments visibly end, so it runs up to the statement's last comma,
-// before the number.
-std::optional<NumberOfLiterals> numberOfLiteralsOf(const QByteArray &statement)
+// The concept part and number of a number-of-literals statement of any concept, with a value
+// or without. A concept without "=." has no place where its arguments visibly end, so it runs
+// up to the statement's last comma, before the number.
+std::optional<NumberOfLiterals> numberOfLiteralsOfAnyConcept(const QByteArray &statement)
 {
-    if (std::optional<NumberOfLiterals> parts = numberOfLiteralsParts(statement))
+    if (std::optional<NumberOfLiterals> parts = numberOfLiteralsOfValuedConcept(statement))
         return parts;
-    if (!statement.contains(numberOfLiteralsKeyword))
+    if (!statement.contains(startingNumberOfLiteralsKeyword))
         return std::nullopt;
     const qsizetype comma = statement.lastIndexOf(',');
     if (comma < numberOfLiteralsHeadSize)
@@ -68,22 +67,16 @@ QByteArray currentSelectionsText(const QList<QByteArray> &entries)
     return text;
 }
 
-bool removeCriterionEntry(QList<QByteArray> &entries, const QByteArray &name)
+void removeCriterionEntry(QList<QByteArray> &entries, const QByteArray &name)
 {
     // An exact name first: a name read from the file may stand inside a longer one.
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (criterionName(entries[i]) == name) {
-            entries.removeAt(i);
-            return true;
-        }
-    }
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (entries[i].contains(name)) {
-            entries.removeAt(i);
-            return true;
-        }
-    }
-    return false;
+    auto entry = std::find_if(entries.begin(), entries.end(),
+                              [&name](const QByteArray &e) { return criterionName(e) == name; });
+    if (entry == entries.end())
+        entry = std::find_if(entries.begin(), entries.end(),
+                             [&name](const QByteArray &e) { return e.contains(name); });
+    if (entry != entries.end())
+        entries.erase(entry);
 }
 
 QByteArray currentNumberOfLiterals(const QList<QByteArray> &assertions,
@@ -91,7 +84,7 @@ QByteArray currentNumberOfLiterals(const QList<QByteArray> &assertions,
 {
     QByteArray number;
     for (const QByteArray &assertion : assertions) {
-        const std::optional<NumberOfLiterals> parts = numberOfLiteralsOf(assertion);
+        const std::optional<NumberOfLiterals> parts = numberOfLiteralsOfAnyConcept(assertion);
         if (parts && parts->conceptPart == conceptText)
             number = parts->number;
     }
@@ -102,14 +95,14 @@ QList<QByteArray> withStartingPointAdded(const QList<QByteArray> &assertions,
                                          const QByteArray &statement)
 {
     QList<QByteArray> result = assertions;
-    const std::optional<NumberOfLiterals> parts = numberOfLiteralsOf(statement);
+    const std::optional<NumberOfLiterals> parts = numberOfLiteralsOfAnyConcept(statement);
     if (parts && statement.contains(startingNumberOfLiteralsHead)) {
         // The concept stands right after its statement's "(" and ends at a comma, so this
         // matches that concept's statements and not those of a concept that begins like it.
         const QByteArray ownConcept = '(' + parts->conceptPart + ',';
         result.removeIf([&ownConcept](const QByteArray &item) {
-            return item.contains(ownConcept) &&
-                   (item.contains(numberOfLiteralsKeyword) || item.contains(startingClauseKeyword));
+            return item.contains(ownConcept) && (item.contains(startingNumberOfLiteralsKeyword) ||
+                                                 item.contains(startingClauseKeyword));
         });
     }
     result.append(statement);

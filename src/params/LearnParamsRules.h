@@ -26,8 +26,9 @@ QByteArray criterionName(const QByteArray &entry);
 QByteArray currentSelectionsText(const QList<QByteArray> &entries);
 
 // Takes out the entry that "<<" gives up for the criterion `name`: the first entry of that
-// name, or failing one, the first entry whose text contains the name. False when none does.
-bool removeCriterionEntry(QList<QByteArray> &entries, const QByteArray &name);
+// name, or failing one, the first entry whose text contains the name. None is taken out when
+// no entry has the name.
+void removeCriterionEntry(QList<QByteArray> &entries, const QByteArray &name);
 
 // The concept's current starting number of literals among the starting assertions: the number
 // of the last number-of-literals statement for exactly that concept; empty when there is none.

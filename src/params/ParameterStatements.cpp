@@ -1,6 +1,6 @@
 #include "params/ParameterStatements.h"
 
-#include "params/StartingAssertions.h"
+#include "params/DataFileKeywords.h"
 
 #include <QByteArrayMatcher>
 #include <QByteArrayView>
@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr QByteArrayView objectKeyword("object(");
-constexpr QByteArrayView conceptListKeyword("concept_list(");
-constexpr QByteArrayView descriptorKeyword("descriptor(");
-constexpr QByteArrayView startingKeyword("starting_");
 constexpr QByteArrayView statementEnd(").");
 
 // Where the line holding `from` stops: its text ends before a CR LF pair or a lone LF, and the

@@ -31,8 +31,6 @@ QByteArray startingClauseAssertion(const QByteArray &conceptText, const QList<QB
 
 namespace {
 
-constexpr QByteArrayView descriptorKeyword("descriptor(");
-constexpr QByteArrayView numberOfLiteralsKeyword("starting_number_of_literals");
 constexpr QByteArrayView valueOperator("=.");
 constexpr QByteArrayView listEnd("]).");
 
@@ -124,12 +122,12 @@ QByteArray withListHead(const QByteArray &statement, StartingForm form)
     return head.chopped(1).toByteArray() + statement.sliced(statement.indexOf('('));
 }
 
-std::optional<NumberOfLiterals> numberOfLiteralsParts(const QByteArray &statement)
+std::optional<NumberOfLiterals> numberOfLiteralsOfValuedConcept(const QByteArray &statement)
 {
     const qsizetype value = statement.indexOf(valueOperator);
-    if (!statement.contains(numberOfLiteralsKeyword) || value < 0)
+    if (!statement.contains(startingNumberOfLiteralsKeyword) || value < 0)
         return std::nullopt;
-    constexpr qsizetype conceptStart = numberOfLiteralsKeyword.size() + 1;
+    const qsizetype conceptStart = startingNumberOfLiteralsKeyword.size() + 1;
     const qsizetype comma = statement.indexOf(',', value + valueOperator.size());
     const qsizetype conceptEnd = comma < 0 ? statement.size() : comma;
     NumberOfLiterals parts;

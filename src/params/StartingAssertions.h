@@ -1,15 +1,15 @@
 #pragma once
 
+#include "params/DataFileKeywords.h"
+
 #include <QByteArray>
 #include <QList>
 
 #include <optional>
 
-// The heads of the three starting assertion forms. A literal is a descriptor literal with its
-// arguments replaced by their modes, an operator ("=." or " in ") and a value.
-inline constexpr char startingNumberOfLiteralsHead[] = "starting_number_of_literals(";
-inline constexpr char startingLiteralHead[] = "starting_literal(";
-inline constexpr char startingClauseHead[] = "starting_clause(";
+// The three starting assertion forms, with the heads of DataFileKeywords.h. A literal is a
+// descriptor literal with its arguments replaced by their modes, an operator ("=." or " in ")
+// and a value.
 
 // starting_number_of_literals(<concept>,<number>).
 QByteArray startingNumberOfLiteralsAssertion(const QByteArray &conceptText,
@@ -76,9 +76,10 @@ struct NumberOfLiterals
     bool operator==(const NumberOfLiterals &other) const = default;
 };
 
-// The concept part runs from the 29th character, just after the statement's head, up to the
+// The parts of a statement whose concept has a value, as the dialogs build it: the concept
+// part runs from the 29th character, just after the statement's head, up to the
 // first comma after the concept's first "=."; the number runs from that comma up to the next
 // ")". nullopt for a text without "starting_number_of_literals" or without "=.". A missing
 // comma leaves the concept part running to the end and the number empty, and a missing ")"
 // leaves the number running to the end.
-std::optional<NumberOfLiterals> numberOfLiteralsParts(const QByteArray &statement);
+std::optional<NumberOfLiterals> numberOfLiteralsOfValuedConcept(const QByteArray &statement);

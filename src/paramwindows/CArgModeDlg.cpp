@@ -1,6 +1,5 @@
 #include "paramwindows/CArgModeDlg.h"
 
-#include "paramwindows/DialogParts.h"
 #include "platform/Controls.h"
 #include "platform/TextCodec.h"
 

@@ -1,7 +1,6 @@
 #include "paramwindows/CCriterionDlg.h"
 
 #include "params/CriterionEntry.h"
-#include "paramwindows/DialogParts.h"
 #include "platform/Controls.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"

@@ -5,7 +5,6 @@
 #include "params/ParameterStatements.h"
 #include "paramwindows/CCriterionDlg.h"
 #include "paramwindows/CStartAssertionDlg.h"
-#include "paramwindows/DialogParts.h"
 #include "platform/Controls.h"
 #include "platform/DataExchange.h"
 #include "platform/FileIo.h"
@@ -330,8 +329,8 @@ void CLearnParamsDlg::initDialog()
     psLefAvailableSelection.clear();
     psLefSelectedSelection.clear();
     bestLefSelectedSelection.clear();
-    fillCriterionPage(criterionPages[0], read.best_lef);
-    fillCriterionPage(criterionPages[1], read.ps_lef);
+    fillCriterionPage(criterionPages[BestLefCriteria], read.best_lef);
+    fillCriterionPage(criterionPages[PsLefCriteria], read.ps_lef);
     moveRightButton->setEnabled(true);
     moveLeftButton->setEnabled(false);
     fillConcepts();

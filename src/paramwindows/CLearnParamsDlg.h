@@ -155,7 +155,9 @@ private:
     bool textAsUtf8 = true;
     bool modified = false;
 
-    std::array<CriterionPage, 2> criterionPages{};
+    // The two criterion pages, by the statement each edits.
+    enum CriterionPageIndex : std::size_t { BestLefCriteria, PsLefCriteria, criterionPageCount };
+    std::array<CriterionPage, criterionPageCount> criterionPages{};
     QWidget *criterionMoveButtons = nullptr;
     QPushButton *moveRightButton = nullptr;
     QPushButton *moveLeftButton = nullptr;

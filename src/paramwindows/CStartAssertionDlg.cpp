@@ -4,7 +4,6 @@
 #include "params/ParameterStatements.h"
 #include "params/StartingAssertions.h"
 #include "paramwindows/CArgModeDlg.h"
-#include "paramwindows/DialogParts.h"
 #include "platform/Controls.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"

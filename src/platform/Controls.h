@@ -2,6 +2,7 @@
 
 #include "platform/DataExchange.h"
 
+#include <QList>
 #include <QString>
 #include <utility>
 
@@ -26,6 +27,22 @@ QLineEdit *makeEdit(int id, QWidget *parent);
 QPushButton *makeButton(int id, const QString &text, QWidget *parent);
 // A label that stands right-aligned before the control it names.
 QLabel *makeRightAlignedLabel(const QString &text, QWidget *parent);
+// A one-line edit whose text stands centred.
+QLineEdit *makeCentredEdit(int id, QWidget *parent, bool readOnly = false);
+// A narrow "<" or ">" button beside a field it steps.
+QPushButton *makeStepButton(int id, const QString &text, QWidget *parent);
+// Makes the control as wide as `widest` in its font, plus room for its frame.
+void fitWidthTo(QWidget *control, const QString &widest, int frameRoom = 16);
+
+// Tab moves through the controls in the order given.
+void chainTabOrder(const QList<QWidget *> &controls);
+
+// A row of buttons: `trailing` at its right end and `leading` at its left, each in the order
+// given.
+QHBoxLayout *makeButtonRow(const QList<QPushButton *> &trailing,
+                           const QList<QPushButton *> &leading = {});
+// "Cancel" and "OK" at the right, OK the default button, with the usual ids 2 and 1.
+QHBoxLayout *makeCancelOkRow(QWidget *parent, QPushButton *&cancel, QPushButton *&ok);
 
 // Cancel, Save and OK from left to right at the right end of a row, with the ids 2, saveId
 // and 1. OK is the default button; Save starts disabled, as nothing is changed yet.

@@ -1,6 +1,7 @@
 #include "platform/ExchangeDialog.h"
 
 #include "platform/DataExchange.h"
+#include "platform/WindowPlacement.h"
 
 #include <QShowEvent>
 
@@ -33,4 +34,8 @@ void ExchangeDialog::showEvent(QShowEvent *event)
     if (!event->spontaneous())
         initDialog();
     QDialog::showEvent(event);
+    // Qt centres a dialog before its last resize and without knowing its frame: placed here,
+    // as it is about to appear, it stands over its owner and wholly on the screen.
+    if (!event->spontaneous())
+        placeOverOwner(this);
 }

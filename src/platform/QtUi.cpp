@@ -1,5 +1,7 @@
 #include "platform/QtUi.h"
 
+#include "platform/WindowPlacement.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -68,12 +70,27 @@ void keepCaptionVisible(QMessageBox &box, const QString &caption)
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// A box sizes itself to its text as it is shown, after Qt has centred it: placed once it has
+// its size, it stands over its owner and wholly on the screen.
+class PlacedMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        placeOverOwner(this);
+    }
+};
+
 } // namespace
 
 Ui::Button QtUi::message(QObject *owner, const QString &text, const QString &caption, Icon icon,
                          Buttons buttons)
 {
-    QMessageBox box(toQt(icon), caption, text, toQt(buttons), qobject_cast<QWidget *>(owner));
+    PlacedMessageBox box(toQt(icon), caption, text, toQt(buttons), qobject_cast<QWidget *>(owner));
     if (buttons == Buttons::YesNoCancel)
         box.setEscapeButton(QMessageBox::Cancel);
     else if (buttons == Buttons::YesNo)
@@ -84,7 +101,12 @@ Ui::Button QtUi::message(QObject *owner, const QString &text, const QString &cap
 
 QString QtUi::openFile(QObject *owner, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(qobject_cast<QWidget *>(owner), QString(), QString(),
+    return openFileIn(owner, filter, QString());
+}
+
+QString QtUi::openFileIn(QObject *owner, const QString &filter, const QString &startFolder)
+{
+    return QFileDialog::getOpenFileName(qobject_cast<QWidget *>(owner), QString(), startFolder,
                                         toQtFileFilter(filter));
 }
 

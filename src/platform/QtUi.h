@@ -12,6 +12,7 @@ public:
     Button message(QObject *owner, const QString &text, const QString &caption, Icon icon,
                    Buttons buttons) override;
     QString openFile(QObject *owner, const QString &filter) override;
+    QString openFileIn(QObject *owner, const QString &filter, const QString &startFolder) override;
     QString saveFile(QObject *owner, const QString &filter, const QString &suggestedPath) override;
     int runModal(QDialog *dialog) override;
 };

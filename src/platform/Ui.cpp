@@ -9,6 +9,11 @@ Ui *installedUi = nullptr;
 
 Ui::~Ui() = default;
 
+QString Ui::openFileIn(QObject *owner, const QString &filter, const QString &)
+{
+    return openFile(owner, filter);
+}
+
 Ui &Ui::instance()
 {
     if (!installedUi)

@@ -23,6 +23,9 @@ public:
 
     // filter in the "Name (*.ext)|*.ext||" form; returns the full path, or empty when cancelled.
     virtual QString openFile(QObject *owner, const QString &filter) = 0;
+    // The same dialog, opening in startFolder. A Ui that cannot choose the folder shows the
+    // one of openFile.
+    virtual QString openFileIn(QObject *owner, const QString &filter, const QString &startFolder);
 
     // The file-save dialog, starting at suggestedPath; filter as for openFile. Returns the full
     // path chosen (the dialog has asked before an existing file is replaced), or empty.

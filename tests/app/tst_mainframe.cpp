@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,6 +97,8 @@ private slots:
     void editShortcutsReachTheView();
     void exitClosesTheHelpWindow();
     void escapeClosesTheHelpWindow();
+    void helpWindowOverTheFrame_data();
+    void helpWindowOverTheFrame();
     void openDataFileRefusesAFifo();
     void closeDuringARunAsks_data();
     void closeDuringARunAsks();
@@ -752,6 +755,37 @@ void TestMainFrame::escapeClosesTheHelpWindow()
     QTest::keyClick(help->focusWidget() ? help->focusWidget() : help, Qt::Key_Escape);
     QCOMPARE(otherVisibleWindows(), 0);
     QVERIFY(frame->isVisible());
+}
+
+void TestMainFrame::helpWindowOverTheFrame_data()
+{
+    QTest::addColumn<bool>("atCorner");
+    QTest::newRow("frame in the middle") << false;
+    QTest::newRow("frame at the bottom left corner") << true;
+}
+
+void TestMainFrame::helpWindowOverTheFrame()
+{
+    QFETCH(bool, atCorner);
+    const QRect available = frame->screen()->availableGeometry();
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    frame->move(atCorner ? QPoint(available.left() - 100, available.bottom() - 150)
+                         : available.center() - frame->rect().center());
+
+    frame->runCommand(HelpTopics);
+
+    QWidget *help = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window != frame && window->isVisible())
+            help = window;
+    }
+    QVERIFY(help);
+    const QRect shown = help->frameGeometry();
+    QVERIFY(available.contains(shown));
+    if (!atCorner)
+        QVERIFY(qAbs(shown.center().x() - frame->frameGeometry().center().x()) <= 2);
+    help->close();
 }
 
 void TestMainFrame::openDataFileRefusesAFifo()

@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 #include "app/COndrelApp.h"
 #include "app/COndrelView.h"
+#include "app/TaskStatusBar.h"
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CSettingsDlg.h"
 #include "dialogs/CSplashDlg.h"
@@ -57,6 +58,9 @@ private slots:
     void unreadableFileArgumentIsReported_data();
     void unreadableFileArgumentIsReported();
     void aboutShowsReportedVersions();
+    void openOptionMakesFileCurrent_data();
+    void openOptionMakesFileCurrent();
+    void openOptionWithUnreadableFile();
 
 private:
     void startIn(const QStringList &arguments = {});
@@ -280,6 +284,56 @@ void TestStartup::aboutShowsReportedVersions()
     theApp.mainFrame()->runCommand(About);
 
     QCOMPARE(shown, (QStringList{"KOVA 2.5", "PELTRIX 1.1"}));
+}
+
+// As the desktop entry starts the program on a double-clicked data file.
+void TestStartup::openOptionMakesFileCurrent_data()
+{
+    QTest::addColumn<bool>("relative");
+    QTest::addColumn<bool>("alsoShown");
+    QTest::newRow("full path") << false << false;
+    QTest::newRow("relative to the start directory") << true << false;
+    QTest::newRow("with a file to show as well") << false << true;
+}
+
+void TestStartup::openOptionMakesFileCurrent()
+{
+    QFETCH(bool, relative);
+    QFETCH(bool, alsoShown);
+    const FakeTool kova(dir->path(), QStringLiteral("kova.exe"), "connect\nsend KOVA 1.0\nclose\n");
+    writeFile(dir->filePath(QStringLiteral("ondrel.cfg")),
+              kova.path().toLocal8Bit() + "\n" + QByteArray::number(freeLoopbackPort()) + "\n\n0");
+    const QString data = dir->filePath(QStringLiteral("train.dat"));
+    writeFile(data, "concept_list(p(X)=.yes, p(X)=.no).\r\nobject(a,[]).\r\n");
+    const QString shown = dir->filePath(QStringLiteral("notes.txt"));
+    writeFile(shown, "shown\n");
+    QStringList arguments{QStringLiteral("--open"), relative ? QStringLiteral("train.dat") : data};
+    if (alsoShown)
+        arguments << shown;
+
+    startIn(arguments);
+
+    CMainFrame *frame = theApp.mainFrame();
+    QCOMPARE(sessionSettings.dataFile, data);
+    QCOMPARE(frame->taskStatusBar()->paneText(TaskStatusBar::LearnedPane),
+             QStringLiteral(" Learned concepts: 0 / 2 "));
+    QCOMPARE(frame->taskStatusBar()->paneText(TaskStatusBar::ElapsedPane),
+             QStringLiteral(" Elapsed time: 0:00:00 "));
+    QCOMPARE(frame->view()->toPlainText(), alsoShown ? QStringLiteral("shown\n") : QString());
+    QCOMPARE(ui->texts(), QStringList());
+    for (int id : {StartLearning, ShowDataFile, LearningParameters, CloseDataFile})
+        QVERIFY2(frame->action(id)->isEnabled(), qPrintable(QString::number(id)));
+}
+
+void TestStartup::openOptionWithUnreadableFile()
+{
+    writeFile(dir->filePath(QStringLiteral("ondrel.cfg")), "/k/kova.exe\n0\n\n0");
+
+    startIn({QStringLiteral("--open"), dir->filePath(QStringLiteral("missing.dat"))});
+
+    QCOMPARE(ui->texts().last(), QStringLiteral("An error has occurred while opening the file!"));
+    QVERIFY(sessionSettings.dataFile.isEmpty());
+    QVERIFY(theApp.mainFrame()->isVisible());
 }
 
 QTEST_MAIN(TestStartup)

@@ -211,6 +211,8 @@ void TestSettingsDlg::controls()
         {Id::PeltrixPortEdit, nullptr, true},
         {Id::PeltrixDefaultButton, "Set default", true},
         {Id::PeltrixTestButton, "Test", true},
+        // No tools came with the test program.
+        {Id::UseBundledToolsButton, "Use bundled tools", false},
         {Id::CancelButton, "Cancel", true},
         {Id::SaveButton, "Save", false},
         {Id::OkButton, "OK", true},

@@ -78,29 +78,25 @@ void TestLearnParamsRules::removeCriterionEntry_data()
 {
     QTest::addColumn<Texts>("entries");
     QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<bool>("removed");
     QTest::addColumn<Texts>("left");
 
     QTest::newRow("the first of a name given twice")
-        << Texts{"cost,min,0.1", "poscov,max,0.5", "poscov,min,0.2"} << QByteArray("poscov") << true
+        << Texts{"cost,min,0.1", "poscov,max,0.5", "poscov,min,0.2"} << QByteArray("poscov")
         << Texts{"cost,min,0.1", "poscov,min,0.2"};
     QTest::newRow("exact name before a longer one")
-        << Texts{"poscovx,max,0.5", "poscov,min,0.2"} << QByteArray("poscov") << true
+        << Texts{"poscovx,max,0.5", "poscov,min,0.2"} << QByteArray("poscov")
         << Texts{"poscovx,max,0.5"};
     QTest::newRow("contained when no name is equal")
-        << Texts{"cost,min,0.1", "[range],max,1"} << QByteArray("range") << true
-        << Texts{"cost,min,0.1"};
-    QTest::newRow("none") << Texts{"cost,min,0.1"} << QByteArray("range") << false
-                          << Texts{"cost,min,0.1"};
+        << Texts{"cost,min,0.1", "[range],max,1"} << QByteArray("range") << Texts{"cost,min,0.1"};
+    QTest::newRow("none") << Texts{"cost,min,0.1"} << QByteArray("range") << Texts{"cost,min,0.1"};
 }
 
 void TestLearnParamsRules::removeCriterionEntry()
 {
     QFETCH(Texts, entries);
     QFETCH(QByteArray, name);
-    QFETCH(bool, removed);
     QFETCH(Texts, left);
-    QCOMPARE(::removeCriterionEntry(entries, name), removed);
+    ::removeCriterionEntry(entries, name);
     QCOMPARE(entries, left);
 }
 

@@ -16,8 +16,8 @@ private slots:
     void buildsStatementItemByItem();
     void rewritesTheListHead_data();
     void rewritesTheListHead();
-    void numberOfLiteralsParts_data();
-    void numberOfLiteralsParts();
+    void numberOfLiteralsOfValuedConcept_data();
+    void numberOfLiteralsOfValuedConcept();
 };
 
 void TestStartingAssertions::descriptorLiteral_data()
@@ -141,7 +141,7 @@ void TestStartingAssertions::rewritesTheListHead()
     QCOMPARE(withListHead(statement, StartingForm(form)), rewritten);
 }
 
-void TestStartingAssertions::numberOfLiteralsParts_data()
+void TestStartingAssertions::numberOfLiteralsOfValuedConcept_data()
 {
     QTest::addColumn<QByteArray>("statement");
     QTest::addColumn<bool>("found");
@@ -164,13 +164,13 @@ void TestStartingAssertions::numberOfLiteralsParts_data()
                                           << true << QByteArray("s(c=.p") << QByteArray("3");
 }
 
-void TestStartingAssertions::numberOfLiteralsParts()
+void TestStartingAssertions::numberOfLiteralsOfValuedConcept()
 {
     QFETCH(QByteArray, statement);
     QFETCH(bool, found);
     QFETCH(QByteArray, conceptPart);
     QFETCH(QByteArray, number);
-    const std::optional<NumberOfLiterals> parts = ::numberOfLiteralsParts(statement);
+    const std::optional<NumberOfLiterals> parts = ::numberOfLiteralsOfValuedConcept(statement);
     QCOMPARE(parts.has_value(), found);
     if (parts) {
         QCOMPARE(parts->conceptPart, conceptPart);

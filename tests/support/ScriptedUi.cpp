@@ -28,9 +28,15 @@ Ui::Button ScriptedUi::message(QObject *owner, const QString &text, const QStrin
     return answers.dequeue();
 }
 
-QString ScriptedUi::openFile(QObject *, const QString &filter)
+QString ScriptedUi::openFile(QObject *owner, const QString &filter)
+{
+    return openFileIn(owner, filter, QString());
+}
+
+QString ScriptedUi::openFileIn(QObject *, const QString &filter, const QString &startFolder)
 {
     fileFilters << filter;
+    openFolders << startFolder;
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
@@ -60,6 +66,7 @@ void ScriptedUi::clear()
 {
     messages.clear();
     fileFilters.clear();
+    openFolders.clear();
     answers.clear();
     fileAnswers.clear();
     saveSuggestions.clear();

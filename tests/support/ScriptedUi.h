@@ -30,11 +30,13 @@ public:
     Button message(QObject *owner, const QString &text, const QString &caption, Icon icon,
                    Buttons buttons) override;
     QString openFile(QObject *owner, const QString &filter) override;
+    QString openFileIn(QObject *owner, const QString &filter, const QString &startFolder) override;
     QString saveFile(QObject *owner, const QString &filter, const QString &suggestedPath) override;
     int runModal(QDialog *dialog) override;
 
     QList<Message> messages;
     QStringList fileFilters;     // the filter of every file dialog shown
+    QStringList openFolders;     // the start folder of every file-open dialog, empty for none
     QQueue<Button> answers;      // for questions; Ok boxes take none
     QQueue<QString> fileAnswers; // open and save dialogs; an empty one cancels, as does none left
     QStringList saveSuggestions; // the suggested path of every save dialog shown

@@ -390,8 +390,11 @@ def draw_picture(canvas):
                     dst[3] = a + dst[3] * keep
 
     navy = hex_colour("#173a63")
-    title_size, title_weight = 34.0, 1.15
+    title_weight = 1.15
     left = 136.0
+    # The title keeps the margin the emblem keeps on the left, and no more than its size.
+    margin = 22.0
+    title_size = min(34.0, (320.0 - margin - left) * 7.0 / text_width("Ondrel", 2.1))
     for shape in text_shapes("Ondrel", left, 92.0, title_size, title_weight, gap=2.1):
         icon.fill(shape, navy)
     width = text_width("Ondrel", 2.1) * title_size / 7.0
