@@ -20,6 +20,15 @@ namespace fs = std::filesystem;
 
 namespace toolbench {
 
+namespace {
+
+double seconds(const timeval &t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+} // namespace
+
 int startSink()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -48,7 +57,7 @@ int startSink()
     return ntohs(address.sin_port);
 }
 
-int run(const std::vector<std::string> &arguments, const fs::path &directory)
+int run(const std::vector<std::string> &arguments, const fs::path &directory, Usage *usage)
 {
     std::vector<char *> argv;
     for (const std::string &argument : arguments)
@@ -65,7 +74,12 @@ int run(const std::vector<std::string> &arguments, const fs::path &directory)
     if (started != 0)
         return -1;
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage used{};
+    ::wait4(pid, &status, 0, &used);
+    if (usage) {
+        usage->processorSeconds = seconds(used.ru_utime) + seconds(used.ru_stime);
+        usage->peakMegabytes = double(used.ru_maxrss) / 1024; // kilobytes on Linux
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -120,7 +134,6 @@ double childProcessorSeconds()
 {
     rusage usage{};
     ::getrusage(RUSAGE_CHILDREN, &usage);
-    auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 

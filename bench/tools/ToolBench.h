@@ -11,8 +11,17 @@ namespace toolbench {
 // Accepts the tools' connections on 127.0.0.1 and drops their text; returns the port, or -1.
 int startSink();
 
+// What one run of a program took: processor time, user and system, and its peak resident
+// memory.
+struct Usage
+{
+    double processorSeconds = 0;
+    double peakMegabytes = 0;
+};
+
 // Runs the program with the arguments in the directory; returns its exit code, -1 on failure.
-int run(const std::vector<std::string> &arguments, const std::filesystem::path &directory);
+int run(const std::vector<std::string> &arguments, const std::filesystem::path &directory,
+        Usage *usage = nullptr);
 
 std::string readAll(const std::filesystem::path &path);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crossval/SlurmSettings.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -36,7 +38,8 @@ struct Experiment
     int folds = defaultFolds;
     quint32 seed = 1;
     double significance = defaultSignificance;
-    QString folder; // where the partitions, units and result records go, absolute
+    QString folder;      // where the partitions, units and result records go, absolute
+    SlurmSettings slurm; // where it runs, and what its units ask of a cluster
 
     int unitCount() const { return int(dataFiles.size() * variants.size()) * repetitions * folds; }
     // What makes the units what they are; the significance and the baseline are not part of it.

@@ -24,7 +24,7 @@ const QStringList knownKeys{
     QStringLiteral("format"), QStringLiteral("version"), QStringLiteral("dataFiles"),
     QStringLiteral("variants"), QStringLiteral("baseline"), QStringLiteral("repetitions"),
     QStringLiteral("folds"), QStringLiteral("seed"), QStringLiteral("significance"),
-    QStringLiteral("folder"),
+    QStringLiteral("folder"), QStringLiteral("runOn"), QStringLiteral("slurm"),
     // Written by the experiment's folder into its copy, and not read from there.
     QStringLiteral("dataFileDigests")};
 
@@ -219,6 +219,10 @@ void Reader::read(const QJsonObject &root)
     experiment.folder = folderValue.isString() && !folderValue.toString().isEmpty()
                             ? absoluteFrom(folder, folderValue.toString())
                             : defaultFolder(file);
+    QStringList clusterProblems;
+    experiment.slurm = SlurmSettings::fromJson(root, clusterProblems);
+    for (const QString &problem : clusterProblems)
+        fail(QStringLiteral("slurm"), problem);
 }
 
 QString relativeWhereBelow(const QDir &base, const QString &path)
@@ -338,6 +342,7 @@ QByteArray toJson(const Experiment &experiment, const QString &filePath)
     root.insert(QStringLiteral("significance"), experiment.significance);
     if (!experiment.folder.isEmpty() && experiment.folder != defaultFolder(filePath))
         root.insert(QStringLiteral("folder"), relativeWhereBelow(base, experiment.folder));
+    experiment.slurm.addTo(root);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

@@ -5,6 +5,7 @@
 #include "crossval/ExperimentSummary.h"
 #include "crossval/ExperimentTables.h"
 #include "crossval/LocalExecutor.h"
+#include "crossval/SlurmExecutor.h"
 #include "dialogs/ExportFile.h"
 #include "dialogs/ResultsControls.h"
 #include "params/ParameterStatements.h"
@@ -39,6 +40,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
+
+#include <tuple>
 
 namespace {
 
@@ -227,10 +230,48 @@ QWidget *CExperimentDlg::buildSetup()
         numbers->addWidget(edit);
     }
     grid->addLayout(numbers, 4, 0, 1, 6);
+    grid->addLayout(buildRunOn(box), 5, 0, 1, 6);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(2, 2);
     grid->setColumnStretch(5, 4);
     return box;
+}
+
+QLayout *CExperimentDlg::buildRunOn(QWidget *box)
+{
+    auto *row = new QHBoxLayout;
+    runOnCombo = makeControl<QComboBox>(RunOnCombo, box);
+    runOnCombo->addItems({tr("this machine"), tr("Slurm cluster")});
+    runOnCombo->setToolTip(tr("Run the units here, or submit them to a Slurm cluster as one job "
+                              "array (the folder and the tools must be on storage the nodes "
+                              "share)"));
+    connect(runOnCombo, &QComboBox::currentIndexChanged, this, &CExperimentDlg::showRunOn);
+    row->addWidget(new QLabel(tr("Run on: "), box));
+    row->addWidget(runOnCombo);
+    for (const auto &[id, label, tip] :
+         {std::tuple{int(PartitionEdit), tr("Partition: "), tr("Empty: the cluster's default")},
+          std::tuple{int(TimeLimitEdit), tr("Time per unit: "),
+                     tr("As sbatch --time takes it: minutes, HH:MM:SS or D-HH:MM")},
+          std::tuple{int(MemoryEdit), tr("Memory per unit: "), tr("Such as 500M or 2G")},
+          std::tuple{int(MaxRunningEdit), tr("At most at once: "),
+                     tr("0: as the cluster allows")}}) {
+        QLineEdit *edit = makeEdit(id, box);
+        edit->setToolTip(tip);
+        if (id == MaxRunningEdit)
+            makeDigitsOnly(edit);
+        QLabel *caption = makeRightAlignedLabel(label, box);
+        row->addWidget(caption);
+        row->addWidget(edit, 1);
+        clusterControls << caption << edit;
+    }
+    showRunOn();
+    return row;
+}
+
+void CExperimentDlg::showRunOn()
+{
+    for (QWidget *control : std::as_const(clusterControls))
+        control->setEnabled(runOnCombo->currentIndex() == 1 && !isRunning());
 }
 
 QWidget *CExperimentDlg::buildChart()
@@ -253,6 +294,11 @@ void CExperimentDlg::exchange(DataExchange &dx)
     dx.integer(FoldsEdit, folds, Experiment::minFolds, Experiment::maxFolds);
     dx.integer(JobsEdit, jobs, 1, maxJobs);
     dx.number(SignificanceEdit, significance, minSignificance, maxSignificance);
+    dx.comboIndex(RunOnCombo, runOn);
+    dx.text(PartitionEdit, partition);
+    dx.text(TimeLimitEdit, timeLimit);
+    dx.text(MemoryEdit, memoryPerUnit);
+    dx.integer(MaxRunningEdit, maxRunning, 0, maxJobs * 1000);
 }
 
 void CExperimentDlg::addDataFile(const QString &path)
@@ -342,6 +388,11 @@ Experiment CExperimentDlg::currentExperiment()
     experiment.repetitions = repetitions;
     experiment.folds = folds;
     experiment.significance = significance;
+    experiment.slurm.runOnCluster = runOn == 1;
+    experiment.slurm.partition = partition.trimmed();
+    experiment.slurm.timeLimit = timeLimit.trimmed();
+    experiment.slurm.memoryPerUnit = memoryPerUnit.trimmed();
+    experiment.slurm.maxRunning = maxRunning;
     if (experiment.folder.isEmpty()) {
         // Unsaved: the results go beside the first data file, as a cross-validation's do.
         const QFileInfo first(experiment.dataFiles.value(0, firstDataFile));
@@ -357,8 +408,13 @@ void CExperimentDlg::showProblems(const QList<ExperimentFile::Problem> &found)
     for (const ExperimentFile::Problem &problem : found)
         lines << problem.text();
     problems->setPlainText(lines.join(QLatin1Char('\n')));
-    Ui::instance().message(this, tr("The experiment cannot run:\n%1").arg(lines.join('\n')),
-                           Caption::toolError, Ui::Icon::Error, Ui::Buttons::Ok);
+    showCannotRun(lines.join(QLatin1Char('\n')));
+}
+
+void CExperimentDlg::showCannotRun(const QString &text)
+{
+    Ui::instance().message(this, tr("The experiment cannot run:\n%1").arg(text), Caption::toolError,
+                           Ui::Icon::Error, Ui::Buttons::Ok);
 }
 
 void CExperimentDlg::start()
@@ -375,10 +431,7 @@ void CExperimentDlg::start()
     }
     problems->clear();
     delete executor;
-    ExperimentTools tools;
-    tools.kovaPath = sessionSettings.kovaPath;
-    tools.peltrixPath = sessionSettings.peltrixPath;
-    executor = new LocalExecutor(tools, jobs);
+    executor = makeExecutor();
     connect(executor, &ExperimentExecutor::progressChanged, this, [this](int done, int all) {
         ended = done;
         total = all;
@@ -392,6 +445,20 @@ void CExperimentDlg::start()
     executor->submit(running, pending);
     showRunState();
     showResults();
+}
+
+ExperimentExecutor *CExperimentDlg::makeExecutor()
+{
+    ExperimentTools tools;
+    tools.kovaPath = sessionSettings.kovaPath;
+    tools.peltrixPath = sessionSettings.peltrixPath;
+    if (!running.slurm.runOnCluster)
+        return new LocalExecutor(tools, jobs);
+    auto *cluster = new SlurmExecutor(tools, running.slurm);
+    // What the cluster side checks and submits is said where the run's state is.
+    connect(cluster, &SlurmExecutor::message, this,
+            [this](const QString &text) { problems->appendPlainText(text); });
+    return cluster;
 }
 
 void CExperimentDlg::cancel()
@@ -416,6 +483,10 @@ void CExperimentDlg::reject()
 void CExperimentDlg::onFinished()
 {
     resultsTimer.stop();
+    if (!executor->failure().isEmpty()) {
+        problems->appendPlainText(executor->failure());
+        showCannotRun(executor->failure());
+    }
     showRunState();
     showResults();
     if (closeWhenEnded)
@@ -432,6 +503,8 @@ void CExperimentDlg::showRunState()
     saveButton->setEnabled(hasResults);
     for (int id : {RepetitionsEdit, FoldsEdit, JobsEdit})
         findControl<QLineEdit>(this, id)->setReadOnly(active);
+    runOnCombo->setEnabled(!active);
+    showRunOn();
     progress->setRange(0, qMax(1, total));
     progress->setValue(ended);
     if (!running.folder.isEmpty())
@@ -525,6 +598,11 @@ bool CExperimentDlg::loadExperiment(const QString &path)
     repetitions = parsed.experiment.repetitions;
     folds = parsed.experiment.folds;
     significance = parsed.experiment.significance;
+    runOn = parsed.experiment.slurm.runOnCluster ? 1 : 0;
+    partition = parsed.experiment.slurm.partition;
+    timeLimit = parsed.experiment.slurm.timeLimit;
+    memoryPerUnit = parsed.experiment.slurm.memoryPerUnit;
+    maxRunning = parsed.experiment.slurm.maxRunning;
     updateData(false);
     // What an earlier run of it left is shown at once.
     running = currentExperiment();

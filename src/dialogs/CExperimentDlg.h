@@ -6,7 +6,7 @@
 
 #include <QTimer>
 
-class LocalExecutor;
+class ExperimentExecutor;
 class QBarCategoryAxis;
 class QChart;
 class QComboBox;
@@ -58,6 +58,11 @@ public:
         ProblemsEdit = 1324,
         FolderLabel = 1325,
         SignificanceEdit = 1326,
+        RunOnCombo = 1327,
+        PartitionEdit = 1328,
+        TimeLimitEdit = 1329,
+        MemoryEdit = 1330,
+        MaxRunningEdit = 1331,
         CloseButton = 2,
     };
 
@@ -71,6 +76,12 @@ public:
     qint32 folds = Experiment::defaultFolds;
     qint32 jobs = 1;
     double significance = Experiment::defaultSignificance;
+    // Where the units run (0 this machine, 1 the Slurm cluster) and what each asks there.
+    int runOn = 0;
+    QString partition;
+    QString timeLimit;
+    QString memoryPerUnit;
+    qint32 maxRunning = 0;
 
     // The experiment as the controls describe it, its results folder included.
     Experiment currentExperiment();
@@ -96,6 +107,9 @@ private:
     void buildControls();
     QWidget *buildSetup();
     QWidget *buildChart();
+    QLayout *buildRunOn(QWidget *box);
+    void showRunOn();
+    ExperimentExecutor *makeExecutor();
     void showVariant();
     void onVariantEdited();
     void refreshVariantNames();
@@ -103,12 +117,13 @@ private:
     void showResults();
     void onFinished();
     void showProblems(const QList<ExperimentFile::Problem> &problems);
+    void showCannotRun(const QString &text);
     QList<QByteArray> editedStatements() const;
 
     Experiment setup; // what the controls do not hold: file, seed, significance, folder
     QList<ExperimentVariant> variants;
     QString firstDataFile;
-    LocalExecutor *executor = nullptr;
+    ExperimentExecutor *executor = nullptr;
     Experiment running;
     QTimer resultsTimer; // results are read again at most this often while units end
     int ended = 0;
@@ -121,6 +136,8 @@ private:
     QListWidget *variantList = nullptr;
     QPlainTextEdit *statements = nullptr;
     QComboBox *baseline = nullptr;
+    QComboBox *runOnCombo = nullptr;
+    QList<QWidget *> clusterControls;
     QPushButton *startButton = nullptr;
     QPushButton *stopButton = nullptr;
     QPushButton *copyButton = nullptr;

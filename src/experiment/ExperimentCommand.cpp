@@ -6,6 +6,7 @@
 #include "crossval/ExperimentTables.h"
 #include "crossval/ExperimentUnit.h"
 #include "crossval/LocalExecutor.h"
+#include "crossval/SlurmExecutor.h"
 #include "experiment/ProgressText.h"
 #include "experiment/StopSignals.h"
 
@@ -61,7 +62,19 @@ bool ExperimentCommand::toolsUsable(const ExperimentTools &tools)
     return usable;
 }
 
-int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools &tools)
+std::unique_ptr<ExperimentExecutor>
+ExperimentCommand::makeExecutor(const SlurmSettings &slurm, int jobs, const ExperimentTools &tools)
+{
+    if (!slurm.runOnCluster)
+        return std::make_unique<LocalExecutor>(tools, jobs);
+    auto cluster = std::make_unique<SlurmExecutor>(tools, slurm);
+    connect(cluster.get(), &SlurmExecutor::message, this,
+            [this](const QString &text) { say(err, text); });
+    return cluster;
+}
+
+int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools &tools,
+                           const SlurmOverrides &cluster)
 {
     const ExperimentFile::Parsed parsed = ExperimentFile::read(file);
     if (!parsed.problems.isEmpty()) {
@@ -78,14 +91,24 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
     }
     const QList<int> pending = ExperimentFolder::pendingUnits(experiment);
     total = int(pending.size());
-    say(err, tr("%1: %2 of %3 units to run, %4 at once; results in %5")
+    const SlurmSettings slurm = cluster.appliedTo(experiment.slurm);
+    if (const QStringList problems = slurm.problems(); !problems.isEmpty()) {
+        say(err, tr("%1: %2").arg(file, problems.join(QStringLiteral("; "))));
+        return badInput;
+    }
+    const QString where = !slurm.runOnCluster ? tr("%1 at once").arg(jobs)
+                          : slurm.maxRunning > 0
+                              ? tr("on the Slurm cluster, %1 at once").arg(slurm.maxRunning)
+                              : tr("on the Slurm cluster");
+    say(err, tr("%1: %2 of %3 units to run, %4; results in %5")
                  .arg(QFileInfo(file).fileName())
                  .arg(pending.size())
                  .arg(experiment.unitCount())
-                 .arg(jobs)
+                 .arg(where)
                  .arg(experiment.folder));
 
-    LocalExecutor executor(tools, jobs);
+    const std::unique_ptr<ExperimentExecutor> running = makeExecutor(slurm, jobs, tools);
+    ExperimentExecutor &executor = *running;
     StopSignals stops;
     QEventLoop loop;
     connect(&executor, &ExperimentExecutor::unitEnded, this, &ExperimentCommand::onUnitEnded);
@@ -103,6 +126,10 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
     loop.exec();
     if (barShown)
         say(err, QString());
+    if (!executor.failure().isEmpty()) {
+        say(err, executor.failure());
+        return badInput;
+    }
     if (stops.received() != 0) {
         say(err,
             tr("Stopped after %1 of %2 units; run it again to do the rest.").arg(ended).arg(total));

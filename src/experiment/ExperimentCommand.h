@@ -3,6 +3,7 @@
 #include "crossval/Experiment.h"
 #include "crossval/ExperimentExecutor.h"
 #include "crossval/ExperimentFile.h"
+#include "crossval/SlurmSettings.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
 class LocalExecutor;
 class StopSignals;
@@ -28,8 +30,10 @@ public:
 
     ExperimentCommand(std::FILE *out, std::FILE *err, QObject *parent = nullptr);
 
-    // Runs the units that have no record of success yet; returns when they have ended.
-    int run(const QString &file, int jobs, const ExperimentTools &tools);
+    // Runs the units that have no record of success yet, on this machine or, as the file or
+    // the overrides say, on a Slurm cluster; returns when they have ended.
+    int run(const QString &file, int jobs, const ExperimentTools &tools,
+            const SlurmOverrides &cluster = {});
     int status(const QString &folder);
     int report(const QString &folder, const QString &csvFile, const QString &unitsFile);
 
@@ -40,6 +44,8 @@ private:
     void sayProblems(const QList<ExperimentFile::Problem> &problems);
     bool openFolder(const QString &folder);
     bool toolsUsable(const ExperimentTools &tools);
+    std::unique_ptr<ExperimentExecutor> makeExecutor(const SlurmSettings &slurm, int jobs,
+                                                     const ExperimentTools &tools);
     // Names each unit that failed or has not run; the exit status they make.
     int outcome();
 

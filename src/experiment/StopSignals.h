@@ -4,8 +4,8 @@
 
 class QSocketNotifier;
 
-// SIGINT, SIGTERM and SIGHUP as a Qt signal: the handler only writes the signal's number into a pipe,
-// and the event loop reads it, so that stopping the tools happens outside the handler.
+// SIGINT, SIGTERM and SIGHUP as a Qt signal: the handler only writes the signal's number into a
+// pipe, and the event loop reads it, so that stopping the tools happens outside the handler.
 class StopSignals : public QObject
 {
     Q_OBJECT

@@ -1,7 +1,7 @@
 // ondrel-experiment: runs an experiment's units on this machine and reports its results.
 #include "crossval/LocalExecutor.h"
 #include "experiment/ExperimentCommand.h"
-#include "platform/FileIo.h"
+#include "experiment/ToolOptions.h"
 #include "session/SessionSettings.h"
 #include "toollink/EngineLink.h"
 #include "toollink/PreprocessorLink.h"
@@ -9,9 +9,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 
 #include <cstdio>
+#include <tuple>
 
 SessionSettings sessionSettings;
 TaskMonitor taskMonitor;
@@ -27,22 +27,6 @@ int usageError(const QString &text)
     std::fprintf(stderr, "ondrel-experiment: %s\nTry 'ondrel-experiment --help'.\n",
                  text.toLocal8Bit().constData());
     return ExperimentCommand::badInput;
-}
-
-// The tools named on the command line, else those of ondrel.cfg in the current folder, as
-// Ondrel itself finds them.
-ExperimentTools toolsFrom(const QCommandLineParser &parser, const QCommandLineOption &kova,
-                          const QCommandLineOption &peltrix)
-{
-    SessionSettings configured;
-    const FileIo::ReadResult config =
-        FileIo::readWholeFile(QDir::current().filePath(QStringLiteral("ondrel.cfg")));
-    if (config.status == FileIo::ReadStatus::Ok)
-        configured.parseConfig(config.data);
-    ExperimentTools tools;
-    tools.kovaPath = parser.isSet(kova) ? parser.value(kova) : configured.kovaPath;
-    tools.peltrixPath = parser.isSet(peltrix) ? parser.value(peltrix) : configured.peltrixPath;
-    return tools;
 }
 
 } // namespace
@@ -61,7 +45,8 @@ int main(int argc, char *argv[])
         "  run FILE      run the units of the experiment FILE that have not succeeded yet\n"
         "  status DIR    say how many units of the experiment in DIR have succeeded\n"
         "  report DIR    print the results of the experiment in DIR, tab-separated\n\n"
-        "Exit status: 0 every unit succeeded, 1 some failed or have not run, 2 bad input,\n"
+        "Exit status: 0 every unit succeeded, 1 some failed or have not run, 2 bad input\n"
+        "(or, on a cluster, a requirement not met, which is explained before anything runs),\n"
         "128 + the signal's number when a run was stopped by SIGINT or SIGTERM."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
@@ -87,7 +72,33 @@ int main(int argc, char *argv[])
                                    QStringLiteral("report: write every unit's record as "
                                                   "comma-separated values to FILE."),
                                    QStringLiteral("FILE"));
-    parser.addOptions({help, version, jobs, kova, peltrix, csv, units});
+    const QCommandLineOption executor(QStringLiteral("executor"),
+                                      QStringLiteral("run: where the units run: local (this "
+                                                     "machine) or slurm (a Slurm cluster, through "
+                                                     "sbatch); default: as the file says, else "
+                                                     "local."),
+                                      QStringLiteral("NAME"));
+    const QCommandLineOption partition(QStringLiteral("partition"),
+                                       QStringLiteral("run on slurm: the partition to submit to."),
+                                       QStringLiteral("P"));
+    const QCommandLineOption time(QStringLiteral("time"),
+                                  QStringLiteral("run on slurm: each unit's time limit, as sbatch "
+                                                 "--time takes it (minutes, HH:MM:SS, D-HH:MM)."),
+                                  QStringLiteral("T"));
+    const QCommandLineOption memory(QStringLiteral("mem-per-unit"),
+                                    QStringLiteral("run on slurm: each unit's memory, such as "
+                                                   "500M or 2G."),
+                                    QStringLiteral("M"));
+    const QCommandLineOption cpus(QStringLiteral("cpus-per-unit"),
+                                  QStringLiteral("run on slurm: each unit's CPUs (default 1)."),
+                                  QStringLiteral("C"));
+    const QCommandLineOption maxRunning(QStringLiteral("max-running"),
+                                        QStringLiteral("run on slurm: at most N units at once "
+                                                       "(the array's %N; default: as the "
+                                                       "cluster allows)."),
+                                        QStringLiteral("N"));
+    parser.addOptions({help, version, jobs, kova, peltrix, executor, partition, time, memory, cpus,
+                       maxRunning, csv, units});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("run, status or report."));
     parser.addPositionalArgument(
@@ -113,8 +124,9 @@ int main(int argc, char *argv[])
     const bool reporting = command == QLatin1String("report");
     if (!running && !reporting && command != QLatin1String("status"))
         return usageError(QStringLiteral("unknown command %1").arg(command));
-    for (const QCommandLineOption *option : {&jobs, &kova, &peltrix, &csv, &units}) {
-        const bool forRun = option == &jobs || option == &kova || option == &peltrix;
+    for (const QCommandLineOption *option : {&jobs, &kova, &peltrix, &executor, &partition, &time,
+                                             &memory, &cpus, &maxRunning, &csv, &units}) {
+        const bool forRun = option != &csv && option != &units;
         if (parser.isSet(*option) && (forRun ? !running : !reporting))
             return usageError(QStringLiteral("--%1 does not go with %2")
                                   .arg(option->names().constLast(), command));
@@ -128,9 +140,34 @@ int main(int argc, char *argv[])
                 QStringLiteral("--jobs must be a whole number from 1 to %1").arg(maxJobs));
     }
 
+    SlurmOverrides cluster;
+    if (parser.isSet(executor)) {
+        const QString name = parser.value(executor);
+        if (name != QLatin1String("local") && name != QLatin1String("slurm"))
+            return usageError(QStringLiteral("--executor must be local or slurm"));
+        cluster.runOnCluster = name == QLatin1String("slurm");
+    }
+    if (parser.isSet(partition))
+        cluster.partition = parser.value(partition);
+    if (parser.isSet(time))
+        cluster.timeLimit = parser.value(time);
+    if (parser.isSet(memory))
+        cluster.memoryPerUnit = parser.value(memory);
+    for (auto [option, value, least] : {std::tuple{&cpus, &cluster.cpusPerUnit, 1},
+                                        std::tuple{&maxRunning, &cluster.maxRunning, 0}}) {
+        if (!parser.isSet(*option))
+            continue;
+        bool number = false;
+        *value = parser.value(*option).toInt(&number);
+        if (!number || **value < least)
+            return usageError(QStringLiteral("--%1 must be a whole number of %2 or more")
+                                  .arg(option->names().constLast())
+                                  .arg(least));
+    }
+
     ExperimentCommand experiment(stdout, stderr);
     if (running)
-        return experiment.run(words[1], jobCount, toolsFrom(parser, kova, peltrix));
+        return experiment.run(words[1], jobCount, toolsFrom(parser, kova, peltrix), cluster);
     if (reporting)
         return experiment.report(words[1], parser.value(csv), parser.value(units));
     return experiment.status(words[1]);

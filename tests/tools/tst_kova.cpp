@@ -70,6 +70,45 @@ private:
         return text;
     }
 
+    // Objects of 20 nominal attributes whose class follows a known rule set, with every
+    // flipEvery-th label changed to another class (0: none).
+    static QByteArray threeClassData(int objects, int flipEvery, const QByteArray &consistent,
+                                     quint32 seed)
+    {
+        QByteArray text = "concept_list([class(X)=.a,class(X)=.b,class(X)=.c]).\r\n\r\n";
+        for (int a = 1; a <= 20; ++a)
+            text += "descriptor(a" + QByteArray::number(a) + "(X), object, nominal).\r\n";
+        text += "\r\nbest_lef([[perneg,min,0.05],[poscov,max,0.0],[numlet,min,0.0]]).\r\n"
+                "ps_lef([[poscov,max,0.5],[perneg,min,0.0]]).\r\n\r\n";
+        text += "maxstar(5).\r\nconsistent(" + consistent + ").\r\nmax_ps(20).\r\n\r\n";
+        text += "verbosity(off,off,on,off,off).\r\n\r\n";
+        quint32 state = seed;
+        auto next = [&state](int range) {
+            state = state * 1103515245u + 12345u;
+            return int((state >> 16) % quint32(range));
+        };
+        for (int i = 1; i <= objects; ++i) {
+            const QByteArray id = "g" + QByteArray::number(i);
+            QByteArray facts;
+            int v[20];
+            for (int a = 0; a < 20; ++a) {
+                v[a] = next(3);
+                facts += "a" + QByteArray::number(a + 1) + "(" + id + ")=.v" +
+                         QByteArray::number(v[a]) + ",";
+            }
+            int label = 2;
+            if ((v[0] == 0 && v[1] == 0) || (v[0] == 1 && v[2] == 2))
+                label = 0;
+            else if ((v[0] == 2 && v[3] == 1) || (v[0] == 0 && v[1] == 1 && v[4] == 0))
+                label = 1;
+            if (flipEvery > 0 && i % flipEvery == 0)
+                label = (label + 1 + next(2)) % 3;
+            text +=
+                "object(" + id + ",[" + facts + "class(" + id + ")=." + "abc"[label] + "]).\r\n";
+        }
+        return text;
+    }
+
 private slots:
     void versionAndInfo_data();
     void versionAndInfo();
@@ -84,6 +123,11 @@ private slots:
     void noisyLabelsDoNotBecomeRules();
     void samplesWithExactRulesLearnFewRules_data();
     void samplesWithExactRulesLearnFewRules();
+    void knownRulesAreLearned_data();
+    void knownRulesAreLearned();
+    void faultsFarIntoALargeFile_data();
+    void faultsFarIntoALargeFile();
+    void bkAmongTheObjectsHoldsInEveryObject();
     void relationDescriptorBringsInAPart();
     void startingAssertionsSeedTheSearch_data();
     void startingAssertionsSeedTheSearch();
@@ -370,6 +414,118 @@ void TestKova::noisyLabelsDoNotBecomeRules()
     QVERIFY2(!QString::fromLatin1(exact).contains(
                  QRegularExpression(QStringLiteral("positive and [1-9][0-9]* negative"))),
              exact.constData());
+}
+
+void TestKova::knownRulesAreLearned_data()
+{
+    QTest::addColumn<int>("flipEvery");
+    QTest::addColumn<QByteArray>("consistent");
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("noise-free, consistent(1)") << 0 << QByteArray("1") << 7u;
+    QTest::newRow("noise-free, consistent(0)") << 0 << QByteArray("0") << 8u;
+    QTest::newRow("5 % noise, consistent(0)") << 20 << QByteArray("0") << 9u;
+    QTest::newRow("5 % noise, consistent(0), another sample") << 20 << QByteArray("0") << 10u;
+}
+
+// The rules of a and b are exactly the generating ones, and the rule set recognises clean data
+// of the same rules.
+void TestKova::knownRulesAreLearned()
+{
+    QFETCH(int, flipEvery);
+    QFETCH(QByteArray, consistent);
+    QFETCH(quint32, seed);
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("train"));
+    QVERIFY(writeFile(base + ".dat", threeClassData(3000, flipEvery, consistent, seed)));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("clean.dat")),
+                      threeClassData(2000, 0, consistent, seed + 100)));
+    QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
+    const QByteArray ruleText = readFile(base + ".rul");
+    QSet<QString> learned;
+    for (const Rule &rule : readRules(ruleText)) {
+        if (rule.value == QLatin1String("c"))
+            continue;
+        QStringList conditions = rule.conditions;
+        conditions.sort();
+        learned.insert(rule.value + " :- " + conditions.join(QStringLiteral(", ")));
+    }
+    const QSet<QString> known = {
+        QStringLiteral("a :- a1(X)=.v0, a2(X)=.v0"),
+        QStringLiteral("a :- a1(X)=.v1, a3(X)=.v2"),
+        QStringLiteral("b :- a1(X)=.v2, a4(X)=.v1"),
+        QStringLiteral("b :- a1(X)=.v0, a2(X)=.v1, a5(X)=.v0"),
+    };
+    QVERIFY2(learned == known, ruleText.constData());
+    QCOMPARE(
+        kova({QStringLiteral("recognum"), dir.filePath(QStringLiteral("clean")), base}, dir.path())
+            .exitCode,
+        0);
+    const QRegularExpressionMatch accuracy =
+        QRegularExpression(QStringLiteral("Accuracy for class\\(X\\): ([0-9.]+) %"))
+            .match(QString::fromLatin1(readFile(dir.filePath(QStringLiteral("clean.rec")))));
+    QVERIFY(accuracy.hasMatch());
+    QVERIFY2(accuracy.captured(1).toDouble() >= 99, ruleText.constData());
+}
+
+void TestKova::faultsFarIntoALargeFile_data()
+{
+    // Several blocks of the file are read before these lines; the count of lines goes on
+    // across them.
+    const QByteArray data = threeClassData(2000, 0, "1", 1);
+    const int objectLine = int(data.left(data.indexOf("object(")).count('\n')) + 1;
+    const QByteArray twice = "object(g7,[a1(g7)=.v1,class(g7)=.a]).";
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("malformed last object")
+        << withLineReplaced(data, objectLine + 1999, "object(g2000,[a1(g2000)=v1]).")
+        << QStringList{"line " + QString::number(objectLine + 1999)};
+    QTest::newRow("identifier defined twice")
+        << withLineReplaced(data, objectLine + 1500, twice)
+        << QStringList{"line " + QString::number(objectLine + 1500),
+                       "already defined at line " + QString::number(objectLine + 6)};
+    // Facts are checked in the order of the objects, a twice-defined identifier with them.
+    QTest::newRow("fault in a fact before a twice-defined identifier")
+        << withLineReplaced(withLineReplaced(data, objectLine + 1500, twice), objectLine + 900,
+                            "object(g901,[a1(g901,g1)=.v1]).")
+        << QStringList{"line " + QString::number(objectLine + 900), "wrong number of arguments"};
+}
+
+void TestKova::faultsFarIntoALargeFile()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, expected);
+    QVERIFY(data.size() > 3 * 65536);
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("large"));
+    QVERIFY(writeFile(base + ".dat", data));
+    const ToolOutcome outcome = kova({QStringLiteral("learn"), base}, dir.path());
+    QVERIFY(!outcome.crashed);
+    QVERIFY(outcome.exitCode != 0);
+    for (const QString &part : expected)
+        QVERIFY2(outcome.text.contains(part.toLatin1()), outcome.text.constData());
+    QVERIFY(!QFile::exists(base + ".rul"));
+}
+
+// A bk fact holds in every object, also in those before it in the file.
+void TestKova::bkAmongTheObjectsHoldsInEveryObject()
+{
+    const QByteArray weather = readFile(examplesDir() + "/weather.dat");
+    const QByteArray bk = "bk(windy(d6)=.FALSE).";
+    QByteArray late = weather;
+    late.append(bk + "\r\n");
+    const QByteArray inHeader = withParameter(weather, bk);
+    QByteArray rules[3];
+    const QByteArray *texts[3] = {&weather, &inHeader, &late};
+    for (int i = 0; i < 3; ++i) {
+        QTemporaryDir dir;
+        const QString base = dir.filePath(QStringLiteral("weather"));
+        QVERIFY(writeFile(base + ".dat", *texts[i]));
+        QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
+        rules[i] = readFile(base + ".rul");
+        rules[i].remove(0, rules[i].indexOf('\n'));
+    }
+    QVERIFY2(rules[1] != rules[0], rules[1].constData());
+    QCOMPARE(rules[2], rules[1]);
 }
 
 void TestKova::relationDescriptorBringsInAPart()

@@ -72,7 +72,7 @@ struct DataObject
     std::string id;
     std::vector<Condition> facts; // always Equals, arguments are identifiers
     int line = 0;
-    std::string text; // the statement as it stood, without its line end
+    std::string text; // the statement as it stood, without its line end; empty for a sink
 };
 
 struct LearningSettings

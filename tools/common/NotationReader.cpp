@@ -2,13 +2,17 @@
 #include "StatementScanner.h"
 #include "ToolError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace tools {
 
@@ -185,11 +189,11 @@ void parseStarting(StatementScanner &scanner, DataFile &data, int line, StartKin
     data.starts.push_back(start);
 }
 
-void parseObject(StatementScanner &scanner, DataFile &data, const SourceLine &line)
+DataObject parseObject(StatementScanner &scanner, const std::string &statement, int line)
 {
     DataObject object;
-    object.line = line.number;
-    object.text = trimmed(line.text);
+    object.line = line;
+    object.text = statement;
     object.id = scanner.name();
     scanner.expectComma();
     object.facts = conditionList(scanner, Arguments::Identifiers);
@@ -197,50 +201,31 @@ void parseObject(StatementScanner &scanner, DataFile &data, const SourceLine &li
         if (fact.op != ConditionOp::Equals)
             scanner.fail("an object states its facts with \"=.\" and a value");
     }
-    data.objects.push_back(std::move(object));
+    return object;
 }
 
-void checkFact(const DataFile &data, const std::map<std::string, const Descriptor *> &declared,
-               const Condition &fact, const std::string &where, int line)
+using DeclaredDescriptors = std::unordered_map<std::string, const Descriptor *>;
+
+// `where` names the fact in a message; it is only worked out for a fault.
+template <typename Where>
+void checkFact(const DataFile &data, const DeclaredDescriptors &declared, const Condition &fact,
+               const Where &where, int line)
 {
     auto it = declared.find(fact.literal.name);
     if (it == declared.end())
         return;
     const Descriptor &descriptor = *it->second;
     if (fact.literal.args.size() != descriptor.literal.args.size())
-        throw ToolError(where + " has the wrong number of arguments for " +
+        throw ToolError(where() + " has the wrong number of arguments for " +
                             descriptor.literal.text(),
                         data.path, line);
     if (descriptor.kind == DescriptorKind::Numeric && !isNumberText(fact.value))
-        throw ToolError(where + " needs a number: " + descriptor.literal.name + " is numeric",
+        throw ToolError(where() + " needs a number: " + descriptor.literal.name + " is numeric",
                         data.path, line);
     if (descriptor.kind == DescriptorKind::Relation && fact.value != "true")
-        throw ToolError(where + " needs the value true: " + descriptor.literal.name +
+        throw ToolError(where() + " needs the value true: " + descriptor.literal.name +
                             " is a relation",
                         data.path, line);
-}
-
-// The facts of objects, and the bk facts that hold in every object, must fit the declared
-// descriptors.
-void checkObjects(const DataFile &data)
-{
-    std::map<std::string, const Descriptor *> declared;
-    for (const Descriptor &descriptor : data.descriptors)
-        declared[descriptor.literal.name] = &descriptor;
-    for (std::size_t i = 0; i < data.background.size(); ++i)
-        checkFact(data, declared, data.background[i], "the bk fact " + data.background[i].text(),
-                  data.backgroundLines[i]);
-    std::map<std::string, int> seen;
-    for (const DataObject &object : data.objects) {
-        if (auto it = seen.find(object.id); it != seen.end())
-            throw ToolError("the object \"" + object.id + "\" is already defined at line " +
-                                std::to_string(it->second),
-                            data.path, object.line);
-        seen[object.id] = object.line;
-        for (const Condition &fact : object.facts)
-            checkFact(data, declared, fact,
-                      "the fact " + fact.text() + " of object \"" + object.id + "\"", object.line);
-    }
 }
 
 void parseParameter(const std::string &statement, DataFile &data, int line)
@@ -327,98 +312,287 @@ bool isComment(const std::string &line)
 
 } // namespace
 
+namespace {
+
+// Reads a data file line by line. Objects go to the sink when there is one, so that a large
+// file is never held whole, and into the data file otherwise. The checks of facts against the
+// declared descriptors and of object identifiers wait for the end of the file, so that a
+// malformed statement anywhere is reported first, as the first fault of the file.
+class DataFileParser
+{
+public:
+    DataFileParser(const std::string &path, const ObjectSink *sink)
+        : m_sink(sink)
+    {
+        m_data.path = path;
+    }
+
+    void line(const std::string &text, int number)
+    {
+        if (m_conceptLine > 0) {
+            // The concept list continues up to the first ")." after it.
+            m_conceptText += trimmed(text);
+            m_data.headerLines.push_back(text);
+            if (m_conceptText.find(").") != std::string::npos)
+                conceptListDone();
+            return;
+        }
+        const std::string statement = trimmed(text);
+        if (!m_inObjects && startsWith(statement, "object("))
+            m_inObjects = true;
+        if (!m_inObjects)
+            m_data.headerLines.push_back(text);
+        if (statement.empty() || isComment(statement))
+            return;
+        if (m_inObjects) {
+            atLine(m_data.path, number, [&] { objectLine(statement, number); });
+            return;
+        }
+        if (startsWith(statement, "concept_list(")) {
+            if (m_data.hasConceptList)
+                throw ToolError("a second concept_list statement", m_data.path, number);
+            m_conceptText = statement;
+            m_conceptLine = number;
+            if (m_conceptText.find(").") != std::string::npos)
+                conceptListDone();
+            return;
+        }
+        atLine(m_data.path, number, [&] { parseParameter(statement, m_data, number); });
+    }
+
+    DataFile finish()
+    {
+        if (m_conceptLine > 0)
+            conceptListDone();
+        checkBackground(m_checkedBackground);
+        if (m_backgroundFault)
+            throw *m_backgroundFault;
+        checkIdentifiers();
+        if (m_objectFault)
+            throw *m_objectFault;
+        for (const StartingAssertion &start : m_data.starts) {
+            bool listed = false;
+            for (const Condition &target : m_data.concepts)
+                listed = listed || target.text() == start.target.text();
+            if (!listed)
+                throw ToolError("the starting assertion names " + start.target.text() +
+                                    ", which is not in the concept list",
+                                m_data.path, start.line);
+        }
+        return std::move(m_data);
+    }
+
+private:
+    void conceptListDone()
+    {
+        const int number = m_conceptLine;
+        m_conceptLine = 0;
+        atLine(m_data.path, number, [&] { parseConceptList(m_conceptText, m_data); });
+    }
+
+    void objectLine(const std::string &statement, int number)
+    {
+        StatementScanner scanner(statement);
+        if (scanner.accept("bk(")) {
+            parseParameter(statement, m_data, number);
+            m_data.lateBackgroundLines.push_back(statement);
+            return;
+        }
+        if (!scanner.accept("object("))
+            throw ToolError("only object statements may follow the first object(: \"" + statement +
+                            "\"");
+        DataObject object = parseObject(scanner, statement, number);
+        if (m_sink)
+            object.text.clear(); // what a copy of the file needs, and a sink makes no copy
+        scanner.expect(")");
+        scanner.expect(".");
+        scanner.expectEnd();
+        checkBackground(m_checkedBackground);
+        m_idEnds.push_back(std::uint32_t(m_ids.size()));
+        m_ids += object.id;
+        m_idLines.push_back(number);
+        if (!m_objectFault) {
+            try {
+                for (const Condition &fact : object.facts)
+                    checkFact(
+                        m_data, m_declared, fact,
+                        [&] {
+                            return "the fact " + fact.text() + " of object \"" + object.id + "\"";
+                        },
+                        number);
+            } catch (const ToolError &error) {
+                m_objectFault = error;
+            }
+        }
+        // A faulty file ends in an error: what the sink has been given stays sound.
+        if (m_objectFault || m_backgroundFault)
+            return;
+        if (m_sink)
+            (*m_sink)(m_data, std::move(object));
+        else
+            m_data.objects.push_back(std::move(object));
+    }
+
+    // The bk facts from `from` on; the first fault is kept for the end of the file.
+    void checkBackground(std::size_t &from)
+    {
+        // Descriptors are declared before the first object and before the end.
+        if (m_declared.empty()) {
+            for (const Descriptor &descriptor : m_data.descriptors)
+                m_declared[descriptor.literal.name] = &descriptor;
+        }
+        for (; from < m_data.background.size(); ++from) {
+            if (m_backgroundFault)
+                continue;
+            try {
+                const Condition &fact = m_data.background[from];
+                checkFact(
+                    m_data, m_declared, fact, [&] { return "the bk fact " + fact.text(); },
+                    m_data.backgroundLines[from]);
+            } catch (const ToolError &error) {
+                m_backgroundFault = error;
+            }
+        }
+    }
+
+    std::string_view idOf(std::size_t object) const
+    {
+        const std::size_t end = object + 1 < m_idEnds.size() ? m_idEnds[object + 1] : m_ids.size();
+        return std::string_view(m_ids).substr(m_idEnds[object], end - m_idEnds[object]);
+    }
+
+    // An identifier defined twice: the earliest second definition, unless a fact fault comes
+    // before it.
+    void checkIdentifiers()
+    {
+        std::vector<std::uint32_t> order(m_idEnds.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = std::uint32_t(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return idOf(a) < idOf(b); });
+        std::size_t again = order.size();
+        std::size_t first = 0;
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            if (idOf(order[i]) != idOf(order[i - 1]))
+                continue;
+            std::size_t earliest = i - 1;
+            while (earliest > 0 && idOf(order[earliest - 1]) == idOf(order[i]))
+                --earliest;
+            if (again == order.size() || order[i] < again) {
+                again = order[i];
+                first = order[earliest];
+            }
+        }
+        if (again == order.size())
+            return;
+        const int line = m_idLines[again];
+        if (m_objectFault && m_objectFault->line() < line)
+            return;
+        m_objectFault =
+            ToolError("the object \"" + std::string(idOf(again)) +
+                          "\" is already defined at line " + std::to_string(m_idLines[first]),
+                      m_data.path, line);
+    }
+
+    DataFile m_data;
+    const ObjectSink *m_sink = nullptr;
+    bool m_inObjects = false;
+    std::string m_conceptText;
+    int m_conceptLine = 0; // while a concept list continues over further lines
+    DeclaredDescriptors m_declared;
+    std::size_t m_checkedBackground = 0;
+    std::optional<ToolError> m_backgroundFault;
+    std::optional<ToolError> m_objectFault;
+    // Every object's identifier, one after the other, for the check of the end.
+    std::string m_ids;
+    std::vector<std::uint32_t> m_idEnds;
+    std::vector<int> m_idLines;
+};
+
+// Closes the file however the reading ends.
+class InputFile
+{
+public:
+    explicit InputFile(const std::string &path)
+        : m_path(path)
+        , m_fd(::open(path.c_str(), O_RDONLY))
+    {
+        if (m_fd < 0)
+            throw ToolError("cannot open the file \"" + path + "\": " + std::strerror(errno));
+    }
+    ~InputFile() { ::close(m_fd); }
+    InputFile(const InputFile &) = delete;
+    InputFile &operator=(const InputFile &) = delete;
+
+    // The next block of the file; 0 at its end.
+    std::size_t read(char *buffer, std::size_t size)
+    {
+        for (;;) {
+            const ssize_t got = ::read(m_fd, buffer, size);
+            if (got >= 0)
+                return std::size_t(got);
+            if (errno != EINTR)
+                throw ToolError("cannot read the file \"" + m_path + "\": " + std::strerror(errno));
+        }
+    }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+} // namespace
+
 // POSIX calls rather than a stream: a stream's buffer reports a failed read, such as that of a
 // directory, as the end of the file, and the tool would go on with an empty text.
 std::string readWholeFile(const std::string &path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        throw ToolError("cannot open the file \"" + path + "\": " + std::strerror(errno));
+    InputFile file(path);
     std::string content;
     char block[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw ToolError("cannot read the file \"" + path + "\": " + std::strerror(error));
-        }
-        if (got == 0)
-            break;
-        content.append(block, std::size_t(got));
-    }
-    ::close(fd);
+    while (const std::size_t got = file.read(block, sizeof block))
+        content.append(block, got);
     return content;
 }
 
 DataFile parseDataFile(const std::string &text, const std::string &path)
 {
-    DataFile data;
-    data.path = path;
-    const std::vector<SourceLine> lines = splitLines(text);
-    bool inObjects = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string statement = trimmed(lines[i].text);
-        const int number = lines[i].number;
-        if (!inObjects && startsWith(statement, "object("))
-            inObjects = true;
-        if (!inObjects)
-            data.headerLines.push_back(lines[i].text);
-        if (statement.empty() || isComment(statement))
-            continue;
-        if (inObjects) {
-            atLine(path, number, [&] {
-                StatementScanner scanner(statement);
-                if (scanner.accept("bk(")) {
-                    parseParameter(statement, data, number);
-                    data.lateBackgroundLines.push_back(statement);
-                    return;
-                }
-                if (!scanner.accept("object("))
-                    throw ToolError("only object statements may follow the first object(: \"" +
-                                    statement + "\"");
-                parseObject(scanner, data, lines[i]);
-                scanner.expect(")");
-                scanner.expect(".");
-                scanner.expectEnd();
-            });
-            continue;
-        }
-        if (startsWith(statement, "concept_list(")) {
-            if (data.hasConceptList)
-                throw ToolError("a second concept_list statement", path, number);
-            // The list may continue over several lines, up to the first ")." after it.
-            std::string whole = statement;
-            std::size_t last = i;
-            while (whole.find(").") == std::string::npos && last + 1 < lines.size()) {
-                ++last;
-                whole += trimmed(lines[last].text);
-                data.headerLines.push_back(lines[last].text);
-            }
-            atLine(path, number, [&] { parseConceptList(whole, data); });
-            i = last;
-            continue;
-        }
-        atLine(path, number, [&] { parseParameter(statement, data, number); });
-    }
-    checkObjects(data);
-    for (const StartingAssertion &start : data.starts) {
-        bool listed = false;
-        for (const Condition &target : data.concepts)
-            listed = listed || target.text() == start.target.text();
-        if (!listed)
-            throw ToolError("the starting assertion names " + start.target.text() +
-                                ", which is not in the concept list",
-                            path, start.line);
-    }
-    return data;
+    DataFileParser parser(path, nullptr);
+    for (const SourceLine &line : splitLines(text))
+        parser.line(line.text, line.number);
+    return parser.finish();
 }
 
 DataFile readDataFile(const std::string &path)
 {
     return parseDataFile(readWholeFile(path), path);
+}
+
+DataFile readDataFile(const std::string &path, const ObjectSink &sink)
+{
+    DataFileParser parser(path, &sink);
+    InputFile file(path);
+    std::vector<char> block(1 << 16);
+    std::string pending;
+    int number = 1;
+    while (const std::size_t got = file.read(block.data(), block.size())) {
+        const std::string_view text(block.data(), got);
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string_view::npos;
+             start = end + 1) {
+            pending.append(text.substr(start, end - start));
+            if (!pending.empty() && pending.back() == '\r')
+                pending.pop_back();
+            parser.line(pending, number++);
+            pending.clear();
+        }
+        pending.append(text.substr(start));
+    }
+    if (!pending.empty() && pending.back() == '\r')
+        pending.pop_back();
+    if (!pending.empty())
+        parser.line(pending, number);
+    return parser.finish();
 }
 
 namespace {

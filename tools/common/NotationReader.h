@@ -2,6 +2,7 @@
 
 #include "Notation.h"
 
+#include <functional>
 #include <string>
 
 namespace tools {
@@ -12,6 +13,13 @@ std::string readWholeFile(const std::string &path);
 // Parse a data file. Throws ToolError naming the file and line of the first fault.
 DataFile parseDataFile(const std::string &text, const std::string &path);
 DataFile readDataFile(const std::string &path);
+
+// Receives each sound object statement as it is read, with the file's statements before it.
+using ObjectSink = std::function<void(const DataFile &header, DataObject &&object)>;
+// Reads the file a block at a time and hands its objects to the sink instead of keeping them:
+// the data file's objects stay empty. The first fault throws as above, after the sink has had
+// the objects before it.
+DataFile readDataFile(const std::string &path, const ObjectSink &sink);
 
 RuleFile parseRuleFile(const std::string &text, const std::string &path);
 RuleFile readRuleFile(const std::string &path);

@@ -33,9 +33,13 @@ constexpr const char *reservedEndings[] = {"bk",        "object",     "descripto
 
 void checkReserved(const std::string &text, bool isName, const StatementScanner &scanner)
 {
-    if (text.find("starting_") != std::string::npos)
+    constexpr std::string_view starting = "starting_";
+    if (text.size() >= starting.size() && text.find(starting) != std::string::npos)
         scanner.fail("\"" + text + "\" contains the reserved text \"starting_\"");
-    if (!isName)
+    // Every reserved word ends in one of these letters: most names are passed at once, which
+    // counts in a file of a million objects.
+    if (!isName || text.empty() ||
+        std::string_view("krtsynf").find(text.back()) == std::string_view::npos)
         return;
     for (const char *ending : reservedEndings) {
         const std::string word(ending);
@@ -98,6 +102,9 @@ StatementScanner::StatementScanner(std::string_view text)
 
 bool StatementScanner::peek(std::string_view token) const
 {
+    // Most tokens are one character, met several times in every fact of every object.
+    if (token.size() == 1)
+        return m_pos < m_text.size() && m_text[m_pos] == token[0];
     return m_text.substr(m_pos, token.size()) == token;
 }
 

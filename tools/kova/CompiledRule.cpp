@@ -36,7 +36,7 @@ bool matchFrom(const CompiledRule &rule, const ObjectModel &object, std::size_t 
     if (next == rule.conditions.size())
         return true;
     const CompiledCondition &condition = rule.conditions[next];
-    const int entities = int(object.entities.size());
+    const int entities = object.entityCount();
     // An unbound variable ranges over every part of the object.
     if (binding[condition.var] < 0) {
         for (int e = 0; e < entities; ++e) {
@@ -51,16 +51,16 @@ bool matchFrom(const CompiledRule &rule, const ObjectModel &object, std::size_t 
     if (condition.var2 < 0)
         return condition.holdsFor(object.value(condition.descriptor, subject)) &&
                matchFrom(rule, object, next + 1, binding);
-    const std::vector<int> &targets = object.links[condition.descriptor][subject];
+    const std::span<const Link> targets = object.links(condition.descriptor, subject);
     if (binding[condition.var2] >= 0) {
-        for (int target : targets) {
-            if (target == binding[condition.var2])
+        for (const Link &link : targets) {
+            if (int(link.second) == binding[condition.var2])
                 return matchFrom(rule, object, next + 1, binding);
         }
         return false;
     }
-    for (int target : targets) {
-        binding[condition.var2] = target;
+    for (const Link &link : targets) {
+        binding[condition.var2] = int(link.second);
         if (matchFrom(rule, object, next + 1, binding))
             return true;
     }

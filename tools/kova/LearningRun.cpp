@@ -25,14 +25,14 @@ std::string onOff(bool flag)
     return flag ? "on" : "off";
 }
 
-void checkLearnable(const tools::DataFile &data)
+void checkLearnable(const tools::DataFile &data, const World &world)
 {
     if (!data.hasConceptList || data.concepts.empty())
         throw tools::ToolError("the file has no concept_list statement naming a concept",
                                data.path);
     if (data.descriptors.empty())
         throw tools::ToolError("the file declares no descriptor for the rules to use", data.path);
-    if (data.objects.empty())
+    if (world.objectCount() == 0)
         throw tools::ToolError("the file has no object statement", data.path);
 }
 
@@ -59,16 +59,17 @@ void reportParameters(const tools::DataFile &data, ReportWriter &out)
                    start.target.text());
 }
 
-void reportObjects(const tools::DataFile &data, ReportWriter &out)
+void reportObjects(const World &world, ReportWriter &out)
 {
-    out.both("Objects (" + std::to_string(data.objects.size()) + "):");
+    out.both("Objects (" + std::to_string(world.objectCount()) + "):");
     std::string line = " ";
-    for (const tools::DataObject &object : data.objects) {
-        if (line.size() + object.id.size() > 78) {
+    for (std::size_t i = 0; i < world.objectCount(); ++i) {
+        const std::string &id = world.object(i).id();
+        if (line.size() + id.size() > 78) {
             out.both(line);
             line = " ";
         }
-        line += " " + object.id;
+        line += " " + id;
     }
     if (line.size() > 1)
         out.both(line);
@@ -86,9 +87,9 @@ std::string distributionLines(const tools::DataFile &data, const World &world)
         done.push_back(name);
         const int d = world.descriptorIndex(name);
         std::vector<std::pair<int, int>> counts; // symbol, count
-        for (const ObjectModel &object : world.objects()) {
-            const AttributeValue &value = object.value(d, 0);
-            if (!value.present)
+        for (std::size_t i = 0; i < world.objectCount(); ++i) {
+            const AttributeValue value = world.ownValue(d, i);
+            if (!value.present || value.symbol < 0)
                 continue;
             auto it = std::find_if(counts.begin(), counts.end(),
                                    [&](const auto &c) { return c.first == value.symbol; });
@@ -127,6 +128,16 @@ std::string ruleFileText(const tools::DataFile &data, const World &world,
     return text;
 }
 
+// The time since `started`, with two decimals.
+std::string secondsText(std::chrono::steady_clock::time_point started)
+{
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+
 } // namespace
 
 int runLearning(const std::string &base, tools::ToolSession &session)
@@ -139,12 +150,13 @@ int runLearning(const std::string &base, tools::ToolSession &session)
     out.both(versionText() + " learning process");
     out.both("Data file: " + dataPath);
     try {
-        const tools::DataFile data = tools::readDataFile(dataPath);
-        checkLearnable(data);
-        const World world(data);
+        tools::DataFile data;
+        const World world = World::read(dataPath, data);
+        out.report("Data file read in " + secondsText(started) + " s");
+        checkLearnable(data, world);
         reportParameters(data, out);
         if (data.settings.verbosity[0])
-            reportObjects(data, out);
+            reportObjects(world, out);
         out.both("Concepts to learn: " + std::to_string(data.concepts.size()));
         RuleLearner learner(world, data, out);
         std::vector<ConceptResult> results;
@@ -158,12 +170,8 @@ int runLearning(const std::string &base, tools::ToolSession &session)
             }
         }
         tools::writeFileAtomically(rulePath, ruleFileText(data, world, results));
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        char time[32];
-        std::snprintf(time, sizeof time, "%.2f", seconds);
         out.both("Rules: " + std::to_string(rules) + ", literals: " + std::to_string(literals) +
-                 ", time: " + time + " s");
+                 ", time: " + secondsText(started) + " s");
         out.both("Rule file: " + rulePath);
         out.both("End of the learning process");
         tools::writeFileAtomically(reportPath, out.text());

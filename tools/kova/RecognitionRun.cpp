@@ -154,16 +154,16 @@ int runRecognition(const std::string &dataBase, const std::string &ruleBase,
     out.both("Data file: " + dataPath);
     out.both("Rule file: " + rulePath);
     try {
-        const tools::DataFile data = tools::readDataFile(dataPath);
+        tools::DataFile data;
+        const World world = World::read(dataPath, data);
         const tools::RuleFile rules = tools::readRuleFile(rulePath);
-        if (data.objects.empty())
+        if (world.objectCount() == 0)
             throw tools::ToolError("the file has no object statement", dataPath);
-        const World world(data);
         const std::vector<ConceptGroup> groups = groupConcepts(data, rules, world);
         if (groups.empty())
             throw tools::ToolError("neither the rules nor the concept list name a concept",
                                    rulePath);
-        out.both("Objects: " + std::to_string(world.objects().size()) +
+        out.both("Objects: " + std::to_string(world.objectCount()) +
                  ", rules: " + std::to_string(rules.rules.size()));
         for (const ConceptGroup &group : groups) {
             const int d = world.descriptorIndex(group.descriptor);
@@ -171,10 +171,12 @@ int runRecognition(const std::string &dataBase, const std::string &ruleBase,
             std::vector<std::string> predicted;
             int known = 0;
             int correct = 0;
-            for (const ObjectModel &object : world.objects()) {
-                const AttributeValue *value = d >= 0 ? &object.value(d, 0) : nullptr;
-                given.push_back(value && value->present ? world.word(value->symbol) : "?");
-                predicted.push_back(predict(group, object));
+            for (std::size_t i = 0; i < world.objectCount(); ++i) {
+                const AttributeValue value = d >= 0 ? world.ownValue(d, i) : AttributeValue{};
+                given.push_back(!value.present      ? "?"
+                                : value.symbol >= 0 ? world.word(value.symbol)
+                                                    : tools::formatNumber(value.number));
+                predicted.push_back(predict(group, world.object(i)));
                 if (given.back() != "?") {
                     ++known;
                     correct += given.back() == predicted.back() ? 1 : 0;
@@ -187,9 +189,8 @@ int runRecognition(const std::string &dataBase, const std::string &ruleBase,
                          std::to_string(target.rules.size()) + " rules)");
                 out.report("  object  given  predicted");
                 int tp = 0, fn = 0, fp = 0, tn = 0;
-                for (std::size_t i = 0; i < world.objects().size(); ++i) {
-                    out.report("  " + world.objects()[i].id + "  " + given[i] + "  " +
-                               predicted[i]);
+                for (std::size_t i = 0; i < world.objectCount(); ++i) {
+                    out.report("  " + world.object(i).id() + "  " + given[i] + "  " + predicted[i]);
                     if (given[i] == "?")
                         continue;
                     const bool isPositive = given[i] == value;

@@ -3,9 +3,11 @@
 #include "Bitset.h"
 #include "CompiledRule.h"
 #include "Criteria.h"
+#include "KeySet.h"
 #include "Notation.h"
 #include "World.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -84,6 +86,8 @@ private:
         double high = 0;
         // Over the current target's examples, for conditions on the head's variable.
         std::vector<Bitset> symbolBits;
+        int codeColumn = -1; // in the row store, for nominal descriptors of few values
+        std::size_t tallyOffset = 0;
         std::vector<double> numbers;    // per example, NaN when it has none
         std::vector<int> sortedByValue; // the examples with a number, by increasing value
     };
@@ -110,16 +114,40 @@ private:
         bool heldOut = false;
     };
 
-    struct StepPool; // one search step's refinements
+    // One search step's refinements, counted but not yet built.
+    struct StepPool
+    {
+        std::vector<Proposal> proposals;
+        std::vector<Candidate> built;
+        KeySet *seen = nullptr;
+        std::size_t generated = 0;
+        // When a parent covers few examples, its refinements are counted over those alone:
+        // the examples the search counts, each with its sets (1 uncovered, 2 positive, 4
+        // negative), and for each value of each coded descriptor the uncovered, the other
+        // positive and the negative examples among them.
+        bool sparse = false;
+        std::vector<std::uint32_t> rows;
+        std::vector<std::uint8_t> tags;
+        std::vector<std::array<int, 3>> tallies;
+
+        // Whether the rule is new to this search; counts it as generated either way.
+        bool fresh(std::uint64_t key)
+        {
+            ++generated;
+            return seen->insert(key);
+        }
+    };
 
     void prepareDomains();
     void prepareExamples(const tools::Condition &target);
+    void indexExamples();
     bool typeMatches(int descriptorType, int varType) const;
     bool isConceptDescriptor(int descriptor) const;
 
     Candidate emptyCandidate() const;
     void refine(const Candidate &parent, int parentIndex, const Search &search,
                 StepPool &pool) const;
+    void gatherCovered(const Candidate &parent, const Search &search, StepPool &pool) const;
     void proposeNominal(const Candidate &parent, int parentIndex, int descriptor,
                         const Search &search, StepPool &pool) const;
     void proposeNumeric(const Candidate &parent, int parentIndex, int descriptor, int existing,
@@ -170,6 +198,12 @@ private:
     std::vector<int> m_examples; // object indexes
     Bitset m_positive;
     Bitset m_negative;
+    // The row store: per example, the value codes (index + 1, 0 for none) of the nominal
+    // descriptors with fewer than 255 values, side by side.
+    std::vector<std::uint8_t> m_rowCodes;
+    std::size_t m_codedColumns = 0;
+    std::size_t m_tallySize = 0;
+    int m_indexedHead = -2; // the descriptor whose examples the store holds
     int m_maxVars = 4;
     int m_maxDepth = 12;
     std::uint64_t m_random = 0;  // the split's shuffle, the same on every run

@@ -1,82 +1,205 @@
 #include "World.h"
 
+#include "NotationReader.h"
+
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 
 namespace kova {
 
 using tools::Condition;
 using tools::DescriptorKind;
 
-World::World(const tools::DataFile &data)
+namespace {
+
+bool linkBefore(const Link &link, std::uint32_t subject)
 {
-    for (const tools::Descriptor &declared : data.descriptors) {
+    return link.first < subject;
+}
+
+} // namespace
+
+const std::string &ObjectModel::id() const
+{
+    return m_world->m_objects[m_index].id;
+}
+
+int ObjectModel::entityCount() const
+{
+    return int(m_world->m_objects[m_index].entities);
+}
+
+AttributeValue ObjectModel::value(int descriptor, int entity) const
+{
+    return m_world->valueAt(descriptor,
+                            m_world->m_objects[m_index].firstEntity + std::size_t(entity));
+}
+
+std::span<const Link> ObjectModel::links(int descriptor, int entity) const
+{
+    const std::vector<Link> &links = m_world->m_columns[std::size_t(descriptor)].links;
+    const std::uint32_t subject = m_world->m_objects[m_index].firstEntity + std::uint32_t(entity);
+    const auto first = std::lower_bound(links.begin(), links.end(), subject, linkBefore);
+    auto last = first;
+    while (last != links.end() && last->first == subject)
+        ++last;
+    return {first, last};
+}
+
+World::World(const tools::DataFile &header, std::vector<Condition> background)
+    : m_background(std::move(background))
+{
+    for (const tools::Descriptor &declared : header.descriptors) {
         const int index = addDescriptor(declared.literal.name, int(declared.literal.args.size()));
-        DescriptorInfo &info = m_descriptors[index];
+        DescriptorInfo &info = m_descriptors[std::size_t(index)];
         info.kind = declared.kind;
         info.declared = true;
         info.declaration = declared.literal.text();
         for (const std::string &type : declared.types)
             info.types.push_back(internType(type));
     }
-    for (const Condition &target : data.concepts)
-        addDescriptor(target.literal.name, 1);
+    for (const Condition &target : header.concepts)
+        m_conceptDescriptors.push_back(addDescriptor(target.literal.name, 1));
+}
 
-    std::vector<Condition> background = data.background;
-    for (const tools::DataObject &statement : data.objects) {
-        ObjectModel object;
-        object.id = statement.id;
-        object.line = statement.line;
-        std::map<std::string, int> entityIndex;
-        auto entity = [&](const std::string &id) {
-            auto [it, added] = entityIndex.emplace(id, int(object.entities.size()));
-            if (added)
-                object.entities.push_back(id);
-            return it->second;
-        };
-        entity(statement.id);
-        std::vector<Condition> facts = statement.facts;
-        facts.insert(facts.end(), background.begin(), background.end());
-        for (const Condition &fact : facts) {
-            addDescriptor(fact.literal.name, int(fact.literal.args.size()));
-            for (const std::string &arg : fact.literal.args)
-                entity(arg);
-        }
-        object.values.assign(m_descriptors.size(), {});
-        object.links.assign(m_descriptors.size(), {});
-        for (auto &perEntity : object.values)
-            perEntity.assign(object.entities.size(), {});
-        for (auto &perEntity : object.links)
-            perEntity.assign(object.entities.size(), {});
-        for (const Condition &fact : facts) {
-            const int d = descriptorIndex(fact.literal.name);
-            const DescriptorInfo &info = m_descriptors[d];
-            const int subject = entityIndex[fact.literal.args[0]];
-            if (info.kind == DescriptorKind::Relation) {
-                object.links[d][subject].push_back(entityIndex[fact.literal.args[1]]);
-                continue;
-            }
-            if (fact.literal.args.size() != 1)
-                continue;
-            AttributeValue &value = object.values[d][subject];
-            value.present = true;
-            value.symbol = internSymbol(fact.value);
-            if (info.kind == DescriptorKind::Numeric)
-                value.number = std::strtod(fact.value.c_str(), nullptr);
-        }
-        m_objects.push_back(std::move(object));
+World World::read(const std::string &path, tools::DataFile &data)
+{
+    std::optional<World> world;
+    const std::vector<Condition> *background = nullptr; // all of the file's, when known
+    const tools::ObjectSink sink = [&](const tools::DataFile &header, tools::DataObject &&object) {
+        if (!world)
+            world.emplace(header, background ? *background : header.background);
+        world->addObject(object);
+    };
+    data = tools::readDataFile(path, sink);
+    // A bk statement among the objects holds in the objects before it too: read them again
+    // with every bk fact known.
+    if (!data.lateBackgroundLines.empty()) {
+        const std::vector<Condition> all = data.background;
+        background = &all;
+        world.reset();
+        data = tools::readDataFile(path, sink);
     }
-    // Objects created before a later object added descriptors get the missing rows.
-    for (ObjectModel &object : m_objects) {
-        object.values.resize(m_descriptors.size(),
-                             std::vector<AttributeValue>(object.entities.size()));
-        object.links.resize(m_descriptors.size(),
-                            std::vector<std::vector<int>>(object.entities.size()));
-    }
+    if (!world)
+        world.emplace(data, data.background);
+    world->finish();
+    return std::move(*world);
+}
 
+bool World::holdsNumbers(int descriptor) const
+{
+    return m_descriptors[std::size_t(descriptor)].kind == DescriptorKind::Numeric;
+}
+
+bool World::isConcept(int descriptor) const
+{
+    return std::find(m_conceptDescriptors.begin(), m_conceptDescriptors.end(), descriptor) !=
+           m_conceptDescriptors.end();
+}
+
+// Facts come in the same order in most objects: the descriptor at each position is tried
+// before any lookup by name.
+int World::descriptorOf(const std::string &name, int arity, std::size_t position)
+{
+    if (position < m_factDescriptors.size()) {
+        const int guess = m_factDescriptors[position];
+        if (m_descriptors[std::size_t(guess)].name == name)
+            return guess;
+    } else {
+        m_factDescriptors.resize(position + 1, 0);
+    }
+    const int found = addDescriptor(name, arity);
+    m_factDescriptors[position] = found;
+    return found;
+}
+
+void World::addObject(const tools::DataObject &statement)
+{
+    std::vector<std::string_view> &entities = m_entityNames;
+    entities.assign(1, statement.id);
+    auto entity = [&](const std::string &id) {
+        const auto at = std::find(entities.begin(), entities.end(), std::string_view(id));
+        if (at != entities.end())
+            return std::uint32_t(at - entities.begin());
+        entities.push_back(id);
+        return std::uint32_t(entities.size() - 1);
+    };
+    const std::size_t factCount = statement.facts.size() + m_background.size();
+    auto factAt = [&](std::size_t i) -> const Condition & {
+        return i < statement.facts.size() ? statement.facts[i]
+                                          : m_background[i - statement.facts.size()];
+    };
+    std::vector<int> &descriptors = m_objectDescriptors;
+    descriptors.resize(factCount);
+    for (std::size_t i = 0; i < factCount; ++i) {
+        const Condition &fact = factAt(i);
+        descriptors[i] = descriptorOf(fact.literal.name, int(fact.literal.args.size()), i);
+        for (const std::string &arg : fact.literal.args)
+            entity(arg);
+    }
+    const std::size_t first = m_entities;
+    m_entities += entities.size();
+    grow();
+    for (std::size_t i = 0; i < factCount; ++i) {
+        const Condition &fact = factAt(i);
+        const int d = descriptors[i];
+        Column &column = m_columns[std::size_t(d)];
+        const std::size_t subject = first + entity(fact.literal.args[0]);
+        if (m_descriptors[std::size_t(d)].kind == DescriptorKind::Relation) {
+            if (fact.literal.args.size() == 2)
+                column.links.push_back({std::uint32_t(subject), entity(fact.literal.args[1])});
+            continue;
+        }
+        if (fact.literal.args.size() != 1)
+            continue;
+        if (holdsNumbers(d)) {
+            column.numbers[subject] = std::strtod(fact.value.c_str(), nullptr);
+            // The numbers of a numeric class are also its words, as the concept names them.
+            if (!isConcept(d))
+                continue;
+        }
+        column.symbols[subject] = symbolOf(column, fact.value);
+    }
+    for (Column &column : m_columns) {
+        if (column.links.empty() || column.links.back().first < first)
+            continue;
+        const auto own =
+            std::lower_bound(column.links.begin(), column.links.end(), first, linkBefore);
+        std::stable_sort(own, column.links.end(),
+                         [](const Link &a, const Link &b) { return a.first < b.first; });
+    }
+    m_objects.push_back({statement.id, std::uint32_t(first), std::uint32_t(entities.size())});
+}
+
+// Every attribute column as long as the entities, descriptors met late included.
+void World::grow()
+{
+    m_columns.resize(m_descriptors.size());
+    for (std::size_t d = 0; d < m_descriptors.size(); ++d) {
+        if (m_descriptors[d].kind == DescriptorKind::Relation)
+            continue;
+        if (!holdsNumbers(int(d)) || isConcept(int(d)))
+            m_columns[d].symbols.resize(m_entities, -1);
+        if (holdsNumbers(int(d)))
+            m_columns[d].numbers.resize(m_entities, std::numeric_limits<double>::quiet_NaN());
+    }
+}
+
+void World::finish()
+{
+    grow();
+    for (Column &column : m_columns) {
+        column.symbols.shrink_to_fit();
+        column.numbers.shrink_to_fit();
+        column.links.shrink_to_fit();
+    }
+    m_objects.shrink_to_fit();
     // The object's own type: the declared type of the target's descriptor, else the first
     // argument type of a declared descriptor stated about an object itself.
-    for (const Condition &target : data.concepts) {
-        const DescriptorInfo &info = m_descriptors[descriptorIndex(target.literal.name)];
+    for (int d : m_conceptDescriptors) {
+        const DescriptorInfo &info = m_descriptors[std::size_t(d)];
         if (info.declared && !info.types.empty()) {
             m_objectType = info.types[0];
             break;
@@ -86,15 +209,46 @@ World::World(const tools::DataFile &data)
         const DescriptorInfo &info = m_descriptors[d];
         if (!info.declared || info.types.empty())
             continue;
-        for (const ObjectModel &object : m_objects) {
-            const bool stated = info.kind == DescriptorKind::Relation ? !object.links[d][0].empty()
-                                                                      : object.values[d][0].present;
+        for (std::size_t o = 0; o < m_objects.size(); ++o) {
+            const bool stated = info.kind == DescriptorKind::Relation
+                                    ? !object(o).links(int(d), 0).empty()
+                                    : ownValue(int(d), o).present;
             if (stated) {
                 m_objectType = info.types[0];
                 break;
             }
         }
     }
+}
+
+AttributeValue World::valueAt(int descriptor, std::size_t entity) const
+{
+    const Column &column = m_columns[std::size_t(descriptor)];
+    AttributeValue value;
+    if (entity < column.symbols.size()) {
+        value.symbol = column.symbols[entity];
+        value.present = value.symbol >= 0;
+    }
+    if (entity < column.numbers.size()) {
+        value.number = column.numbers[entity];
+        value.present = value.present || !std::isnan(value.number);
+    }
+    return value;
+}
+
+// A descriptor has few values in most files: the ones met lately are tried first.
+int World::symbolOf(Column &column, const std::string &word)
+{
+    for (int symbol : column.recent) {
+        if (m_words[std::size_t(symbol)] == word)
+            return symbol;
+    }
+    const int symbol = internSymbol(word);
+    if (column.recent.size() < recentSymbols)
+        column.recent.push_back(symbol);
+    else
+        column.recent[std::size_t(symbol) % recentSymbols] = symbol;
+    return symbol;
 }
 
 int World::addDescriptor(const std::string &name, int arity)

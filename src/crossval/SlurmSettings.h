@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Where an experiment runs and, on a Slurm cluster, what each unit asks of it. Kept in the
+// experiment file as "runOn" ("this machine" or "slurm") and a "slurm" object; empty texts
+// leave the cluster's own defaults.
+struct SlurmSettings
+{
+    static constexpr int maxCpusPerUnit = 1024;
+
+    bool runOnCluster = false;
+    QString partition;     // sbatch --partition
+    QString timeLimit;     // sbatch --time: minutes, [D-]HH:MM[:SS] or MM:SS
+    QString memoryPerUnit; // sbatch --mem: a number with K, M, G or T
+    int cpusPerUnit = 1;   // sbatch --cpus-per-task
+    int maxRunning = 0;    // the array's %M; 0 leaves it to the cluster
+
+    // What is wrong with the values, one sentence each, naming the key.
+    QStringList problems() const;
+    // The sbatch options of each unit's task.
+    QStringList sbatchOptions() const;
+
+    // Reads "runOn" and "slurm" from the experiment's root object; problems name the place.
+    static SlurmSettings fromJson(const QJsonObject &root, QStringList &problems);
+    void addTo(QJsonObject &root) const;
+
+    static bool isPartitionName(const QString &text);
+    static bool isTimeLimit(const QString &text);
+    static bool isMemorySize(const QString &text);
+
+    bool operator==(const SlurmSettings &other) const = default;
+};
+
+// Settings given on a command line, over those of the experiment file.
+struct SlurmOverrides
+{
+    std::optional<bool> runOnCluster;
+    std::optional<QString> partition;
+    std::optional<QString> timeLimit;
+    std::optional<QString> memoryPerUnit;
+    std::optional<int> cpusPerUnit;
+    std::optional<int> maxRunning;
+
+    SlurmSettings appliedTo(SlurmSettings settings) const;
+};

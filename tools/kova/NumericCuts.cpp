@@ -1,0 +1,179 @@
+#include "RuleLearner.h"
+
+#include "LearnerMath.h"
+#include "NumericCuts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace kova {
+
+using tools::DescriptorKind;
+
+namespace {
+
+constexpr std::size_t maxThresholds = 48;
+
+struct Counts
+{
+    int poscov = 0;
+    int posiniz = 0;
+    int negcov = 0;
+};
+
+} // namespace
+
+// The cut between two neighbouring values: their midpoint, with as few decimals as keep it
+// within a thousandth of the gap, so that a rule reads 1.7 and not 1.7000000000000002. Every
+// boundary of every refinement gets one: no text formatting here.
+double cutBetween(double below, double above)
+{
+    const double middle = below + (above - below) / 2;
+    const double slack = (above - below) / 1000;
+    double scale = 1;
+    for (int decimals = 0; decimals <= 22 && std::fabs(middle) * scale < 1e15; ++decimals) {
+        // An integer divided by an exact power of ten is the double nearest that decimal.
+        const double shorter = std::round(middle * scale) / scale;
+        if (std::fabs(shorter - middle) <= slack && shorter > below && shorter < above)
+            return shorter;
+        scale *= 10;
+    }
+    return middle;
+}
+
+void RuleLearner::prepareDomains()
+{
+    const auto &descriptors = m_world.descriptors();
+    m_domains.assign(descriptors.size(), {});
+    for (std::size_t d = 0; d < descriptors.size(); ++d) {
+        if (descriptors[d].kind == DescriptorKind::Relation)
+            continue;
+        DescriptorDomain &domain = m_domains[d];
+        std::set<int> seen;
+        for (std::size_t o = 0; o < m_world.objectCount(); ++o) {
+            const ObjectModel object = m_world.object(o);
+            for (int e = 0; e < object.entityCount(); ++e) {
+                const AttributeValue value = object.value(int(d), e);
+                if (!value.present)
+                    continue;
+                if (value.symbol >= 0 && seen.insert(value.symbol).second)
+                    domain.symbols.push_back(value.symbol);
+                if (!std::isnan(value.number))
+                    domain.sortedValues.push_back(value.number);
+            }
+        }
+        std::sort(domain.sortedValues.begin(), domain.sortedValues.end());
+        domain.sortedValues.erase(
+            std::unique(domain.sortedValues.begin(), domain.sortedValues.end()),
+            domain.sortedValues.end());
+        const auto &v = domain.sortedValues;
+        if (v.empty())
+            continue;
+        domain.low = v.front();
+        domain.high = v.back();
+        std::vector<double> cuts;
+        for (std::size_t i = 1; i < v.size(); ++i)
+            cuts.push_back(cutBetween(v[i - 1], v[i]));
+        if (cuts.size() > maxThresholds) {
+            std::vector<double> sampled;
+            for (std::size_t i = 0; i < maxThresholds; ++i)
+                sampled.push_back(cuts[(i * cuts.size()) / maxThresholds]);
+            cuts = sampled;
+        }
+        domain.thresholds = cuts;
+    }
+}
+
+// Every cut between neighbouring values of the examples the parent covers, counted in one pass
+// over the examples in the order of their values.
+void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int descriptor,
+                                 int existing, const Search &search, StepPool &pool) const
+{
+    const DescriptorDomain &domain = m_domains[descriptor];
+    CompiledCondition base;
+    base.descriptor = descriptor;
+    base.range = true;
+    if (existing >= 0) {
+        base = parent.rule.conditions[std::size_t(existing)];
+        if (!base.range)
+            return;
+    }
+    struct Point
+    {
+        double value;
+        Counts counts;
+    };
+    std::vector<Point> points;
+    Counts total;
+    auto add = [&](double value, bool uncovered, bool positive, bool negative) {
+        if (std::isnan(value) || !(uncovered || positive || negative))
+            return; // no number, or held out
+        Point point{value, {int(uncovered), int(positive), int(negative)}};
+        total.poscov += point.counts.poscov;
+        total.posiniz += point.counts.posiniz;
+        total.negcov += point.counts.negcov;
+        points.push_back(point);
+    };
+    if (pool.sparse) {
+        // The few examples the parent covers, sorted here, rather than a pass over them all.
+        for (std::size_t k = 0; k < pool.rows.size(); ++k) {
+            const std::uint8_t tag = pool.tags[k];
+            add(domain.numbers[pool.rows[k]], tag & 1, tag & 2, tag & 4);
+        }
+        std::stable_sort(points.begin(), points.end(),
+                         [](const Point &a, const Point &b) { return a.value < b.value; });
+    } else {
+        for (int e : domain.sortedByValue) {
+            const std::size_t i = std::size_t(e);
+            if (parent.cover.test(i))
+                add(domain.numbers[i], search.uncovered.test(i), search.positives.test(i),
+                    search.negatives.test(i));
+        }
+    }
+    const bool seeded = search.seed >= 0;
+    const double seedValue = seeded && parent.cover.test(std::size_t(search.seed))
+                                 ? domain.numbers[std::size_t(search.seed)]
+                                 : std::numeric_limits<double>::quiet_NaN();
+    Counts below;
+    auto offer = [&](const CompiledCondition &condition, const Counts &counts) {
+        Proposal proposal;
+        proposal.parent = parentIndex;
+        proposal.condition = condition;
+        proposal.replaced = existing;
+        proposal.key =
+            parent.key + conditionKey(condition) - (existing >= 0 ? conditionKey(base) : 0);
+        // A rule met again is counted the same: one that is dropped here needs no place
+        // among the rules met, which a search over many cuts fills fast.
+        if (counts.poscov == 0 ||
+            (seeded && !(seedValue >= condition.low && seedValue <= condition.high))) {
+            ++pool.generated;
+            return;
+        }
+        if (!pool.fresh(proposal.key))
+            return;
+        proposal.poscov = counts.poscov;
+        proposal.posiniz = counts.posiniz;
+        proposal.negcov = counts.negcov;
+        proposal.values = valuesOf(parent, &proposal.condition, existing, proposal.poscov,
+                                   proposal.posiniz, proposal.negcov);
+        pool.proposals.push_back(proposal);
+    };
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        below.poscov += points[i].counts.poscov;
+        below.posiniz += points[i].counts.posiniz;
+        below.negcov += points[i].counts.negcov;
+        if (!(points[i].value < points[i + 1].value))
+            continue;
+        const double cut = cutBetween(points[i].value, points[i + 1].value);
+        CompiledCondition upper = base;
+        upper.high = cut;
+        offer(upper, below);
+        CompiledCondition lower = base;
+        lower.low = cut;
+        offer(lower, {total.poscov - below.poscov, total.posiniz - below.posiniz,
+                      total.negcov - below.negcov});
+    }
+}
+
+} // namespace kova

@@ -1,0 +1,165 @@
+#include "RuleLearner.h"
+
+#include "LearnerMath.h"
+#include "ReportWriter.h"
+
+#include <algorithm>
+
+namespace kova {
+
+namespace {
+
+// The share of the examples a rule's search with consistent(0) keeps aside, in thirds.
+constexpr int heldOutThirds = 1;
+
+} // namespace
+
+RuleLearner::Split RuleLearner::splitFor(const Bitset &uncovered)
+{
+    Split split;
+    split.grow = Bitset(m_examples.size(), true);
+    if (m_data.settings.consistent)
+        return split;
+    // Each class of example is shuffled on its own, so that both parts keep its share.
+    auto holdOut = [&](const Bitset &members) {
+        std::vector<std::size_t> indexes;
+        for (std::size_t e = 0; e < members.size(); ++e) {
+            if (members.test(e))
+                indexes.push_back(e);
+        }
+        for (std::size_t i = indexes.size(); i > 1; --i)
+            std::swap(indexes[i - 1], indexes[nextRandom(m_random) % i]);
+        std::size_t held = indexes.size() * heldOutThirds / 3;
+        if (held == 0 && indexes.size() >= 2)
+            held = 1;
+        for (std::size_t i = 0; i < held; ++i)
+            split.grow.reset(indexes[i]);
+        return held;
+    };
+    split.heldOut = holdOut(uncovered) > 0;
+    holdOut(m_negative);
+    return split;
+}
+
+RuleLearner::Search RuleLearner::searchOn(const Bitset &uncovered, const Bitset &within) const
+{
+    Search search;
+    search.uncovered = uncovered & within;
+    search.positives = m_positive & within;
+    search.negatives = m_negative & within;
+    search.uncoveredCount = search.uncovered.count();
+    search.negativeCount = search.negatives.count();
+    return search;
+}
+
+// Drops the rule's last conditions as long as that gains at least as many held-out positives
+// as negatives (the share of held-out examples the rule gets right does not fall); the rule
+// is kept only if it then covers more held-out positives than negatives.
+// Drops conditions one at a time, each time the one whose loss makes the rule best on the
+// held-out examples, as long as the rule gets no worse there. Any condition on the head's own
+// variable may go but the first `kept`; a condition through a related part only from the end,
+// so that every variable is still brought in before it is used.
+double RuleLearner::pruned(Candidate &rule, const Bitset &positives, const Bitset &negatives,
+                           double base, int minLiterals, std::size_t kept, int &p, int &n) const
+{
+    const std::size_t least = std::size_t(std::max(1, minLiterals));
+    auto worthOf = [&](const Candidate &c, int &covered, int &wrong) {
+        covered = c.cover.countAnd(positives);
+        wrong = c.cover.countAnd(negatives);
+        return covered - base * (covered + wrong);
+    };
+    double worth = worthOf(rule, p, n);
+    const auto &conditions = rule.rule.conditions;
+    const bool onHead = std::all_of(conditions.begin(), conditions.end(),
+                                    [](const auto &c) { return c.var == 0 && c.var2 < 0; });
+    while (rule.rule.conditions.size() > least) {
+        const std::size_t length = rule.rule.conditions.size();
+        double bestWorth = -infinity;
+        Candidate best;
+        int bestP = 0;
+        int bestN = 0;
+        const std::size_t first = onHead ? kept : std::max(kept, length - 1);
+        if (first >= length)
+            break;
+        for (std::size_t k = length; k-- > first;) {
+            Candidate shorter = withoutCondition(rule, k);
+            int covered = 0;
+            int wrong = 0;
+            const double w = worthOf(shorter, covered, wrong);
+            if (w > bestWorth) {
+                bestWorth = w;
+                best = std::move(shorter);
+                bestP = covered;
+                bestN = wrong;
+            }
+        }
+        if (bestWorth < worth)
+            break;
+        worth = bestWorth;
+        rule = std::move(best);
+        p = bestP;
+        n = bestN;
+    }
+    return worth;
+}
+
+bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &uncovered,
+                                const Split &split, int minLiterals, std::size_t kept,
+                                Candidate &chosen, int &evidence)
+{
+    const Bitset positives = uncovered.without(split.grow);
+    const Bitset negatives = m_negative.without(split.grow);
+    // Conditions are dropped while the rule stays right on at least half of the held-out
+    // examples it covers, and on no smaller share than that of the positives among them.
+    const double heldOut = positives.count() + negatives.count();
+    const double share = heldOut > 0 ? positives.count() / heldOut : 0;
+    const double base = std::max(0.5, share);
+    // The rule pays for itself when it is right there more often than a guess would be. An
+    // object no rule covers is given about the most frequent value, so where no value is
+    // frequent (19 diseases) a rule right on a third of its objects still beats leaving them
+    // uncovered; with two values, it must be right on more than half.
+    const double bar = std::max(m_guessShare, share);
+    double bestWorth = -infinity;
+    int bestP = 0;
+    int bestN = 0;
+    for (Candidate &rule : star) {
+        int p = 0;
+        int n = 0;
+        const double worth = pruned(rule, positives, negatives, base, minLiterals, kept, p, n);
+        if (worth > bestWorth) {
+            bestWorth = worth;
+            bestP = p;
+            bestN = n;
+            chosen = std::move(rule);
+        }
+    }
+    countOnAll(chosen, uncovered);
+    if (m_data.settings.verbosity[2])
+        m_out.both("  selected on held-out examples (" + std::to_string(bestP) + " positive, " +
+                   std::to_string(bestN) + " negative): " + candidateLine(chosen));
+    // On all the examples, too, the rule must stand out from chance.
+    const double all = uncovered.count();
+    const double others = m_negative.count();
+    const double p = chosen.poscov;
+    const double n = chosen.negcov;
+    // A rule right on a single held-out example, where the held-out part has positives
+    // enough to show more, proves nothing: searched long enough, noise fits that too.
+    const bool oneExample = bestP + bestN == 1 && positives.count() >= 2 * thinEvidence;
+    if (!oneExample && bestP - bar * (bestP + bestN) > 0 && p / (p + n) > all / (all + others) &&
+        likelihoodRatio(p, n, all, others) >= significance)
+        return true;
+    evidence = bestP + bestN;
+    m_out.report("  on held-out examples the rule covers " + std::to_string(bestP) +
+                 " positive and " + std::to_string(bestN) +
+                 " negative examples: it does not pay for itself");
+    return false;
+}
+
+void RuleLearner::countOnAll(Candidate &candidate, const Bitset &uncovered) const
+{
+    candidate.poscov = candidate.cover.countAnd(uncovered);
+    candidate.posiniz = candidate.cover.countAnd(m_positive);
+    candidate.negcov = candidate.cover.countAnd(m_negative);
+}
+
+} // namespace kova
