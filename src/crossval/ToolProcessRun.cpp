@@ -1,6 +1,7 @@
 #include "crossval/ToolProcessRun.h"
 
 #include "crossval/ProcessMemory.h"
+#include "platform/PeerCheck.h"
 #include "platform/ProcessStart.h"
 
 #include <QDir>
@@ -60,6 +61,8 @@ void ToolProcessRun::start()
             [this] { appendTail(console, process->readAll()); });
     connect(process, &QProcess::started, this, [this] {
         pid = process->processId();
+        if (startedTool.isEmpty())
+            startedTool = StartedProcess::find(pid);
         memoryTimer.start();
         emit started();
     });
@@ -67,6 +70,8 @@ void ToolProcessRun::start()
     connect(process, &QProcess::errorOccurred, this, &ToolProcessRun::onProcessError);
     childPeakAtStart = ProcessMemory::largestChildPeak();
     process->start(QFileInfo(invocation.programPath).absoluteFilePath(), startArguments);
+    // Known at once, so that a connection seen before the start is announced is judged too.
+    startedTool = StartedProcess::find(process->processId());
     connectTimer.start(connectTimeout);
 }
 
@@ -120,6 +125,8 @@ QString ToolProcessRun::failureText() const
     return QString();
 }
 
+// Only the tool this run started, or a process it started, may feed the run: any other
+// local program's connection is closed unread and the run goes on waiting.
 void ToolProcessRun::onNewConnection()
 {
     while (QTcpSocket *socket = server->nextPendingConnection()) {
@@ -128,16 +135,41 @@ void ToolProcessRun::onNewConnection()
             socket->deleteLater();
             continue;
         }
-        connectTimer.stop();
-        connection = socket;
-        connect(connection, &QTcpSocket::readyRead, this, &ToolProcessRun::onReadyRead);
-        connect(connection, &QTcpSocket::disconnected, this, &ToolProcessRun::onDisconnected);
-        connect(connection, &QTcpSocket::errorOccurred, this, &ToolProcessRun::onDisconnected);
-        server->close();
-        onReadyRead();
-        if (connection->state() != QAbstractSocket::ConnectedState)
-            onDisconnected();
+        switch (PeerCheck::peerOf(socket->socketDescriptor(), startedTool)) {
+        case PeerCheck::Peer::ProcessTree:
+            adopt(socket);
+            continue;
+        case PeerCheck::Peer::Unowned:
+            if (!unownedConnection) {
+                unownedConnection = socket;
+                continue;
+            }
+            [[fallthrough]];
+        case PeerCheck::Peer::Other:
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
     }
+    // A tool that sends its text and ends at once may have closed its end before it was seen.
+    if (!connection && unownedConnection && (processEnded || !startedTool.isRunning()))
+        adopt(unownedConnection);
+}
+
+void ToolProcessRun::adopt(QTcpSocket *socket)
+{
+    if (unownedConnection && unownedConnection != socket)
+        unownedConnection->deleteLater();
+    unownedConnection = nullptr;
+    connectTimer.stop();
+    connection = socket;
+    connect(connection, &QTcpSocket::readyRead, this, &ToolProcessRun::onReadyRead);
+    connect(connection, &QTcpSocket::disconnected, this, &ToolProcessRun::onDisconnected);
+    connect(connection, &QTcpSocket::errorOccurred, this, &ToolProcessRun::onDisconnected);
+    server->close();
+    onReadyRead();
+    if (connection->state() != QAbstractSocket::ConnectedState)
+        onDisconnected();
 }
 
 void ToolProcessRun::onReadyRead()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/StartedProcess.h"
 #include "toollink/ToolRun.h"
 
 #include <QByteArray>
@@ -70,6 +71,7 @@ signals:
 
 private:
     void onNewConnection();
+    void adopt(QTcpSocket *socket);
     void onReadyRead();
     void onDisconnected();
     void onProcessFinished(int exitCode, QProcess::ExitStatus status);
@@ -85,6 +87,8 @@ private:
     int connectTimeout;
     QTcpServer *server = nullptr;
     QTcpSocket *connection = nullptr;
+    QTcpSocket *unownedConnection = nullptr; // its sender had closed it before it was seen
+    StartedProcess startedTool;
     QProcess *process = nullptr;
     QTimer connectTimer;
     QTimer memoryTimer;

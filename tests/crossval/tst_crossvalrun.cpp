@@ -3,13 +3,16 @@
 #include "crossval/CrossValidationRun.h"
 #include "crossval/CrossValidationTables.h"
 #include "crossval/ProcessMemory.h"
+#include "crossval/ToolProcessRun.h"
 #include "support/FakeTool.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +48,7 @@ private slots:
     void memoryBoundsTheFoldsAtOnce();
     void freedSlotStartsTheNextFoldAtOnce();
     void foldsWaitForMemoryOthersHold();
+    void foreignConnectionClosedUnread();
 
 private:
     CrossValidationRun::Setup setup(int folds, int parallel) const;
@@ -423,3 +427,30 @@ void TestCrossValidationRun::foldsWaitForMemoryOthersHold()
 
 QTEST_GUILESS_MAIN(TestCrossValidationRun)
 #include "tst_crossvalrun.moc"
+
+// Another local program connects to a tool run's port first: it is closed unread, and the text
+// of the tool that the run started arrives whole.
+void TestCrossValidationRun::foreignConnectionClosedUnread()
+{
+    const QString go = dir->filePath(QStringLiteral("tools/go"));
+    kova->setScript("await go\nconnect\nsendrepeat 3000 t\nsend end\nclose\n");
+    ToolProcessRun run(
+        ToolRun::Tool{QStringLiteral("kova.exe"), QStringLiteral("kova"), QStringLiteral("KOVA")},
+        kova->path(), {QStringLiteral("learn"), QStringLiteral("x")}, runTimeout);
+    QTcpSocket intruder;
+    connect(&run, &ToolProcessRun::started, this,
+            [&] { intruder.connectToHost(QHostAddress::LocalHost, run.port()); });
+    connect(&intruder, &QTcpSocket::connected, this, [&] { intruder.write("intruder's text"); });
+    // The tool connects only once the run has closed the intruder.
+    connect(&intruder, &QTcpSocket::disconnected, this, [&] {
+        QFile flag(go);
+        QVERIFY(flag.open(QIODevice::WriteOnly));
+    });
+    QSignalSpy finished(&run, &ToolProcessRun::finished);
+    run.start();
+    QVERIFY(finished.wait(runTimeout));
+
+    QCOMPARE(run.outcome(), ToolProcessRun::Outcome::Completed);
+    QCOMPARE(run.text(), QByteArray(3000, 't') + "end");
+    QVERIFY(QFileInfo::exists(go));
+}
