@@ -13,6 +13,8 @@
 #include "dialogs/CSettingsDlg.h"
 #include "dialogs/CWizardDlg.h"
 #include "paramwindows/CLearnParamsDlg.h"
+#include "platform/FileName.h"
+#include "platform/FileSystem.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
 #include "platform/WindowPlacement.h"
@@ -554,18 +556,18 @@ bool CMainFrame::openDocument(const QString &path)
         showError(this, FileError::openFailed);
         return false;
     }
-    setWindowTitle(QFileInfo(path).fileName() + QStringLiteral(" - ") + Caption::program);
+    setWindowTitle(FileName::display(QFileInfo(path).fileName()) + QStringLiteral(" - ") +
+                   Caption::program);
     return true;
 }
 
 bool CMainFrame::openDataFile(const QString &path)
 {
-    const QFileInfo file(path);
-    if (!file.isFile() || !file.isReadable()) {
+    if (!FileSystem::isReadableFile(path)) {
         showError(this, FileError::openFailed);
         return false;
     }
-    SessionCommands::useDataFile(file.absoluteFilePath());
+    SessionCommands::useDataFile(FileSystem::absoluteName(path));
     refreshCommandStates();
     return true;
 }
@@ -647,7 +649,7 @@ void CMainFrame::dropEvent(QDropEvent *event)
 {
     for (const QUrl &url : event->mimeData()->urls()) {
         if (url.isLocalFile()) {
-            openDocument(url.toLocalFile());
+            openDocument(FileName::fromLocalFileUrl(url));
             event->acceptProposedAction();
             return;
         }

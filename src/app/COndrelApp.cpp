@@ -6,6 +6,7 @@
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CSettingsDlg.h"
 #include "dialogs/CSplashDlg.h"
+#include "platform/FileSystem.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
 #include "session/SessionSettings.h"
@@ -13,7 +14,6 @@
 #include "toollink/PreprocessorLink.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QHostAddress>
 #include <QTcpServer>
 
@@ -38,7 +38,7 @@ bool COndrelApp::initInstance(const QStringList &arguments)
                                Caption::program, Ui::Icon::Exclamation);
         return false;
     }
-    sessionSettings.startDirectory = QDir::currentPath();
+    sessionSettings.startDirectory = FileSystem::currentDirectory();
 
     {
         CSplashDlg splash;

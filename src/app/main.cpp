@@ -1,5 +1,6 @@
 #include "app/COndrelApp.h"
 #include "app/CommandLine.h"
+#include "platform/FileName.h"
 #include "platform/QtUi.h"
 #include "resources/BundledIcons.h"
 
@@ -37,14 +38,21 @@ int answerWithoutWindows(const CommandLine &commandLine, int argc, char *argv[])
     return 2;
 }
 
+// The arguments as the program received them. Qt's own list would lose a byte of a file name
+// that is not UTF-8.
+QStringList argumentsOf(int argc, char *argv[], int from)
+{
+    QStringList arguments;
+    for (int i = from; i < argc; ++i)
+        arguments << FileName::fromNative(argv[i]);
+    return arguments;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine commandLine = parseCommandLine(arguments);
+    const CommandLine commandLine = parseCommandLine(argumentsOf(argc, argv, 0));
     if (commandLine.action != CommandLine::Action::Run)
         return answerWithoutWindows(commandLine, argc, argv);
 
@@ -53,7 +61,7 @@ int main(int argc, char *argv[])
     QtUi ui;
     Ui::install(&ui);
     int status = 1;
-    if (theApp.initInstance(QApplication::arguments().mid(1)))
+    if (theApp.initInstance(argumentsOf(argc, argv, 1)))
         status = QApplication::exec();
     theApp.exitInstance();
     Ui::install(nullptr);

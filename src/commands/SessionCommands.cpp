@@ -1,5 +1,6 @@
 #include "commands/SessionCommands.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
 #include "session/SessionSettings.h"
@@ -7,7 +8,6 @@
 #include "toollink/TaskMonitor.h"
 
 #include <QByteArray>
-#include <QFileInfo>
 
 namespace SessionCommands {
 
@@ -16,7 +16,7 @@ namespace {
 // One lookup of the name in its directory; the file is never opened.
 bool reportPresent(const QString &name)
 {
-    return !name.isEmpty() && QFileInfo::exists(name);
+    return FileSystem::exists(name);
 }
 
 void forgetResults()

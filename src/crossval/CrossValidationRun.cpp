@@ -1,13 +1,13 @@
 #include "crossval/CrossValidationRun.h"
 
 #include "platform/FileIo.h"
+#include "platform/FileName.h"
+#include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 #include "session/SessionSettings.h"
 #include "toollink/EngineLink.h"
 #include "toollink/PreprocessorLink.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
@@ -78,9 +78,8 @@ CrossValidationRun::~CrossValidationRun()
 
 QString CrossValidationRun::workingFolderFor(const QString &dataFile)
 {
-    const QFileInfo info(dataFile);
-    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
-           QStringLiteral("_crossval");
+    const QFileInfo info(FileSystem::absoluteName(dataFile));
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("_crossval");
 }
 
 int CrossValidationRun::defaultParallel()
@@ -198,22 +197,20 @@ void CrossValidationRun::cancel()
 
 bool CrossValidationRun::prepareFolder()
 {
-    if (!QFileInfo(setup.dataFile).isFile()) {
-        failureText = tr("The data file %1 cannot be found.").arg(setup.dataFile);
+    if (!FileSystem::isFile(setup.dataFile)) {
+        failureText =
+            tr("The data file %1 cannot be found.").arg(FileName::display(setup.dataFile));
         return false;
     }
-    if (!QDir().mkpath(folder)) {
-        failureText = tr("The working folder %1 cannot be created.").arg(folder);
+    if (!FileSystem::makePath(folder)) {
+        failureText = tr("The working folder %1 cannot be created.").arg(FileName::display(folder));
         return false;
     }
     removeEarlierFolds();
     const QString copy = folder + QLatin1Char('/') + stem + QStringLiteral(".dat");
     const FileIo::ReadResult data = FileIo::readWholeFile(setup.dataFile);
-    QFile target(copy);
-    if (data.status != FileIo::ReadStatus::Ok ||
-        !target.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        target.write(data.data) != data.data.size() || !target.flush()) {
-        failureText = tr("The data file cannot be copied to %1.").arg(copy);
+    if (data.status != FileIo::ReadStatus::Ok || !FileIo::writeFile(copy, data.data)) {
+        failureText = tr("The data file cannot be copied to %1.").arg(FileName::display(copy));
         return false;
     }
     return true;
@@ -260,8 +257,8 @@ QString CrossValidationRun::partitionFailure(const ToolProcessRun &run) const
     QStringList missing;
     for (int fold = 1; fold <= setup.folds && ranToEnd; ++fold) {
         for (const char *part : {"_train.dat", "_test.dat"}) {
-            if (!QFileInfo::exists(foldFile(fold, part)))
-                missing << QFileInfo(foldFile(fold, part)).fileName();
+            if (!FileSystem::exists(foldFile(fold, part)))
+                missing << FileName::display(QFileInfo(foldFile(fold, part)).fileName());
         }
     }
     if (ranToEnd && run.exitedCleanly() && missing.isEmpty())
@@ -360,10 +357,10 @@ void CrossValidationRun::onStepEnded(ToolProcessRun *run)
     if (run->outcome() != ToolProcessRun::Outcome::Completed) {
         removeStepResults(entry.fold, entry.step);
         failFold(entry.fold, entry.step, run->failureText(), toolText);
-    } else if (!QFileInfo::exists(report)) {
+    } else if (!FileSystem::exists(report)) {
         failFold(entry.fold, entry.step,
                  tr("KOVA wrote no report %1 (exit code %2).")
-                     .arg(QFileInfo(report).fileName())
+                     .arg(FileName::display(QFileInfo(report).fileName()))
                      .arg(run->exitCode()),
                  toolText);
     } else if (const QByteArray reportBytes = FileIo::readWholeFile(report).data;
@@ -372,7 +369,7 @@ void CrossValidationRun::onStepEnded(ToolProcessRun *run)
                                                              : EngineLink::recognitionEndMarker)) {
         failFold(entry.fold, entry.step,
                  tr("KOVA's report %1 lacks its end marker (exit code %2).")
-                     .arg(QFileInfo(report).fileName())
+                     .arg(FileName::display(QFileInfo(report).fileName()))
                      .arg(run->exitCode()),
                  toolText);
     } else if (learning) {
@@ -399,9 +396,10 @@ void CrossValidationRun::finishFold(int fold, const QByteArray &recognitionRepor
         FoldReports::countRules(FileIo::readWholeFile(foldFile(fold, "_train.rul")).data);
     if (!result.recognition.found || result.recognition.objects == 0) {
         result.state = FoldResult::State::Failed;
-        result.failure = tr("Fold %1, recognition: the report %2 gives no accuracy.")
-                             .arg(fold)
-                             .arg(QFileInfo(foldFile(fold, "_test.rec")).fileName());
+        result.failure =
+            tr("Fold %1, recognition: the report %2 gives no accuracy.")
+                .arg(fold)
+                .arg(FileName::display(QFileInfo(foldFile(fold, "_test.rec")).fileName()));
     } else {
         result.state = FoldResult::State::Done;
     }
@@ -427,29 +425,30 @@ void CrossValidationRun::removeStepResults(int fold, Step step) const
                                           ? QList<const char *>{"_train.out", "_train.rul"}
                                           : QList<const char *>{"_test.rec"};
     for (const char *part : parts)
-        QFile::remove(foldFile(fold, part));
+        FileSystem::remove(foldFile(fold, part));
 }
 
 // An earlier run may have had more folds: its files beyond this run's count would stand
 // beside this run's as if they belonged to it.
 void CrossValidationRun::removeEarlierFolds() const
 {
-    const QRegularExpression foldFileName(
-        QStringLiteral("^%1_fold\\d+_(train|test)\\.(dat|out|rul|rec)$")
-            .arg(QRegularExpression::escape(stem)));
-    QDir working(folder);
-    for (const QString &name : working.entryList(QDir::Files)) {
-        if (foldFileName.match(name).hasMatch())
-            working.remove(name);
+    // The stem is compared as it stands: a name may hold bytes that are not UTF-8, which no
+    // pattern matches.
+    static const QRegularExpression foldPart(
+        QStringLiteral("^_fold\\d+_(train|test)\\.(dat|out|rul|rec)$"));
+    for (const QString &name : FileSystem::fileNames(folder)) {
+        if (name.startsWith(stem) &&
+            foldPart.match(QStringView(name).sliced(stem.size())).hasMatch())
+            FileSystem::remove(folder + QLatin1Char('/') + name);
     }
 }
 
 void CrossValidationRun::removePartition() const
 {
-    QFile::remove(folder + QLatin1Char('/') + stem + QStringLiteral(".txt"));
+    FileSystem::remove(folder + QLatin1Char('/') + stem + QStringLiteral(".txt"));
     for (int fold = 1; fold <= setup.folds; ++fold) {
         for (const char *part : {"_train.dat", "_test.dat"})
-            QFile::remove(foldFile(fold, part));
+            FileSystem::remove(foldFile(fold, part));
     }
 }
 

@@ -1,11 +1,11 @@
 #include "crossval/ToolProcessRun.h"
 
 #include "crossval/ProcessMemory.h"
+#include "platform/FileSystem.h"
+#include "platform/NativeCommand.h"
 #include "platform/PeerCheck.h"
 #include "platform/ProcessStart.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -55,8 +55,11 @@ void ToolProcessRun::start()
     process->setProcessChannelMode(QProcess::MergedChannels);
     const QString directory =
         ToolRun::toolDirectory(invocation.programPath, invocation.tool.programFileName);
-    process->setWorkingDirectory(
-        !directory.isEmpty() && QDir(directory).exists() ? directory : QDir::currentPath());
+    // The child starts the program itself, so that names reach it as their own bytes; the
+    // tool's directory is entered there too, and where it cannot be the tool starts in ours.
+    const QString program = FileSystem::absoluteName(invocation.programPath);
+    command = std::make_shared<const NativeCommand>(program, startArguments, directory);
+    process->setChildProcessModifier([command = command] { command->executeInChild(); });
     connect(process, &QProcess::readyRead, this,
             [this] { appendTail(console, process->readAll()); });
     connect(process, &QProcess::started, this, [this] {
@@ -69,7 +72,7 @@ void ToolProcessRun::start()
     connect(process, &QProcess::finished, this, &ToolProcessRun::onProcessFinished);
     connect(process, &QProcess::errorOccurred, this, &ToolProcessRun::onProcessError);
     childPeakAtStart = ProcessMemory::largestChildPeak();
-    process->start(QFileInfo(invocation.programPath).absoluteFilePath(), startArguments);
+    process->start(program, startArguments);
     // Known at once, so that a connection seen before the start is announced is judged too.
     startedTool = StartedProcess::find(process->processId());
     connectTimer.start(connectTimeout);

@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
+
+class NativeCommand;
 class QTcpServer;
 class QTcpSocket;
 
@@ -90,6 +93,7 @@ private:
     QTcpSocket *unownedConnection = nullptr; // its sender had closed it before it was seen
     StartedProcess startedTool;
     QProcess *process = nullptr;
+    std::shared_ptr<const NativeCommand> command;
     QTimer connectTimer;
     QTimer memoryTimer;
     QStringList startArguments;

@@ -8,6 +8,7 @@
 #include "platform/Controls.h"
 #include "platform/ElidedLabel.h"
 #include "platform/FileIo.h"
+#include "platform/FileName.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
 #include "session/SessionSettings.h"
@@ -194,10 +195,10 @@ void CCrossValidationDlg::keepWithinScreen()
 
 void CCrossValidationDlg::showDataFile()
 {
-    fileLabel->setFullText(QDir::toNativeSeparators(dataFile));
+    fileLabel->setFullText(FileName::display(QDir::toNativeSeparators(dataFile)));
     folder->setFullText(dataFile.isEmpty() ? QString()
-                                           : QDir::toNativeSeparators(
-                                                 CrossValidationRun::workingFolderFor(dataFile)));
+                                           : FileName::display(QDir::toNativeSeparators(
+                                                 CrossValidationRun::workingFolderFor(dataFile))));
 }
 
 // Another file for this window only: the program's current data file stays as it is.

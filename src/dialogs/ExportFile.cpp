@@ -1,11 +1,12 @@
 #include "dialogs/ExportFile.h"
 
 #include "platform/FileIo.h"
+#include "platform/FileName.h"
+#include "platform/FileSystem.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <QWidget>
@@ -20,22 +21,22 @@ bool saveExportFile(QWidget *owner, const QString &filter, const QString &sugges
         // The dialog asked about the name as typed; the name with the suffix is another file,
         // which nobody has agreed to replace yet.
         path += QLatin1Char('.') + suffix;
-        if (QFileInfo::exists(path) &&
+        if (FileSystem::exists(path) &&
             Ui::instance().message(owner,
                                    QObject::tr("%1 already exists.\nDo you want to replace it?")
-                                       .arg(QDir::toNativeSeparators(path)),
+                                       .arg(FileName::display(QDir::toNativeSeparators(path))),
                                    Caption::confirmation, Ui::Icon::Question,
                                    Ui::Buttons::YesNo) != Ui::Button::Yes)
             return false;
     }
-    const bool created = !QFileInfo::exists(path);
+    const bool created = !FileSystem::exists(path);
     if (created && !FileIo::createEmptyFile(path)) {
         showError(owner, FileError::createFailed);
         return false;
     }
     if (FileIo::saveExistingFile(path, bytes) != FileIo::WriteStatus::Ok) {
         if (created)
-            QFile::remove(path);
+            FileSystem::remove(path);
         showError(owner, FileError::writeFailed);
         return false;
     }

@@ -1,8 +1,10 @@
 #include "platform/FileIo.h"
 
+#include "platform/FileName.h"
+#include "platform/FileSystem.h"
+
 #include <QByteArrayList>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <climits>
@@ -281,12 +283,12 @@ bool writeInPlace(int fd, off_t oldSize, const QByteArray &data, qsizetype block
 
 bool openRegularFile(QFile &file)
 {
-    if (!QFileInfo(file.fileName()).isFile())
+    if (!FileSystem::isFile(file.fileName()))
         return false;
     // The name may have been replaced since it was looked at: the file opened must be the
     // regular file, and opening must not wait on a FIFO meanwhile.
     const int descriptor =
-        ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ::open(FileName::toNative(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return false;
     struct stat status = {};
@@ -329,7 +331,7 @@ ReadResult readWholeFile(const QString &path, qsizetype blockSize)
 
 WriteStatus saveExistingFile(const QString &path, const QByteArray &data, qsizetype blockSize)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = FileName::toNative(path);
     // Write-only, without creating or truncating: a file that may be written but not read
     // is still saved. O_NONBLOCK keeps a FIFO in the file's place from blocking the open.
     Descriptor file(::open(name.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
@@ -351,10 +353,18 @@ WriteStatus saveExistingFile(const QString &path, const QByteArray &data, qsizet
     return WriteStatus::Ok;
 }
 
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    Descriptor file(::open(FileName::toNative(path).constData(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666));
+    return file.isOpen() && writeAll(file.get(), data, wholeFileBlockSize) && file.close();
+}
+
 bool createEmptyFile(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    Descriptor file(::open(FileName::toNative(path).constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
+    return file.isOpen() && file.close();
 }
 
 } // namespace FileIo

@@ -39,6 +39,10 @@ enum class WriteStatus { Ok, OpenFailed, WriteFailed };
 WriteStatus saveExistingFile(const QString &path, const QByteArray &data,
                              qsizetype blockSize = wholeFileBlockSize);
 
+// Writes data as the whole content of the file, which is created when it is missing; false
+// when it cannot be opened or written.
+bool writeFile(const QString &path, const QByteArray &data);
+
 // Creates an empty file; false when it cannot be created.
 bool createEmptyFile(const QString &path);
 

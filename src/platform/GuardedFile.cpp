@@ -1,5 +1,6 @@
 #include "platform/GuardedFile.h"
 
+#include "platform/FileName.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
 
@@ -68,7 +69,7 @@ GuardedFile::Change fingerprintFile(const QString &path, GuardedFile::Fingerprin
 bool GuardedFile::statusOf(const QString &path, Status &status)
 {
     struct stat info = {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+    if (::stat(FileName::toNative(path).constData(), &info) != 0) {
         status = Status();
         return false;
     }
@@ -116,7 +117,7 @@ bool GuardedFile::askToReplace(QObject *owner) const
     const QString question =
         QStringLiteral("%1 has been changed by another program since it was opened.\nDo you "
                        "want to replace it with the text of this window?")
-            .arg(filePath);
+            .arg(FileName::display(filePath));
     return Ui::instance().message(owner, question, Caption::confirmation, Ui::Icon::Question,
                                   Ui::Buttons::YesNo) == Ui::Button::Yes;
 }

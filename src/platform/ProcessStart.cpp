@@ -1,8 +1,7 @@
 #include "platform/ProcessStart.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
+#include "platform/FileSystem.h"
+#include "platform/NativeCommand.h"
 
 namespace ProcessStart {
 
@@ -29,11 +28,11 @@ bool startDetached(const QString &programPath, const QStringList &argumentVector
         return false;
     // An absolute path: a bare name is never looked up on the search path, and a relative one
     // means the same file whatever directory the program starts in.
-    const QString program = QFileInfo(programPath).absoluteFilePath();
-    const QString directory = !workingDirectory.isEmpty() && QDir(workingDirectory).exists()
-                                  ? workingDirectory
-                                  : QDir::currentPath();
-    return QProcess::startDetached(program, programArguments(argumentVector), directory, processId);
+    const QString directory =
+        FileSystem::isDirectory(workingDirectory) ? workingDirectory : QString();
+    const NativeCommand command(FileSystem::absoluteName(programPath),
+                                programArguments(argumentVector), directory);
+    return command.startDetached(processId);
 }
 
 } // namespace ProcessStart

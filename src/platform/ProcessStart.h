@@ -14,9 +14,9 @@ QString unquotedArgument(const QString &argument);
 // name, is not among them.
 QStringList programArguments(const QStringList &argumentVector);
 
-// Starts the program detached, without a shell. An empty or missing working directory means
-// the current one. Returns false when the program cannot be started; otherwise processId, when
-// given, receives the started program's process id.
+// Starts the program detached, without a shell, every name as its own bytes. An empty or
+// missing working directory means the current one. Returns false when the program cannot be
+// started; otherwise processId, when given, receives the started program's process id.
 bool startDetached(const QString &programPath, const QStringList &argumentVector,
                    const QString &workingDirectory, qint64 *processId = nullptr);
 

@@ -1,10 +1,9 @@
 #include "session/SessionSettings.h"
 
 #include "platform/FileIo.h"
+#include "platform/FileName.h"
+#include "platform/FileSystem.h"
 #include "platform/Messages.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -45,7 +44,7 @@ QString SessionSettings::configFileName() const
 void SessionSettings::readConfig()
 {
     const QString name = configFileName();
-    if (!QFileInfo::exists(name)) {
+    if (!FileSystem::exists(name)) {
         if (!FileIo::createEmptyFile(name))
             showError(nullptr, FileError::createFailed);
         return;
@@ -80,17 +79,17 @@ void SessionSettings::parseConfig(const QByteArray &text)
             (numberSeen ? peltrixPort : kovaPort) = number;
             numberSeen = true;
         } else if (line.toLower().contains("kova.exe")) {
-            kovaPath = QString::fromLocal8Bit(line);
+            kovaPath = FileName::fromNative(line);
         } else if (line.toLower().contains("peltrix.exe")) {
-            peltrixPath = QString::fromLocal8Bit(line);
+            peltrixPath = FileName::fromNative(line);
         }
     }
 }
 
 QByteArray SessionSettings::configText() const
 {
-    return kovaPath.toLocal8Bit() + '\n' + QByteArray::number(kovaPort) + '\n' +
-           peltrixPath.toLocal8Bit() + '\n' + QByteArray::number(peltrixPort);
+    return FileName::toNative(kovaPath) + '\n' + QByteArray::number(kovaPort) + '\n' +
+           FileName::toNative(peltrixPath) + '\n' + QByteArray::number(peltrixPort);
 }
 
 void SessionSettings::writeConfig() const

@@ -1,13 +1,14 @@
 #include "toollink/EngineLink.h"
 
 #include "platform/FileIo.h"
+#include "platform/FileName.h"
+#include "platform/FileSystem.h"
 #include "platform/Messages.h"
 #include "session/SessionSettings.h"
 #include "toollink/LearningConsumer.h"
 #include "toollink/TestingConsumer.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 EngineLink::EngineLink()
     : ToolLink({QStringLiteral("kova.exe"), QStringLiteral("kova"), QStringLiteral("KOVA")},
@@ -55,17 +56,17 @@ bool EngineLink::checkTesting() const
 
 bool EngineLink::reportShowsSuccess(const QString &reportName, const QByteArray &marker)
 {
-    if (reportName.isEmpty() || !QFileInfo::exists(reportName))
+    if (reportName.isEmpty() || !FileSystem::exists(reportName))
         return false;
     QFile report(reportName);
     if (!FileIo::openRegularFile(report)) {
-        showError(nullptr, FileError::openFailedNamed + reportName);
+        showError(nullptr, FileError::openFailedNamed + FileName::display(reportName));
         return false;
     }
     const qint64 size = qMin(report.size(), reportTailSize);
     char tail[reportTailSize + 1] = {};
     if (!report.seek(report.size() - size) || report.read(tail, size) < 0)
-        showError(nullptr, FileError::readFailedNamed + reportName);
+        showError(nullptr, FileError::readFailedNamed + FileName::display(reportName));
     report.close();
     return QByteArray(tail).contains(marker);
 }

@@ -2,22 +2,57 @@
 #include "app/TaskStatusBar.h"
 #include "commands/SessionCommands.h"
 #include "crossval/CrossValidationRun.h"
+#include "dialogs/CDataFileDlg.h"
+#include "platform/FileIo.h"
+#include "platform/FileName.h"
+#include "platform/FileSystem.h"
+#include "resources/CommandIds.h"
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"
 #include "support/ScriptedUi.h"
+#include "support/TestFiles.h"
+#include "textview/OutputTextView.h"
 #include "toollink/PreprocessorLink.h"
 #include "toollink/TaskMonitor.h"
 #include "tools/ToolFixtures.h"
 
-#include <QDir>
-#include <QFile>
+#include <QAction>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-// Data files whose names hold quotes, backslashes, blanks, a leading dash and accented
-// letters, learned, tested, pre-processed and cross-validated with the bundled tools: every
-// tool gets the name as it is, and writes its files under it and nowhere else.
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+// The names in the folder as the system's bytes, which Qt's own listing would skip.
+QList<QByteArray> entryBytes(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *listing = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(listing)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names << name;
+        }
+        ::closedir(listing);
+    }
+    return names;
+}
+
+bool nativeExists(const QByteArray &name)
+{
+    struct stat status = {};
+    return ::stat(name.constData(), &status) == 0;
+}
+
+} // namespace
+
+// Data files whose names hold quotes, backslashes, blanks, a leading dash, accented letters and
+// bytes that are not UTF-8 (in the folder's name too), learned, tested, pre-processed and
+// cross-validated with the bundled tools: every tool gets the name as it is, and writes its files
+// under it and nowhere else.
 class TestFileNames : public QObject
 {
     Q_OBJECT
@@ -31,7 +66,9 @@ private slots:
 private:
     // The names in the folder that do not start with the stem: files a tool wrote under a
     // name it was not given.
-    QStringList strayFiles(const QString &stemName) const;
+    static QList<QByteArray> strayFiles(const QByteArray &folder, const QByteArray &stemName);
+    // The text the viewer that the command opens shows.
+    QString viewerText(int commandId) const;
 
     QTemporaryDir *dir = nullptr;
     ScriptedUi *ui = nullptr;
@@ -56,54 +93,104 @@ void TestFileNames::cleanup()
     delete frame;
     taskMonitor = TaskMonitor();
     delete ui;
+    removeTree(dir->path());
     delete dir;
 }
 
-QStringList TestFileNames::strayFiles(const QString &stemName) const
+QList<QByteArray> TestFileNames::strayFiles(const QByteArray &folder, const QByteArray &stemName)
 {
-    QStringList stray;
-    for (const QString &name :
-         QDir(dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QList<QByteArray> stray;
+    for (const QByteArray &name : entryBytes(folder)) {
         if (!name.startsWith(stemName))
             stray << name;
     }
     return stray;
 }
 
+QString TestFileNames::viewerText(int commandId) const
+{
+    QString shown;
+    ui->modalHandler = [&shown](QDialog *dialog) {
+        if (qobject_cast<CDataFileDlg *>(dialog)) {
+            for (const auto *area : dialog->findChildren<OutputTextView *>())
+                shown += area->toPlainText();
+        }
+        return int(QDialog::Rejected);
+    };
+    frame->refreshCommandStates();
+    if (frame->action(commandId)->isEnabled())
+        frame->action(commandId)->trigger();
+    ui->modalHandler = nullptr;
+    return shown;
+}
+
 void TestFileNames::toolsGetTheNameUnchanged_data()
 {
-    QTest::addColumn<QString>("stemName");
-    QTest::newRow("double and single quotes") << QStringLiteral("it's \"quoted\"");
-    QTest::newRow("quotes at both ends") << QStringLiteral("\"both ends\"");
-    QTest::newRow("backslash") << QStringLiteral("back\\slash");
-    QTest::newRow("blanks") << QStringLiteral("two  blanks ");
-    QTest::newRow("leading dash") << QStringLiteral("-learn");
-    QTest::newRow("accented letters") << QStringLiteral("caf\u00e9 \u00e0 l'\u00e9t\u00e9");
-    QTest::newRow("all of them") << QStringLiteral("-it's \"a\" b\\c \u00e9");
+    QTest::addColumn<QByteArray>("folderName"); // made below the test's folder when not empty
+    QTest::addColumn<QByteArray>("stemName");
+    QTest::newRow("double and single quotes") << QByteArray() << QByteArray("it's \"quoted\"");
+    QTest::newRow("quotes at both ends") << QByteArray() << QByteArray("\"both ends\"");
+    QTest::newRow("backslash") << QByteArray() << QByteArray("back\\slash");
+    QTest::newRow("blanks") << QByteArray() << QByteArray("two  blanks ");
+    QTest::newRow("leading dash") << QByteArray() << QByteArray("-learn");
+    QTest::newRow("accented letters")
+        << QByteArray() << QStringLiteral("caf\u00e9 \u00e0 l'\u00e9t\u00e9").toUtf8();
+    QTest::newRow("all of them") << QByteArray()
+                                 << QStringLiteral("-it's \"a\" b\\c \u00e9").toUtf8();
+    QTest::newRow("Latin-1 letter as a lone byte") << QByteArray() << QByteArray("caf\xe9");
+    QTest::newRow("0xFF") << QByteArray() << QByteArray("\xff");
+    QTest::newRow("lone bytes in the folder too")
+        << QByteArray("d\xe9j\xe0 \xff") << QByteArray("r\xe9sum\xe9 -x");
+    QTest::newRow("quotes, blanks, dash and lone bytes")
+        << QByteArray("\xfe") << QByteArray("-it's \"a\" b\\c \xe9\xc3\xa9\xff");
 }
 
 void TestFileNames::toolsGetTheNameUnchanged()
 {
-    QFETCH(QString, stemName);
-    const QString stem = dir->filePath(stemName);
+    QFETCH(QByteArray, folderName);
+    QFETCH(QByteArray, stemName);
+    QByteArray folderBytes = FileName::toNative(dir->path());
+    if (!folderName.isEmpty())
+        folderBytes += '/' + folderName;
+    const QByteArray stemBytes = folderBytes + '/' + stemName;
+    const QString folder = FileName::fromNative(folderBytes);
+    const QString stem = FileName::fromNative(stemBytes);
     const QString data = stem + QStringLiteral(".dat");
-    QVERIFY(QFile::copy(ToolFixtures::examplesDir() + QStringLiteral("/weather.dat"), data));
+    QVERIFY(FileSystem::makePath(folder));
+    const QByteArray weather =
+        testFileContent(ToolFixtures::examplesDir() + QStringLiteral("/weather.dat"));
+    QVERIFY(FileIo::writeFile(data, weather));
+    QVERIFY(nativeExists(stemBytes + ".dat"));
 
-    // Learning, then testing the rules it wrote on the same file.
-    SessionCommands::useDataFile(data);
+    // Learning, then testing the rules it wrote on the same file; the data file is opened as
+    // the command line's --open opens it.
+    QVERIFY(frame->openDataFile(data));
+    QCOMPARE(sessionSettings.dataFile, data);
+    QVERIFY(viewerText(CommandId::ShowDataFile).startsWith("concept_list([play(X)=.yes"));
     SessionCommands::runTask(SessionCommands::Task::Learning, SessionCommands::TaskOrigin::Command,
                              frame);
     QCOMPARE(ui->texts(), QStringList{"KOVA task is been performed successfully"});
     QCOMPARE(sessionSettings.trainingReportName, stem + ".out");
-    QVERIFY(QFile::exists(stem + ".rul"));
+    QVERIFY(nativeExists(stemBytes + ".out"));
+    QVERIFY(nativeExists(stemBytes + ".rul"));
+    QVERIFY(viewerText(CommandId::ShowTrainingReport).contains("End of the learning process"));
     sessionSettings.ruleFile = stem + ".rul";
     SessionCommands::runTask(SessionCommands::Task::Testing, SessionCommands::TaskOrigin::Command,
                              frame);
     QCOMPARE(ui->texts().last(), QStringLiteral("KOVA task is been performed successfully"));
-    QVERIFY(QFile::exists(stem + ".rec"));
+    QVERIFY(nativeExists(stemBytes + ".rec"));
+    QVERIFY(viewerText(CommandId::ShowTestingReport).contains("End of recognition process"));
 
-    // Every pre-processing run; each offers its report under the same stem.
+    // Every pre-processing run; each offers its report under the same stem, and shows it.
     ui->messages.clear();
+    ui->answers =
+        QQueue<Ui::Button>({Ui::Button::Yes, Ui::Button::Yes, Ui::Button::Yes, Ui::Button::Yes});
+    QStringList reports;
+    ui->modalHandler = [&reports](QDialog *dialog) {
+        for (const auto *area : dialog->findChildren<OutputTextView *>())
+            reports << area->toPlainText();
+        return int(QDialog::Rejected);
+    };
     const QString base = SessionSettings::toolFileArgument(data);
     preprocessorLink.describeData(base);
     QVERIFY(preprocessorLink.partitionKFold(base, 3));
@@ -111,8 +198,11 @@ void TestFileNames::toolsGetTheNameUnchanged()
     QVERIFY(preprocessorLink.partitionSplit(base, 0.7f));
     QCOMPARE(ui->texts(), QStringList(4, "Task performed successfully.\nDo You want to see the "
                                          "report file?"));
-    QVERIFY(QFile::exists(stem + ".nfo"));
-    QVERIFY(QFile::exists(stem + ".txt"));
+    ui->modalHandler = nullptr;
+    QCOMPARE(reports.size(), 4);
+    QVERIFY(!reports.contains(QString()));
+    QVERIFY(nativeExists(stemBytes + ".nfo"));
+    QVERIFY(nativeExists(stemBytes + ".txt"));
 
     // The cross-validation, in a working folder named after the file.
     CrossValidationRun run;
@@ -126,8 +216,14 @@ void TestFileNames::toolsGetTheNameUnchanged()
     run.start(setup);
     QVERIFY(finished.wait(240000));
     QCOMPARE(run.state(), CrossValidationRun::State::Completed);
+    const QByteArray working = stemBytes + "_crossval";
+    QCOMPARE(FileName::toNative(run.workingFolder()), working);
+    for (const char *part :
+         {"_fold1_train.dat", "_fold3_test.dat", "_fold2_train.rul", "_fold3_test.rec"})
+        QVERIFY2(nativeExists(working + '/' + stemName + part), part);
+    QCOMPARE(strayFiles(working, stemName), QList<QByteArray>());
 
-    QCOMPARE(strayFiles(stemName), QStringList());
+    QCOMPARE(strayFiles(folderBytes, stemName), QList<QByteArray>());
 }
 
 QTEST_MAIN(TestFileNames)

@@ -1,5 +1,7 @@
 #include "support/FakeTool.h"
 
+#include "platform/FileName.h"
+
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -47,13 +49,14 @@ QStringList FakeTool::arguments() const
 {
     QStringList list;
     for (const QJsonValue &value : readRecord(programPath)[QStringLiteral("arguments")].toArray())
-        list << value.toString();
+        list << FileName::fromNative(QByteArray::fromHex(value.toString().toLatin1()));
     return list;
 }
 
 QString FakeTool::workingDirectory() const
 {
-    return readRecord(programPath)[QStringLiteral("workingDirectory")].toString();
+    return FileName::fromNative(QByteArray::fromHex(
+        readRecord(programPath)[QStringLiteral("workingDirectory")].toString().toLatin1()));
 }
 
 qint64 FakeTool::processId() const

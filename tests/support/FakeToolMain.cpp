@@ -20,6 +20,10 @@
 //   if TEXT: LINE           follow LINE only when one of the arguments contains TEXT
 // Without a script file the tool connects, sends "fake tool" and closes.
 
+#include "platform/FileIo.h"
+#include "platform/FileName.h"
+#include "platform/FileSystem.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -74,9 +78,14 @@ QByteArray unescape(const QByteArray &text)
 
 void record(const QStringList &arguments)
 {
+    // As the bytes the system gave, so that a name that is not UTF-8 is recorded exactly.
+    QJsonArray nativeArguments;
+    for (const QString &argument : arguments)
+        nativeArguments << QString::fromLatin1(FileName::toNative(argument).toHex());
     QJsonObject object;
-    object[QStringLiteral("arguments")] = QJsonArray::fromStringList(arguments);
-    object[QStringLiteral("workingDirectory")] = QDir::currentPath();
+    object[QStringLiteral("arguments")] = nativeArguments;
+    object[QStringLiteral("workingDirectory")] =
+        QString::fromLatin1(FileName::toNative(FileSystem::currentDirectory()).toHex());
     object[QStringLiteral("processId")] = qint64(::getpid());
     QSaveFile file(QCoreApplication::applicationFilePath() + QStringLiteral(".record"));
     if (file.open(QIODevice::WriteOnly)) {
@@ -175,7 +184,9 @@ QList<QByteArray> scriptLines()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments().mid(1);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << FileName::fromNative(argv[i]);
     record(arguments);
 
     QTcpSocket socket;
@@ -212,12 +223,11 @@ int main(int argc, char *argv[])
                 socket.waitForDisconnected(rest.toInt());
         } else if (command == "write") {
             const qsizetype at = rest.indexOf(' ');
-            QFile file(substituted(QString::fromLocal8Bit(rest.left(at)), arguments));
+            const QString name = substituted(FileName::fromNative(rest.left(at)), arguments);
             QByteArray text = at < 0 ? QByteArray() : rest.mid(at + 1);
             if (text.contains("{arg"))
-                text = substituted(QString::fromLocal8Bit(text), arguments).toLocal8Bit();
-            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                file.write(unescape(text));
+                text = FileName::toNative(substituted(FileName::fromNative(text), arguments));
+            FileIo::writeFile(name, unescape(text));
         } else if (command == "reset") {
             flush(socket);
             const linger noLinger{1, 0};

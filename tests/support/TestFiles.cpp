@@ -1,5 +1,7 @@
 #include "support/TestFiles.h"
 
+#include "platform/FileName.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -10,6 +12,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -54,6 +57,14 @@ QString fileWhoseReadFails()
 void makeHardLink(const QString &path, const QString &linkPath)
 {
     QCOMPARE(link(QFile::encodeName(path).constData(), QFile::encodeName(linkPath).constData()), 0);
+}
+
+void removeTree(const QString &path)
+{
+    const auto removeOne = [](const char *name, const struct stat *, int, FTW *) {
+        return ::remove(name) == 0 ? 0 : -1;
+    };
+    ::nftw(FileName::toNative(path).constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 QByteArray bytePattern(qsizetype size)

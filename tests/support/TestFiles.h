@@ -19,6 +19,9 @@ void appendInAnotherProcess(const QString &path, const QByteArray &bytes);
 QString fileWhoseReadFails();
 // Gives the file a second name; a failure fails the calling test.
 void makeHardLink(const QString &path, const QString &linkPath);
+// Removes the directory and everything below it, names that are not UTF-8 included (Qt's own
+// removal skips those and leaves the directory behind).
+void removeTree(const QString &path);
 // size bytes of a pattern in which every byte value occurs.
 QByteArray bytePattern(qsizetype size);
 
