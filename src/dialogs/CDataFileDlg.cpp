@@ -2,6 +2,7 @@
 
 #include "platform/Controls.h"
 #include "platform/FileIo.h"
+#include "platform/FileName.h"
 #include "platform/Messages.h"
 #include "platform/Ui.h"
 #include "textview/OutputTextView.h"
@@ -38,7 +39,8 @@ CDataFileDlg::CDataFileDlg(const QString &caption, const QString &filePath, bool
     , title(caption)
 {
     createControls();
-    setWindowTitle(title);
+    // The caption is the file's name, which may hold bytes that are not UTF-8.
+    setWindowTitle(FileName::display(title));
     textArea->setReadOnly(!editable);
     loadFile();
     updateData(false);

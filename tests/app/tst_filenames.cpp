@@ -17,6 +17,7 @@
 #include "tools/ToolFixtures.h"
 
 #include <QAction>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,17 +63,19 @@ private slots:
     void cleanup();
     void toolsGetTheNameUnchanged_data();
     void toolsGetTheNameUnchanged();
+    void droppedFileIsShown();
 
 private:
     // The names in the folder that do not start with the stem: files a tool wrote under a
     // name it was not given.
     static QList<QByteArray> strayFiles(const QByteArray &folder, const QByteArray &stemName);
-    // The text the viewer that the command opens shows.
-    QString viewerText(int commandId) const;
+    // The text the viewer that the command opens shows; its title goes to viewerTitle.
+    QString viewerText(int commandId);
 
     QTemporaryDir *dir = nullptr;
     ScriptedUi *ui = nullptr;
     CMainFrame *frame = nullptr;
+    QString viewerTitle;
 };
 
 void TestFileNames::init()
@@ -107,11 +110,13 @@ QList<QByteArray> TestFileNames::strayFiles(const QByteArray &folder, const QByt
     return stray;
 }
 
-QString TestFileNames::viewerText(int commandId) const
+QString TestFileNames::viewerText(int commandId)
 {
     QString shown;
-    ui->modalHandler = [&shown](QDialog *dialog) {
+    viewerTitle.clear();
+    ui->modalHandler = [this, &shown](QDialog *dialog) {
         if (qobject_cast<CDataFileDlg *>(dialog)) {
+            viewerTitle = dialog->windowTitle();
             for (const auto *area : dialog->findChildren<OutputTextView *>())
                 shown += area->toPlainText();
         }
@@ -174,6 +179,7 @@ void TestFileNames::toolsGetTheNameUnchanged()
     QVERIFY(nativeExists(stemBytes + ".out"));
     QVERIFY(nativeExists(stemBytes + ".rul"));
     QVERIFY(viewerText(CommandId::ShowTrainingReport).contains("End of the learning process"));
+    QCOMPARE(viewerTitle, FileName::display(stem + ".out"));
     sessionSettings.ruleFile = stem + ".rul";
     SessionCommands::runTask(SessionCommands::Task::Testing, SessionCommands::TaskOrigin::Command,
                              frame);
@@ -224,6 +230,26 @@ void TestFileNames::toolsGetTheNameUnchanged()
     QCOMPARE(strayFiles(working, stemName), QList<QByteArray>());
 
     QCOMPARE(strayFiles(folderBytes, stemName), QList<QByteArray>());
+}
+
+// A file manager names a dropped file by a URL whose percent-encoding holds the name's bytes.
+void TestFileNames::droppedFileIsShown()
+{
+    const QByteArray bytes = FileName::toNative(dir->path()) + "/caf\xe9 \xff.txt";
+    QVERIFY(FileIo::writeFile(FileName::fromNative(bytes), "dropped text\n"));
+    QMimeData data;
+    data.setUrls({QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(frame->windowTitle(), QStringLiteral("caf\uFFFD \uFFFD.txt - Ondrel"));
+    QString shown;
+    for (const auto *view : frame->findChildren<OutputTextView *>())
+        shown += view->toPlainText();
+    QCOMPARE(shown, QStringLiteral("dropped text\n"));
 }
 
 QTEST_MAIN(TestFileNames)
