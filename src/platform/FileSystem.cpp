@@ -42,6 +42,11 @@ bool isReadableFile(const QString &name)
     return isFile(name) && ::access(FileName::toNative(name).constData(), R_OK) == 0;
 }
 
+bool isExecutableFile(const QString &name)
+{
+    return isFile(name) && ::access(FileName::toNative(name).constData(), X_OK) == 0;
+}
+
 bool isDirectory(const QString &name)
 {
     struct stat status = {};

@@ -12,6 +12,7 @@ namespace FileSystem {
 bool exists(const QString &name);
 bool isFile(const QString &name);
 bool isReadableFile(const QString &name);
+bool isExecutableFile(const QString &name);
 bool isDirectory(const QString &name);
 
 // Removes a file (not a directory); false when it could not be removed.

@@ -1,6 +1,7 @@
 #include "session/BundledTools.h"
 
-#include <QCoreApplication>
+#include "platform/FileSystem.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -8,14 +9,13 @@ namespace {
 
 QString executableOrEmpty(const QString &path)
 {
-    const QFileInfo file(path);
-    return file.isFile() && file.isExecutable() ? file.absoluteFilePath() : QString();
+    return FileSystem::isExecutableFile(path) ? FileSystem::absoluteName(path) : QString();
 }
 
 bool isSameFolder(const QString &one, const QString &other)
 {
-    const QString canonical = QFileInfo(one).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(other).canonicalFilePath();
+    const QString canonical = FileSystem::canonicalName(one);
+    return !canonical.isEmpty() && canonical == FileSystem::canonicalName(other);
 }
 
 } // namespace
@@ -43,5 +43,8 @@ BundledToolLayout thisProgramsLayout()
 
 BundledTools bundledToolsOfThisProgram()
 {
-    return findBundledTools(QCoreApplication::applicationDirPath(), thisProgramsLayout());
+    // The program's own file as the system names it: Qt's name for it would lose a byte that
+    // is not UTF-8.
+    const QString program = FileSystem::canonicalName(QStringLiteral("/proc/self/exe"));
+    return findBundledTools(QFileInfo(program).path(), thisProgramsLayout());
 }

@@ -1,9 +1,13 @@
 #include "dialogs/CSettingsDlg.h"
 #include "platform/DataExchange.h"
+#include "platform/FileIo.h"
+#include "platform/FileName.h"
+#include "platform/FileSystem.h"
 #include "session/BundledTools.h"
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"
 #include "support/ScriptedUi.h"
+#include "support/TestFiles.h"
 #include "toollink/ToolRun.h"
 
 #include <QDir>
@@ -15,6 +19,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 // The tools that come with the program: found below an installed program's prefix and in the
 // build tree, and put into the Settings dialog. The tools answer on the default port 2702.
@@ -61,6 +67,7 @@ private slots:
     void cleanup();
     void foundInInstalledTree_data();
     void foundInInstalledTree();
+    void foundBelowANameThatIsNotUtf8();
     void foundInBuildTree();
     void browseStartsInToolsFolder_data();
     void browseStartsInToolsFolder();
@@ -158,6 +165,23 @@ void TestBundledTools::foundInInstalledTree()
     BundledToolLayout layout = installedLayout();
     layout.buildProgramFolder = dir->filePath(QStringLiteral("build"));
     QCOMPARE(findBundledTools(tree->programFolder, layout).kovaPath, made.at(0));
+}
+
+// An installation below a folder whose name holds a Latin-1 byte.
+void TestBundledTools::foundBelowANameThatIsNotUtf8()
+{
+    const QString prefix = dir->path() + FileName::fromNative("/caf\xe9 \xff");
+    const QString tools = prefix + QStringLiteral("/lib/ondrel/tools");
+    QVERIFY(FileSystem::makePath(prefix + QStringLiteral("/bin")));
+    QVERIFY(FileSystem::makePath(tools));
+    for (const char *name : {"/kova.exe", "/peltrix.exe"}) {
+        QVERIFY(FileIo::writeFile(tools + QLatin1String(name), "#!/bin/sh\n"));
+        QCOMPARE(::chmod(FileName::toNative(tools + QLatin1String(name)).constData(), 0700), 0);
+    }
+    const BundledTools found = findBundledTools(prefix + QStringLiteral("/bin"), installedLayout());
+    QCOMPARE(found.kovaPath, tools + QStringLiteral("/kova.exe"));
+    QCOMPARE(found.peltrixPath, tools + QStringLiteral("/peltrix.exe"));
+    removeTree(prefix);
 }
 
 void TestBundledTools::foundInBuildTree()
