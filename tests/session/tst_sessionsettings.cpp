@@ -1,3 +1,6 @@
+#include "platform/FileIo.h"
+#include "platform/FileName.h"
+#include "platform/FileSystem.h"
 #include "session/SessionSettings.h"
 #include "support/ScriptedUi.h"
 #include "support/TestFiles.h"
@@ -22,6 +25,7 @@ private slots:
     void readConfig_data();
     void readConfig();
     void writeConfigExactText();
+    void configKeepsTheBytesOfItsPaths();
     void writeConfigAfterShorterPathLeavesNoTail();
     void writeConfigDoesNotRecreateDeletedFile();
     void writeConfigSavesWriteOnlyFile_data();
@@ -128,6 +132,29 @@ void TestSessionSettings::writeConfigExactText()
     back.readConfig();
     QCOMPARE(back.kovaPath, s.kovaPath);
     QCOMPARE(back.peltrixPort, -1); // a written -1 reads back as missing
+}
+
+// Paths and a start directory whose names hold bytes that are not UTF-8, beside UTF-8 ones: read
+// and written back, every byte stays.
+void TestSessionSettings::configKeepsTheBytesOfItsPaths()
+{
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    const QString start = dir.path() + FileName::fromNative("/w\xe9rk \xff");
+    QVERIFY(FileSystem::makePath(start));
+    const QByteArray text = "/t\xe9/kova.exe\n2702\n/caf\xc3\xa9 \xff/peltrix.exe\n2703";
+    QVERIFY(FileIo::writeFile(start + QStringLiteral("//ondrel.cfg"), text));
+    SessionSettings s;
+    s.startDirectory = start;
+    s.readConfig();
+    QVERIFY(ui.messages.isEmpty());
+    QCOMPARE(s.kovaPath, FileName::fromNative("/t\xe9/kova.exe"));
+    QCOMPARE(FileName::display(s.peltrixPath), QStringLiteral("/caf\u00e9 \uFFFD/peltrix.exe"));
+    s.kovaPort = 2704;
+    s.writeConfig();
+    QCOMPARE(FileIo::readWholeFile(s.configFileName()).data,
+             QByteArray("/t\xe9/kova.exe\n2704\n/caf\xc3\xa9 \xff/peltrix.exe\n2703"));
+    removeTree(start);
 }
 
 void TestSessionSettings::writeConfigAfterShorterPathLeavesNoTail()
