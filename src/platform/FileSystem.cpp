@@ -5,8 +5,6 @@
 #include <QDir>
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <memory>
 
