@@ -1,6 +1,7 @@
 #include "crossval/ToolProcessRun.h"
 
 #include "crossval/ProcessMemory.h"
+#include "platform/FileName.h"
 #include "platform/FileSystem.h"
 #include "platform/NativeCommand.h"
 #include "platform/ProcessStart.h"
@@ -112,7 +113,7 @@ QString ToolProcessRun::failureText() const
         return QString();
     case Outcome::FailedToStart:
         return tr("%1 could not be started from %2: %3")
-            .arg(invocation.tool.name, invocation.programPath, startError);
+            .arg(invocation.tool.name, FileName::display(invocation.programPath), startError);
     case Outcome::NoConnection:
         return timedOut ? tr("%1 did not connect within %2 seconds.")
                               .arg(invocation.tool.name)
