@@ -377,6 +377,8 @@ ConceptResult RuleLearner::learn(const Condition &target)
                    " positive examples covered");
     }
     dropRulesWithinOthers(result, firstRuleSeeded ? 1 : 0);
+    if (!consistent)
+        dropCostlyRules(result, firstRuleSeeded ? 1 : 0);
     if (result.rules.empty() && result.positives > 0)
         m_out.both(std::to_string(result.covered) + "/" + std::to_string(result.positives) +
                    " positive examples covered");

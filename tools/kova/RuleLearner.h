@@ -180,6 +180,9 @@ private:
     Candidate withoutCondition(const Candidate &rule, std::size_t index) const;
     void countOnAll(Candidate &candidate, const Bitset &uncovered) const;
     void dropRulesWithinOthers(ConceptResult &result, std::size_t seeded) const;
+    void dropCostlyRules(ConceptResult &result, std::size_t seeded) const;
+    double ruleBits(std::size_t conditions) const;
+    double exceptionBits(const std::vector<Bitset> &covers, std::size_t leftOut) const;
     std::vector<Candidate> startingCandidates(const tools::Condition &target, bool &isClause,
                                               int &minLiterals) const;
     Candidate fromStartingConditions(const std::vector<tools::Condition> &conditions,
