@@ -171,7 +171,7 @@ for name in "$@"; do
         END {
             if (failed || n == 0) { printf "%-18s failed\n", name; exit }
             k = median(tk, n); j = median(tj, n)
-            printf "%-18s %8.2f %8.2f %8.2f %8.2f  %9.1f %9.1f  %8.2f %8.2f %6.2f\n", name,
+            printf "%-18s %8.2f %8.2f %8.2f %8.2f  %9.2f %9.2f  %8.2f %8.2f %6.2f\n", name,
                 s[1] / (10 * n), s[2] / (10 * n), s[3] / (10 * n), s[4] / (10 * n),
                 s[5] / (10 * n), s[6] / (10 * n), k, j, j / k
         }'
