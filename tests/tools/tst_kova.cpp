@@ -23,6 +23,25 @@ private:
     {
         return ToolProcess::run(kovaPath(), command, dir);
     }
+    // KOVA's accuracy on data (a path without ".dat") with the rules learned from rules; -1 when
+    // the recognition fails or reports none.
+    static double recognitionAccuracy(const QString &data, const QString &rules,
+                                      const QString &descriptor, const QString &dir)
+    {
+        if (kova({QStringLiteral("recognum"), data, rules}, dir).exitCode != 0)
+            return -1;
+        const QRegularExpressionMatch accuracy =
+            QRegularExpression("Accuracy for " + descriptor +
+                               QStringLiteral("\\(X\\): ([0-9.]+) %"))
+                .match(QString::fromLatin1(readFile(data + ".rec")));
+        return accuracy.hasMatch() ? accuracy.captured(1).toDouble() : -1;
+    }
+    // A sample that ships with consistent(0), copied into dir; empty when it is not one.
+    static QString noisySample(const QString &file, const QString &dir)
+    {
+        const QString base = copyExample(file, dir);
+        return readFile(base + ".dat").contains("consistent(0).") ? base : QString();
+    }
     static QByteArray withParameter(const QByteArray &text, const QByteArray &statement)
     {
         QByteArray result = text;
@@ -340,8 +359,8 @@ void TestKova::samplesWithExactRulesLearnFewRules()
     QFETCH(QString, descriptor);
     QFETCH(int, mostConditions);
     QTemporaryDir dir;
-    const QString base = copyExample(file, dir.path());
-    QVERIFY(readFile(base + ".dat").contains("consistent(0)."));
+    const QString base = noisySample(file, dir.path());
+    QVERIFY(!base.isEmpty());
     QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
     const QByteArray ruleText = readFile(base + ".rul");
     const QList<Rule> rules = readRules(ruleText);
@@ -362,12 +381,7 @@ void TestKova::samplesWithExactRulesLearnFewRules()
     }
     QCOMPARE(values.size(), 3);
     QVERIFY2(conditions <= mostConditions, ruleText.constData());
-    QCOMPARE(kova({QStringLiteral("recognum"), base, base}, dir.path()).exitCode, 0);
-    const QRegularExpressionMatch accuracy =
-        QRegularExpression("Accuracy for " + descriptor + QStringLiteral("\\(X\\): ([0-9.]+) %"))
-            .match(QString::fromLatin1(readFile(base + ".rec")));
-    QVERIFY(accuracy.hasMatch());
-    QVERIFY(accuracy.captured(1).toDouble() >= 87.5);
+    QVERIFY(recognitionAccuracy(base, base, descriptor, dir.path()) >= 87.5);
 }
 
 // 21 objects in the order of a fold Weka drew: one held-out positive cannot tell a rule from
@@ -429,8 +443,8 @@ void TestKova::costlyRulesAreLeftOut()
     QFETCH(int, mostConditions);
     QFETCH(double, leastAccuracy);
     QTemporaryDir dir;
-    const QString base = copyExample(file, dir.path());
-    QVERIFY(readFile(base + ".dat").contains("consistent(0)."));
+    const QString base = noisySample(file, dir.path());
+    QVERIFY(!base.isEmpty());
     const ToolOutcome learning = kova({QStringLiteral("learn"), base}, dir.path());
     QCOMPARE(learning.exitCode, 0);
     const QString stream = QString::fromLatin1(learning.text);
@@ -470,12 +484,8 @@ void TestKova::costlyRulesAreLeftOut()
     }
     QCOMPARE(concepts, 2);
 
-    QCOMPARE(kova({QStringLiteral("recognum"), base, base}, dir.path()).exitCode, 0);
-    const QRegularExpressionMatch accuracy =
-        QRegularExpression("Accuracy for " + descriptor + QStringLiteral("\\(X\\): ([0-9.]+) %"))
-            .match(QString::fromLatin1(readFile(base + ".rec")));
-    QVERIFY(accuracy.hasMatch());
-    QVERIFY2(accuracy.captured(1).toDouble() >= leastAccuracy, ruleText.constData());
+    QVERIFY2(recognitionAccuracy(base, base, descriptor, dir.path()) >= leastAccuracy,
+             ruleText.constData());
 }
 
 void TestKova::noisyLabelsDoNotBecomeRules_data()
@@ -505,15 +515,9 @@ void TestKova::noisyLabelsDoNotBecomeRules()
     const QByteArray ruleText = readFile(base + ".rul");
     const QList<Rule> rules = readRules(ruleText);
     QVERIFY2(!rules.isEmpty() && rules.size() <= 4, ruleText.constData());
-    const ToolOutcome recognition =
-        kova({QStringLiteral("recognum"), dir.filePath(QStringLiteral("clean")), base}, dir.path());
-    QCOMPARE(recognition.exitCode, 0);
-    const QByteArray rec = readFile(dir.filePath(QStringLiteral("clean.rec")));
-    const QRegularExpressionMatch accuracy =
-        QRegularExpression(QStringLiteral("Accuracy for class\\(X\\): ([0-9.]+) %"))
-            .match(QString::fromLatin1(rec));
-    QVERIFY(accuracy.hasMatch());
-    QVERIFY2(accuracy.captured(1).toDouble() >= 97, ruleText.constData());
+    QVERIFY2(recognitionAccuracy(dir.filePath(QStringLiteral("clean")), base,
+                                 QStringLiteral("class"), dir.path()) >= 97,
+             ruleText.constData());
 
     // The split of the examples is drawn the same way on every run.
     QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
@@ -569,15 +573,9 @@ void TestKova::knownRulesAreLearned()
         QStringLiteral("b :- a1(X)=.v0, a2(X)=.v1, a5(X)=.v0"),
     };
     QVERIFY2(learned == known, ruleText.constData());
-    QCOMPARE(
-        kova({QStringLiteral("recognum"), dir.filePath(QStringLiteral("clean")), base}, dir.path())
-            .exitCode,
-        0);
-    const QRegularExpressionMatch accuracy =
-        QRegularExpression(QStringLiteral("Accuracy for class\\(X\\): ([0-9.]+) %"))
-            .match(QString::fromLatin1(readFile(dir.filePath(QStringLiteral("clean.rec")))));
-    QVERIFY(accuracy.hasMatch());
-    QVERIFY2(accuracy.captured(1).toDouble() >= 99, ruleText.constData());
+    QVERIFY2(recognitionAccuracy(dir.filePath(QStringLiteral("clean")), base,
+                                 QStringLiteral("class"), dir.path()) >= 99,
+             ruleText.constData());
 }
 
 void TestKova::faultsFarIntoALargeFile_data()
