@@ -230,27 +230,30 @@ double RuleLearner::exceptionBits(const std::vector<Bitset> &covers, std::size_t
 }
 
 // Beside the concept's other rules a late rule may add too little: one that takes more bits
-// to state than it saves in mistakes to point out is left out, the last learned first. The
-// first rule, learned from every positive, stays, and so do rules grown from a starting
-// assertion.
+// to state than it saves in mistakes to point out is left out, the last learned first, and the
+// rules are weighed again until none is left out, since each rule left out changes what the
+// others save. The first rule, learned from every positive, stays, and so do rules grown from
+// a starting assertion.
 void RuleLearner::dropCostlyRules(ConceptResult &result, std::size_t seeded) const
 {
     std::vector<Bitset> covers;
     for (const LearnedRule &learned : result.rules)
         covers.push_back(coverOf(learned.rule));
     const std::size_t kept = std::max<std::size_t>(seeded, 1);
-    const std::size_t none = covers.size();
     bool dropped = false;
-    for (std::size_t i = result.rules.size(); i-- > kept;) {
-        const double with =
-            exceptionBits(covers, none) + ruleBits(result.rules[i].rule.conditions.size());
-        if (exceptionBits(covers, i) > with)
-            continue;
-        m_out.both("Rule " + std::to_string(i + 1) +
-                   " is left out: it takes more to state than the mistakes it saves");
-        result.rules.erase(result.rules.begin() + std::ptrdiff_t(i));
-        covers.erase(covers.begin() + std::ptrdiff_t(i));
-        dropped = true;
+    for (bool again = true; again;) {
+        again = false;
+        for (std::size_t i = result.rules.size(); i-- > kept;) {
+            const double with = exceptionBits(covers, covers.size()) +
+                                ruleBits(result.rules[i].rule.conditions.size());
+            if (exceptionBits(covers, i) > with)
+                continue;
+            m_out.both("Rule " + std::to_string(result.rules[i].number) +
+                       " is left out: it takes more to state than the mistakes it saves");
+            result.rules.erase(result.rules.begin() + std::ptrdiff_t(i));
+            covers.erase(covers.begin() + std::ptrdiff_t(i));
+            dropped = again = true;
+        }
     }
     if (!dropped)
         return;

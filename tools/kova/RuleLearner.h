@@ -25,6 +25,7 @@ struct LearnedRule
     CompiledRule rule;
     int positives = 0; // of all the target's positives
     int negatives = 0;
+    std::size_t number = 0; // as the stream and the report named it when it was learned
 };
 
 struct ConceptResult
