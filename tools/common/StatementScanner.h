@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tools {
 
@@ -46,6 +47,14 @@ private:
 };
 
 bool isNumberText(std::string_view text);
+// The reserved word the name ends in, or an empty view.
+std::string_view reservedEnding(std::string_view name);
+
+// Reads an object statement (trimmed, its line end removed) into views into it, when every
+// fact is LITERAL=.VALUE with well-formed names and values and no reserved text. False for
+// anything else: the careful path reads it then, and reports its fault if it has one.
+bool scanPlainObject(std::string_view statement, std::string_view &id,
+                     std::vector<FactView> &facts);
 bool isWordText(std::string_view text);
 
 } // namespace tools

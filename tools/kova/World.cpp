@@ -3,6 +3,7 @@
 #include "NotationReader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -51,6 +52,8 @@ std::span<const Link> ObjectModel::links(int descriptor, int entity) const
 World::World(const tools::DataFile &header, std::vector<Condition> background)
     : m_background(std::move(background))
 {
+    for (const Condition &fact : m_background)
+        m_backgroundFacts.push_back(tools::factView(fact));
     for (const tools::Descriptor &declared : header.descriptors) {
         const int index = addDescriptor(declared.literal.name, int(declared.literal.args.size()));
         DescriptorInfo &info = m_descriptors[std::size_t(index)];
@@ -68,7 +71,8 @@ World World::read(const std::string &path, tools::DataFile &data)
 {
     std::optional<World> world;
     const std::vector<Condition> *background = nullptr; // all of the file's, when known
-    const tools::ObjectSink sink = [&](const tools::DataFile &header, tools::DataObject &&object) {
+    const tools::ObjectSink sink = [&](const tools::DataFile &header,
+                                       const tools::ObjectView &object) {
         if (!world)
             world.emplace(header, background ? *background : header.background);
         world->addObject(object);
@@ -101,7 +105,7 @@ bool World::isConcept(int descriptor) const
 
 // Facts come in the same order in most objects: the descriptor at each position is tried
 // before any lookup by name.
-int World::descriptorOf(const std::string &name, int arity, std::size_t position)
+int World::descriptorOf(std::string_view name, int arity, std::size_t position)
 {
     if (position < m_factDescriptors.size()) {
         const int guess = m_factDescriptors[position];
@@ -115,47 +119,60 @@ int World::descriptorOf(const std::string &name, int arity, std::size_t position
     return found;
 }
 
-void World::addObject(const tools::DataObject &statement)
+namespace {
+
+// The number's text is checked; strtod, which the careful reading uses, takes what the faster
+// conversion leaves (such as values beyond the double's range).
+double numberValue(std::string_view text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size())
+        return value;
+    return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+} // namespace
+
+void World::addObject(const tools::ObjectView &statement)
 {
     std::vector<std::string_view> &entities = m_entityNames;
     entities.assign(1, statement.id);
-    auto entity = [&](const std::string &id) {
-        const auto at = std::find(entities.begin(), entities.end(), std::string_view(id));
+    auto entity = [&](std::string_view id) {
+        const auto at = std::find(entities.begin(), entities.end(), id);
         if (at != entities.end())
             return std::uint32_t(at - entities.begin());
         entities.push_back(id);
         return std::uint32_t(entities.size() - 1);
     };
-    const std::size_t factCount = statement.facts.size() + m_background.size();
-    auto factAt = [&](std::size_t i) -> const Condition & {
-        return i < statement.facts.size() ? statement.facts[i]
-                                          : m_background[i - statement.facts.size()];
-    };
+    std::vector<tools::FactView> &facts = m_objectFacts;
+    facts.assign(statement.facts.begin(), statement.facts.end());
+    facts.insert(facts.end(), m_backgroundFacts.begin(), m_backgroundFacts.end());
     std::vector<int> &descriptors = m_objectDescriptors;
-    descriptors.resize(factCount);
-    for (std::size_t i = 0; i < factCount; ++i) {
-        const Condition &fact = factAt(i);
-        descriptors[i] = descriptorOf(fact.literal.name, int(fact.literal.args.size()), i);
-        for (const std::string &arg : fact.literal.args)
-            entity(arg);
+    descriptors.resize(facts.size());
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+        const tools::FactView &fact = facts[i];
+        descriptors[i] = descriptorOf(fact.name, int(fact.argCount), i);
+        for (std::size_t a = 0; a < fact.argCount; ++a)
+            entity(fact.args[a]);
     }
     const std::size_t first = m_entities;
     m_entities += entities.size();
     grow();
-    for (std::size_t i = 0; i < factCount; ++i) {
-        const Condition &fact = factAt(i);
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+        const tools::FactView &fact = facts[i];
         const int d = descriptors[i];
         Column &column = m_columns[std::size_t(d)];
-        const std::size_t subject = first + entity(fact.literal.args[0]);
+        const std::size_t subject = first + entity(fact.args[0]);
         if (m_descriptors[std::size_t(d)].kind == DescriptorKind::Relation) {
-            if (fact.literal.args.size() == 2)
-                column.links.push_back({std::uint32_t(subject), entity(fact.literal.args[1])});
+            if (fact.argCount == 2)
+                column.links.push_back({std::uint32_t(subject), entity(fact.args[1])});
             continue;
         }
-        if (fact.literal.args.size() != 1)
+        if (fact.argCount != 1)
             continue;
         if (holdsNumbers(d)) {
-            column.numbers[subject] = std::strtod(fact.value.c_str(), nullptr);
+            column.numbers[subject] = numberValue(fact.value);
             // The numbers of a numeric class are also its words, as the concept names them.
             if (!isConcept(d))
                 continue;
@@ -170,7 +187,8 @@ void World::addObject(const tools::DataObject &statement)
         std::stable_sort(own, column.links.end(),
                          [](const Link &a, const Link &b) { return a.first < b.first; });
     }
-    m_objects.push_back({statement.id, std::uint32_t(first), std::uint32_t(entities.size())});
+    m_objects.push_back(
+        {std::string(statement.id), std::uint32_t(first), std::uint32_t(entities.size())});
 }
 
 // Every attribute column as long as the entities, descriptors met late included.
@@ -237,7 +255,7 @@ AttributeValue World::valueAt(int descriptor, std::size_t entity) const
 }
 
 // A descriptor has few values in most files: the ones met lately are tried first.
-int World::symbolOf(Column &column, const std::string &word)
+int World::symbolOf(Column &column, std::string_view word)
 {
     for (int symbol : column.recent) {
         if (m_words[std::size_t(symbol)] == word)
@@ -251,16 +269,16 @@ int World::symbolOf(Column &column, const std::string &word)
     return symbol;
 }
 
-int World::addDescriptor(const std::string &name, int arity)
+int World::addDescriptor(std::string_view name, int arity)
 {
     if (auto it = m_descriptorIndex.find(name); it != m_descriptorIndex.end())
         return it->second;
     DescriptorInfo info;
-    info.name = name;
+    info.name = std::string(name);
     info.arity = arity;
     info.kind = arity == 2 ? DescriptorKind::Relation : DescriptorKind::Nominal;
     m_descriptors.push_back(info);
-    m_descriptorIndex[name] = int(m_descriptors.size()) - 1;
+    m_descriptorIndex.emplace(info.name, int(m_descriptors.size()) - 1);
     return int(m_descriptors.size()) - 1;
 }
 
@@ -270,18 +288,19 @@ int World::descriptorIndex(const std::string &name) const
     return it == m_descriptorIndex.end() ? -1 : it->second;
 }
 
-int World::symbol(const std::string &word) const
+int World::symbol(std::string_view word) const
 {
     auto it = m_symbols.find(word);
     return it == m_symbols.end() ? -1 : it->second;
 }
 
-int World::internSymbol(const std::string &word)
+int World::internSymbol(std::string_view word)
 {
-    auto [it, added] = m_symbols.emplace(word, int(m_words.size()));
-    if (added)
-        m_words.push_back(word);
-    return it->second;
+    if (const auto it = m_symbols.find(word); it != m_symbols.end())
+        return it->second;
+    m_words.emplace_back(word);
+    m_symbols.emplace(m_words.back(), int(m_words.size()) - 1);
+    return int(m_words.size()) - 1;
 }
 
 int World::internType(const std::string &type)
