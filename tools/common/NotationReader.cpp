@@ -452,8 +452,9 @@ private:
         return true;
     }
 
-    // What checkFact checks, without a message: the declared descriptor of the fact at each
-    // position is kept, since most objects state their facts in the same order.
+    // What checkFact and the reserved endings check, without a message: the declared
+    // descriptor of the fact at each position is kept, since most objects state their facts in
+    // the same order.
     bool factHolds(const FactView &fact, std::size_t position)
     {
         if (position >= m_positionNames.size()) {
@@ -461,6 +462,9 @@ private:
             m_positionDescriptors.resize(position + 1, nullptr);
         }
         if (m_positionNames[position] != fact.name) {
+            // A name is checked for a reserved ending once, when it is new at its position.
+            if (!reservedEnding(fact.name).empty())
+                return false;
             m_positionNames[position] = fact.name;
             const auto it = m_declared.find(m_positionNames[position]);
             m_positionDescriptors[position] = it == m_declared.end() ? nullptr : it->second;

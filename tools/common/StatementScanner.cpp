@@ -1,6 +1,7 @@
 #include "StatementScanner.h"
 #include "ToolError.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -9,27 +10,36 @@ namespace tools {
 
 namespace {
 
-bool isLower(char c)
+constexpr bool isLower(char c)
 {
     return c >= 'a' && c <= 'z';
 }
-bool isUpper(char c)
+constexpr bool isUpper(char c)
 {
     return c >= 'A' && c <= 'Z';
 }
-bool isDigit(char c)
+constexpr bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
+// A table: names run over every character of every fact of every object.
+constexpr std::array<bool, 256> nameChars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[std::size_t(c)] =
+            isLower(char(c)) || isUpper(char(c)) || isDigit(char(c)) || c == '_';
+    return table;
+}();
+
 bool isNameChar(char c)
 {
-    return isLower(c) || isUpper(c) || isDigit(c) || c == '_';
+    return nameChars[static_cast<unsigned char>(c)];
 }
 
 // Words that Ondrel finds by plain text search; a name ending in one would be mistaken for it.
-constexpr const char *reservedEndings[] = {"bk",        "object",     "descriptor", "concept_list",
-                                           "maxstar",   "consistent", "max_ps",     "verbosity",
-                                           "recursion", "best_lef",   "ps_lef"};
+constexpr std::string_view reservedEndings[] = {
+    "bk",     "object",    "descriptor", "concept_list", "maxstar", "consistent",
+    "max_ps", "verbosity", "recursion",  "best_lef",     "ps_lef"};
 
 constexpr std::string_view startingText = "starting_";
 
@@ -113,27 +123,30 @@ private:
         return true;
     }
 
-    // The same run of characters as the careful value token.
+    // The same run of characters as the careful value token, a word or a number.
     bool value(std::string_view &result)
     {
         const std::size_t start = m_pos;
-        for (char c = current(); m_pos < m_text.size(); c = current()) {
-            if (isNameChar(c) || c == '-' || c == '+' ||
-                (c == '.' && m_pos > start && isDigit(m_text[m_pos - 1]) &&
-                 m_pos + 1 < m_text.size() && isDigit(m_text[m_pos + 1])))
-                ++m_pos;
-            else
-                break;
+        bool word = true; // no "+" and no "."
+        for (; m_pos < m_text.size(); ++m_pos) {
+            const char c = m_text[m_pos];
+            if (isNameChar(c) || c == '-')
+                continue;
+            if (c == '+' || (c == '.' && m_pos > start && isDigit(m_text[m_pos - 1]) &&
+                             m_pos + 1 < m_text.size() && isDigit(m_text[m_pos + 1]))) {
+                word = false;
+                continue;
+            }
+            break;
         }
         result = m_text.substr(start, m_pos - start);
-        return isWordText(result) || isNumberText(result);
+        return result.empty() ? false : word || isNumberText(result);
     }
 
     bool fact()
     {
         FactView &fact = m_facts.emplace_back();
-        if (!name(fact.name) || !reservedEnding(fact.name).empty() || !accept('(') ||
-            !name(fact.args[0]))
+        if (!name(fact.name) || !accept('(') || !name(fact.args[0]))
             return false;
         fact.argCount = 1;
         if (accept(',')) {
@@ -153,10 +166,11 @@ private:
 
 std::string_view reservedEnding(std::string_view name)
 {
-    for (const char *ending : reservedEndings) {
-        const std::string_view word(ending);
+    if (name.empty())
+        return {};
+    for (const std::string_view word : reservedEndings) {
         // Most names end in none of the words' last letters: one comparison each.
-        if (!name.empty() && name.back() == word.back() && name.ends_with(word))
+        if (name.back() == word.back() && name.ends_with(word))
             return word;
     }
     return {};

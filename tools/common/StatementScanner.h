@@ -51,8 +51,9 @@ bool isNumberText(std::string_view text);
 std::string_view reservedEnding(std::string_view name);
 
 // Reads an object statement (trimmed, its line end removed) into views into it, when every
-// fact is LITERAL=.VALUE with well-formed names and values and no reserved text. False for
-// anything else: the careful path reads it then, and reports its fault if it has one.
+// fact is LITERAL=.VALUE with well-formed names and values and no "starting_". False for
+// anything else: the careful path reads it then, and reports its fault if it has one. The
+// caller checks the facts' names for a reserved ending, which it can do once per name.
 bool scanPlainObject(std::string_view statement, std::string_view &id,
                      std::vector<FactView> &facts);
 bool isWordText(std::string_view text);

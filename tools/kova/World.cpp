@@ -20,6 +20,39 @@ bool linkBefore(const Link &link, std::uint32_t subject)
     return link.first < subject;
 }
 
+// Values and names are a few characters long: compared in line rather than by a library call.
+bool sameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// A word of up to seven characters as one number, its length in the lowest byte, so that the
+// words met lately are compared without reading the word table; 0 for a longer word.
+std::uint64_t shortKey(std::string_view word)
+{
+    if (word.size() > 7)
+        return 0;
+    std::uint64_t key = word.size();
+    for (std::size_t i = 0; i < word.size(); ++i)
+        key |= std::uint64_t(static_cast<unsigned char>(word[i])) << (8 * (i + 1));
+    return key;
+}
+
+// A column grows by one entity at a time while objects are added.
+template <typename T> void growTo(std::vector<T> &column, std::size_t size, T absent)
+{
+    if (column.size() + 1 == size)
+        column.push_back(absent);
+    else if (column.size() < size)
+        column.resize(size, absent);
+}
+
 } // namespace
 
 const std::string &ObjectModel::id() const
@@ -109,7 +142,7 @@ int World::descriptorOf(std::string_view name, int arity, std::size_t position)
 {
     if (position < m_factDescriptors.size()) {
         const int guess = m_factDescriptors[position];
-        if (m_descriptors[std::size_t(guess)].name == name)
+        if (sameText(m_descriptors[std::size_t(guess)].name, name))
             return guess;
     } else {
         m_factDescriptors.resize(position + 1, 0);
@@ -139,34 +172,39 @@ void World::addObject(const tools::ObjectView &statement)
     std::vector<std::string_view> &entities = m_entityNames;
     entities.assign(1, statement.id);
     auto entity = [&](std::string_view id) {
-        const auto at = std::find(entities.begin(), entities.end(), id);
+        const auto at = std::find_if(entities.begin(), entities.end(),
+                                     [&](std::string_view known) { return sameText(known, id); });
         if (at != entities.end())
             return std::uint32_t(at - entities.begin());
         entities.push_back(id);
         return std::uint32_t(entities.size() - 1);
     };
-    std::vector<tools::FactView> &facts = m_objectFacts;
-    facts.assign(statement.facts.begin(), statement.facts.end());
-    facts.insert(facts.end(), m_backgroundFacts.begin(), m_backgroundFacts.end());
+    // The object's own facts, then the bk facts that hold in every object.
+    const std::size_t factCount = statement.facts.size() + m_backgroundFacts.size();
+    auto factAt = [&](std::size_t i) -> const tools::FactView & {
+        return i < statement.facts.size() ? statement.facts[i]
+                                          : m_backgroundFacts[i - statement.facts.size()];
+    };
     std::vector<int> &descriptors = m_objectDescriptors;
-    descriptors.resize(facts.size());
-    for (std::size_t i = 0; i < facts.size(); ++i) {
-        const tools::FactView &fact = facts[i];
+    descriptors.resize(factCount);
+    m_factEntities.resize(factCount);
+    for (std::size_t i = 0; i < factCount; ++i) {
+        const tools::FactView &fact = factAt(i);
         descriptors[i] = descriptorOf(fact.name, int(fact.argCount), i);
         for (std::size_t a = 0; a < fact.argCount; ++a)
-            entity(fact.args[a]);
+            m_factEntities[i][a] = entity(fact.args[a]);
     }
     const std::size_t first = m_entities;
     m_entities += entities.size();
     grow();
-    for (std::size_t i = 0; i < facts.size(); ++i) {
-        const tools::FactView &fact = facts[i];
+    for (std::size_t i = 0; i < factCount; ++i) {
+        const tools::FactView &fact = factAt(i);
         const int d = descriptors[i];
         Column &column = m_columns[std::size_t(d)];
-        const std::size_t subject = first + entity(fact.args[0]);
+        const std::size_t subject = first + m_factEntities[i][0];
         if (m_descriptors[std::size_t(d)].kind == DescriptorKind::Relation) {
             if (fact.argCount == 2)
-                column.links.push_back({std::uint32_t(subject), entity(fact.args[1])});
+                column.links.push_back({std::uint32_t(subject), m_factEntities[i][1]});
             continue;
         }
         if (fact.argCount != 1)
@@ -199,9 +237,9 @@ void World::grow()
         if (m_descriptors[d].kind == DescriptorKind::Relation)
             continue;
         if (!holdsNumbers(int(d)) || isConcept(int(d)))
-            m_columns[d].symbols.resize(m_entities, -1);
+            growTo(m_columns[d].symbols, m_entities, -1);
         if (holdsNumbers(int(d)))
-            m_columns[d].numbers.resize(m_entities, std::numeric_limits<double>::quiet_NaN());
+            growTo(m_columns[d].numbers, m_entities, std::numeric_limits<double>::quiet_NaN());
     }
 }
 
@@ -257,15 +295,16 @@ AttributeValue World::valueAt(int descriptor, std::size_t entity) const
 // A descriptor has few values in most files: the ones met lately are tried first.
 int World::symbolOf(Column &column, std::string_view word)
 {
-    for (int symbol : column.recent) {
-        if (m_words[std::size_t(symbol)] == word)
-            return symbol;
+    const std::uint64_t key = shortKey(word);
+    for (const RecentWord &recent : column.recent) {
+        if (key != 0 ? recent.key == key : sameText(m_words[std::size_t(recent.symbol)], word))
+            return recent.symbol;
     }
     const int symbol = internSymbol(word);
     if (column.recent.size() < recentSymbols)
-        column.recent.push_back(symbol);
+        column.recent.push_back({key, symbol});
     else
-        column.recent[std::size_t(symbol) % recentSymbols] = symbol;
+        column.recent[std::size_t(symbol) % recentSymbols] = {key, symbol};
     return symbol;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Notation.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -100,13 +101,19 @@ private:
         std::uint32_t entities = 0;
     };
 
+    struct RecentWord
+    {
+        std::uint64_t key = 0; // of a short word; 0 for a longer one
+        int symbol = -1;
+    };
+
     // Symbols of a nominal descriptor, or numbers of a numeric one, per entity.
     struct Column
     {
         std::vector<std::int32_t> symbols; // -1 when absent
         std::vector<double> numbers;       // NaN when absent
         std::vector<Link> links;           // relations, in the order of their first part
-        std::vector<int> recent;           // symbols met lately
+        std::vector<RecentWord> recent;    // symbols met lately
     };
     static constexpr std::size_t recentSymbols = 8;
 
@@ -138,7 +145,8 @@ private:
     std::vector<int> m_conceptDescriptors;
     std::vector<tools::Condition> m_background;
     std::vector<tools::FactView> m_backgroundFacts; // views into m_background
-    std::vector<tools::FactView> m_objectFacts;     // of the object being added, bk facts after
+    // Of the object being added: the entities of each fact's arguments.
+    std::vector<std::array<std::uint32_t, 2>> m_factEntities;
     std::vector<ObjectRecord> m_objects;
     std::vector<Column> m_columns;
     std::size_t m_entities = 0;
