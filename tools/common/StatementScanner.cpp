@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -216,6 +217,17 @@ bool isNumberText(std::string_view text)
         return false;
     // A number too large for a double would become infinite, and ranges over it meaningless.
     return std::isfinite(std::strtod(std::string(text).c_str(), nullptr));
+}
+
+// from_chars needs no copy of the text; strtod takes what it leaves, such as values beyond the
+// double's range, so that every text has the value it always had.
+double numberValue(std::string_view text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size())
+        return value;
+    return std::strtod(std::string(text).c_str(), nullptr);
 }
 
 bool isWordText(std::string_view text)

@@ -47,6 +47,8 @@ private:
 };
 
 bool isNumberText(std::string_view text);
+// The value of a number's text, the same as strtod gives.
+double numberValue(std::string_view text);
 // The reserved word the name ends in, or an empty view.
 std::string_view reservedEnding(std::string_view name);
 

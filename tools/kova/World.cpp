@@ -1,9 +1,9 @@
 #include "World.h"
 
 #include "NotationReader.h"
+#include "StatementScanner.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -152,21 +152,6 @@ int World::descriptorOf(std::string_view name, int arity, std::size_t position)
     return found;
 }
 
-namespace {
-
-// The number's text is checked; strtod, which the careful reading uses, takes what the faster
-// conversion leaves (such as values beyond the double's range).
-double numberValue(std::string_view text)
-{
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc() && end == text.data() + text.size())
-        return value;
-    return std::strtod(std::string(text).c_str(), nullptr);
-}
-
-} // namespace
-
 void World::addObject(const tools::ObjectView &statement)
 {
     std::vector<std::string_view> &entities = m_entityNames;
@@ -210,7 +195,7 @@ void World::addObject(const tools::ObjectView &statement)
         if (fact.argCount != 1)
             continue;
         if (holdsNumbers(d)) {
-            column.numbers[subject] = numberValue(fact.value);
+            column.numbers[subject] = tools::numberValue(fact.value);
             // The numbers of a numeric class are also its words, as the concept names them.
             if (!isConcept(d))
                 continue;
