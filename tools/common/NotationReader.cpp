@@ -461,7 +461,7 @@ private:
             m_positionNames.resize(position + 1);
             m_positionDescriptors.resize(position + 1, nullptr);
         }
-        if (m_positionNames[position] != fact.name) {
+        if (!sameText(m_positionNames[position], fact.name)) {
             // A name is checked for a reserved ending once, when it is new at its position.
             if (!reservedEnding(fact.name).empty())
                 return false;

@@ -155,7 +155,7 @@ private:
                 return false;
             fact.argCount = 2;
         }
-        return accept(')') && accept("=.") && value(fact.value);
+        return accept(')') && accept('=') && accept('.') && value(fact.value);
     }
 
     std::string_view m_text;

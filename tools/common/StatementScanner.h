@@ -49,6 +49,18 @@ private:
 bool isNumberText(std::string_view text);
 // The value of a number's text, the same as strtod gives.
 double numberValue(std::string_view text);
+// Names and values are a few characters long: compared in line rather than by a library call.
+inline bool sameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 // The reserved word the name ends in, or an empty view.
 std::string_view reservedEnding(std::string_view name);
 

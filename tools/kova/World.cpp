@@ -20,18 +20,6 @@ bool linkBefore(const Link &link, std::uint32_t subject)
     return link.first < subject;
 }
 
-// Values and names are a few characters long: compared in line rather than by a library call.
-bool sameText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
-}
-
 // A word of up to seven characters as one number, its length in the lowest byte, so that the
 // words met lately are compared without reading the word table; 0 for a longer word.
 std::uint64_t shortKey(std::string_view word)
@@ -142,7 +130,7 @@ int World::descriptorOf(std::string_view name, int arity, std::size_t position)
 {
     if (position < m_factDescriptors.size()) {
         const int guess = m_factDescriptors[position];
-        if (sameText(m_descriptors[std::size_t(guess)].name, name))
+        if (tools::sameText(m_descriptors[std::size_t(guess)].name, name))
             return guess;
     } else {
         m_factDescriptors.resize(position + 1, 0);
@@ -157,8 +145,9 @@ void World::addObject(const tools::ObjectView &statement)
     std::vector<std::string_view> &entities = m_entityNames;
     entities.assign(1, statement.id);
     auto entity = [&](std::string_view id) {
-        const auto at = std::find_if(entities.begin(), entities.end(),
-                                     [&](std::string_view known) { return sameText(known, id); });
+        const auto at = std::find_if(entities.begin(), entities.end(), [&](std::string_view known) {
+            return tools::sameText(known, id);
+        });
         if (at != entities.end())
             return std::uint32_t(at - entities.begin());
         entities.push_back(id);
@@ -282,7 +271,8 @@ int World::symbolOf(Column &column, std::string_view word)
 {
     const std::uint64_t key = shortKey(word);
     for (const RecentWord &recent : column.recent) {
-        if (key != 0 ? recent.key == key : sameText(m_words[std::size_t(recent.symbol)], word))
+        if (key != 0 ? recent.key == key
+                     : tools::sameText(m_words[std::size_t(recent.symbol)], word))
             return recent.symbol;
     }
     const int symbol = internSymbol(word);
