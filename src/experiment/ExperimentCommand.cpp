@@ -8,7 +8,7 @@
 #include "crossval/LocalExecutor.h"
 #include "crossval/SlurmExecutor.h"
 #include "experiment/ProgressText.h"
-#include "experiment/StopSignals.h"
+#include "platform/StopSignals.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
