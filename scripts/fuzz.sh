@@ -9,7 +9,7 @@ seconds=${FUZZ_SECONDS:-60}
 cd "$root"
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target fuzz_params fuzz_textstore
+cmake --build --preset fuzz --target fuzz_params fuzz_textstore fuzz_notation
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -38,3 +38,4 @@ run_target() {
 
 run_target fuzz_params fuzz/corpus/params
 run_target fuzz_textstore fuzz/corpus/textstore
+run_target fuzz_notation fuzz/corpus/notation

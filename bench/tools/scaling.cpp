@@ -93,6 +93,7 @@ struct Options
     bool consistent = false;
     bool jrip = false;
     bool keep = false;
+    bool help = false;
     std::string kova = ONDREL_KOVA_PATH;
     std::string weka;
     std::vector<int> sizes;
@@ -276,6 +277,8 @@ Options parse(int argc, char **argv)
             options.jrip = true;
         else if (argument == "--keep")
             options.keep = true;
+        else if (argument == "--help" || argument == "-h")
+            options.help = true;
         else
             options.sizes.push_back(std::max(1, std::atoi(argument.c_str())));
     }
@@ -289,6 +292,25 @@ Options parse(int argc, char **argv)
 int main(int argc, char **argv)
 {
     const Options options = parse(argc, argv);
+    if (options.help) {
+        std::printf(
+            "usage: tools_scaling [--runs N] [--seeds N] [--noise SHARE] [--test N] "
+            "[--consistent]\n"
+            "                     [--kova PATH] [--weka JAR] [--jrip] [--keep] [SIZE ...]\n"
+            "Learns generated data of SIZE objects (1000 4000 16000 64000 unless given) with "
+            "KOVA,\n"
+            "N runs per generator seed, and recognises a clean test set of --test objects.\n"
+            "  --runs N        learning runs per size and seed (3); times are medians and ranges\n"
+            "  --seeds N       generator seeds (3)\n"
+            "  --noise SHARE   share of training labels flipped (0.05)\n"
+            "  --test N        clean test objects (10000)\n"
+            "  --consistent    learn with consistent(1) instead of consistent(0)\n"
+            "  --kova PATH     the KOVA program (the one built beside this benchmark)\n"
+            "  --weka JAR      also train Weka's J48 on the same files (as ARFF)\n"
+            "  --jrip          with --weka, JRip as well\n"
+            "  --keep          keep the generated files and KOVA's results, and say where\n");
+        return 0;
+    }
     const int port = startSink();
     char pattern[] = "/tmp/ondrel-scaling-XXXXXX";
     if (port < 0 || !::mkdtemp(pattern)) {

@@ -1,5 +1,6 @@
 #include "Notation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,17 @@ std::string Condition::text() const
     if (op == ConditionOp::Equals)
         return literal.text() + "=." + value;
     return literal.text() + " in " + low.text() + ".." + high.text();
+}
+
+FactView factView(const Condition &fact)
+{
+    FactView view;
+    view.name = fact.literal.name;
+    view.argCount = std::min<std::size_t>(fact.literal.args.size(), 2);
+    for (std::size_t i = 0; i < view.argCount; ++i)
+        view.args[i] = fact.literal.args[i];
+    view.value = fact.value;
+    return view;
 }
 
 std::string Criterion::text() const

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The statements of a data file or a rule file, as the tools read them.
@@ -74,6 +76,26 @@ struct DataObject
     int line = 0;
     std::string text; // the statement as it stood, without its line end; empty for a sink
 };
+
+// A fact of an object statement as views into text that outlives it: the statement's line
+// while it is read, or the strings of a Condition.
+struct FactView
+{
+    std::string_view name;
+    std::array<std::string_view, 2> args;
+    std::size_t argCount = 0;
+    std::string_view value;
+};
+
+// An object statement as the streaming reader hands it on, valid only during the call.
+struct ObjectView
+{
+    std::string_view id;
+    std::span<const FactView> facts;
+    int line = 0;
+};
+
+FactView factView(const Condition &fact);
 
 struct LearningSettings
 {

@@ -47,18 +47,13 @@ std::vector<SourceLine> splitLines(const std::string &text)
     return lines;
 }
 
-std::string trimmed(const std::string &text)
+std::string_view trimmed(std::string_view text)
 {
     const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
+    if (first == std::string_view::npos)
         return {};
     const std::size_t last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
-}
-
-bool startsWith(const std::string &text, const char *prefix)
-{
-    return text.rfind(prefix, 0) == 0;
 }
 
 Condition conceptCondition(StatementScanner &scanner)
@@ -189,11 +184,11 @@ void parseStarting(StatementScanner &scanner, DataFile &data, int line, StartKin
     data.starts.push_back(start);
 }
 
-DataObject parseObject(StatementScanner &scanner, const std::string &statement, int line)
+DataObject parseObject(StatementScanner &scanner, std::string statement, int line)
 {
     DataObject object;
     object.line = line;
-    object.text = statement;
+    object.text = std::move(statement);
     object.id = scanner.name();
     scanner.expectComma();
     object.facts = conditionList(scanner, Arguments::Identifiers);
@@ -305,7 +300,7 @@ template <typename Step> void atLine(const std::string &path, int line, Step ste
     }
 }
 
-bool isComment(const std::string &line)
+bool isComment(std::string_view line)
 {
     return !line.empty() && line[0] == '%';
 }
@@ -327,28 +322,28 @@ public:
         m_data.path = path;
     }
 
-    void line(const std::string &text, int number)
+    void line(std::string_view text, int number)
     {
         if (m_conceptLine > 0) {
             // The concept list continues up to the first ")." after it.
             m_conceptText += trimmed(text);
-            m_data.headerLines.push_back(text);
+            m_data.headerLines.emplace_back(text);
             if (m_conceptText.find(").") != std::string::npos)
                 conceptListDone();
             return;
         }
-        const std::string statement = trimmed(text);
-        if (!m_inObjects && startsWith(statement, "object("))
+        const std::string_view statement = trimmed(text);
+        if (!m_inObjects && statement.starts_with("object("))
             m_inObjects = true;
         if (!m_inObjects)
-            m_data.headerLines.push_back(text);
+            m_data.headerLines.emplace_back(text);
         if (statement.empty() || isComment(statement))
             return;
         if (m_inObjects) {
             atLine(m_data.path, number, [&] { objectLine(statement, number); });
             return;
         }
-        if (startsWith(statement, "concept_list(")) {
+        if (statement.starts_with("concept_list(")) {
             if (m_data.hasConceptList)
                 throw ToolError("a second concept_list statement", m_data.path, number);
             m_conceptText = statement;
@@ -357,7 +352,8 @@ public:
                 conceptListDone();
             return;
         }
-        atLine(m_data.path, number, [&] { parseParameter(statement, m_data, number); });
+        atLine(m_data.path, number,
+               [&] { parseParameter(std::string(statement), m_data, number); });
     }
 
     DataFile finish()
@@ -390,27 +386,27 @@ private:
         atLine(m_data.path, number, [&] { parseConceptList(m_conceptText, m_data); });
     }
 
-    void objectLine(const std::string &statement, int number)
+    void objectLine(std::string_view statement, int number)
     {
+        if (m_sink && !m_objectFault && !m_backgroundFault && plainObjectLine(statement, number))
+            return;
         StatementScanner scanner(statement);
         if (scanner.accept("bk(")) {
-            parseParameter(statement, m_data, number);
-            m_data.lateBackgroundLines.push_back(statement);
+            parseParameter(std::string(statement), m_data, number);
+            m_data.lateBackgroundLines.emplace_back(statement);
             return;
         }
         if (!scanner.accept("object("))
-            throw ToolError("only object statements may follow the first object(: \"" + statement +
-                            "\"");
-        DataObject object = parseObject(scanner, statement, number);
-        if (m_sink)
-            object.text.clear(); // what a copy of the file needs, and a sink makes no copy
+            throw ToolError("only object statements may follow the first object(: \"" +
+                            std::string(statement) + "\"");
+        // The text is what a copy of the file needs, and a sink makes no copy.
+        DataObject object =
+            parseObject(scanner, m_sink ? std::string() : std::string(statement), number);
         scanner.expect(")");
         scanner.expect(".");
         scanner.expectEnd();
         checkBackground(m_checkedBackground);
-        m_idEnds.push_back(std::uint32_t(m_ids.size()));
-        m_ids += object.id;
-        m_idLines.push_back(number);
+        recordIdentifier(object.id, number);
         if (!m_objectFault) {
             try {
                 for (const Condition &fact : object.facts)
@@ -427,10 +423,65 @@ private:
         // A faulty file ends in an error: what the sink has been given stays sound.
         if (m_objectFault || m_backgroundFault)
             return;
-        if (m_sink)
-            (*m_sink)(m_data, std::move(object));
-        else
+        if (!m_sink) {
             m_data.objects.push_back(std::move(object));
+            return;
+        }
+        m_factViews.clear();
+        for (const Condition &fact : object.facts)
+            m_factViews.push_back(factView(fact));
+        (*m_sink)(m_data, ObjectView{object.id, m_factViews, number});
+    }
+
+    // The common object statement, read into views and checked without building its facts.
+    // False, with nothing recorded, when the careful reading must decide.
+    bool plainObjectLine(std::string_view statement, int number)
+    {
+        std::string_view id;
+        if (!scanPlainObject(statement, id, m_factViews))
+            return false;
+        checkBackground(m_checkedBackground);
+        if (m_backgroundFault)
+            return false;
+        for (std::size_t i = 0; i < m_factViews.size(); ++i) {
+            if (!factHolds(m_factViews[i], i))
+                return false;
+        }
+        recordIdentifier(id, number);
+        (*m_sink)(m_data, ObjectView{id, m_factViews, number});
+        return true;
+    }
+
+    // What checkFact and the reserved endings check, without a message: the declared
+    // descriptor of the fact at each position is kept, since most objects state their facts in
+    // the same order.
+    bool factHolds(const FactView &fact, std::size_t position)
+    {
+        if (position >= m_positionNames.size()) {
+            m_positionNames.resize(position + 1);
+            m_positionDescriptors.resize(position + 1, nullptr);
+        }
+        if (!sameText(m_positionNames[position], fact.name)) {
+            // A name is checked for a reserved ending once, when it is new at its position.
+            if (!reservedEnding(fact.name).empty())
+                return false;
+            m_positionNames[position] = fact.name;
+            const auto it = m_declared.find(m_positionNames[position]);
+            m_positionDescriptors[position] = it == m_declared.end() ? nullptr : it->second;
+        }
+        const Descriptor *descriptor = m_positionDescriptors[position];
+        if (!descriptor)
+            return true;
+        return fact.argCount == descriptor->literal.args.size() &&
+               (descriptor->kind != DescriptorKind::Numeric || isNumberText(fact.value)) &&
+               (descriptor->kind != DescriptorKind::Relation || fact.value == "true");
+    }
+
+    void recordIdentifier(std::string_view id, int number)
+    {
+        m_idEnds.push_back(std::uint32_t(m_ids.size()));
+        m_ids += id;
+        m_idLines.push_back(number);
     }
 
     // The bk facts from `from` on; the first fault is kept for the end of the file.
@@ -507,6 +558,10 @@ private:
     std::string m_ids;
     std::vector<std::uint32_t> m_idEnds;
     std::vector<int> m_idLines;
+    std::vector<FactView> m_factViews; // of the object being handed on
+    // The fact name last met at each position of an object, and its declaration if any.
+    std::vector<std::string> m_positionNames;
+    std::vector<const Descriptor *> m_positionDescriptors;
 };
 
 // Closes the file however the reading ends.
@@ -543,6 +598,10 @@ private:
 
 } // namespace
 
+// Large enough that a read costs little against the parsing of its lines, small enough to stay
+// in the processor's cache while they are parsed.
+constexpr std::size_t readBlockSize = 1 << 16;
+
 // POSIX calls rather than a stream: a stream's buffer reports a failed read, such as that of a
 // directory, as the end of the file, and the tool would go on with an empty text.
 std::string readWholeFile(const std::string &path)
@@ -572,23 +631,30 @@ DataFile readDataFile(const std::string &path, const ObjectSink &sink)
 {
     DataFileParser parser(path, &sink);
     InputFile file(path);
-    std::vector<char> block(1 << 16);
-    std::string pending;
+    std::vector<char> block(readBlockSize);
+    std::string pending; // a line that began in an earlier block
     int number = 1;
+    auto lineDone = [&](std::string_view line) {
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        parser.line(line, number++);
+    };
     while (const std::size_t got = file.read(block.data(), block.size())) {
         const std::string_view text(block.data(), got);
         std::size_t start = 0;
         for (std::size_t end; (end = text.find('\n', start)) != std::string_view::npos;
              start = end + 1) {
+            if (pending.empty()) {
+                lineDone(text.substr(start, end - start));
+                continue;
+            }
             pending.append(text.substr(start, end - start));
-            if (!pending.empty() && pending.back() == '\r')
-                pending.pop_back();
-            parser.line(pending, number++);
+            lineDone(pending);
             pending.clear();
         }
         pending.append(text.substr(start));
     }
-    if (!pending.empty() && pending.back() == '\r')
+    if (pending.ends_with('\r'))
         pending.pop_back();
     if (!pending.empty())
         parser.line(pending, number);
@@ -654,7 +720,7 @@ RuleFile parseRuleFile(const std::string &text, const std::string &path)
     int positives = -1;
     int negatives = -1;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string statement = trimmed(lines[i].text);
+        std::string statement(trimmed(lines[i].text));
         const int number = lines[i].number;
         if (statement.empty())
             continue;
@@ -670,7 +736,8 @@ RuleFile parseRuleFile(const std::string &text, const std::string &path)
         if (statement.find(":-") == std::string::npos && i + 1 < lines.size() &&
             trimmed(lines[i + 1].text).rfind(":-", 0) == 0) {
             ++i;
-            statement += " " + trimmed(lines[i].text);
+            statement += ' ';
+            statement += trimmed(lines[i].text);
         }
         atLine(path, number, [&] {
             Rule rule = parseRule(statement);

@@ -15,7 +15,8 @@ DataFile parseDataFile(const std::string &text, const std::string &path);
 DataFile readDataFile(const std::string &path);
 
 // Receives each sound object statement as it is read, with the file's statements before it.
-using ObjectSink = std::function<void(const DataFile &header, DataObject &&object)>;
+// The views are valid only during the call.
+using ObjectSink = std::function<void(const DataFile &header, const ObjectView &object)>;
 // Reads the file a block at a time and hands its objects to the sink instead of keeping them:
 // the data file's objects stay empty. The first fault throws as above, after the sink has had
 // the objects before it.

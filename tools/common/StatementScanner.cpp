@@ -1,7 +1,9 @@
 #include "StatementScanner.h"
 #include "ToolError.h"
 
+#include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -9,47 +11,179 @@ namespace tools {
 
 namespace {
 
-bool isLower(char c)
+constexpr bool isLower(char c)
 {
     return c >= 'a' && c <= 'z';
 }
-bool isUpper(char c)
+constexpr bool isUpper(char c)
 {
     return c >= 'A' && c <= 'Z';
 }
-bool isDigit(char c)
+constexpr bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
+// A table: names run over every character of every fact of every object.
+constexpr std::array<bool, 256> nameChars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[std::size_t(c)] =
+            isLower(char(c)) || isUpper(char(c)) || isDigit(char(c)) || c == '_';
+    return table;
+}();
+
 bool isNameChar(char c)
 {
-    return isLower(c) || isUpper(c) || isDigit(c) || c == '_';
+    return nameChars[static_cast<unsigned char>(c)];
 }
 
 // Words that Ondrel finds by plain text search; a name ending in one would be mistaken for it.
-constexpr const char *reservedEndings[] = {"bk",        "object",     "descriptor", "concept_list",
-                                           "maxstar",   "consistent", "max_ps",     "verbosity",
-                                           "recursion", "best_lef",   "ps_lef"};
+constexpr std::string_view reservedEndings[] = {
+    "bk",     "object",    "descriptor", "concept_list", "maxstar", "consistent",
+    "max_ps", "verbosity", "recursion",  "best_lef",     "ps_lef"};
+
+constexpr std::string_view startingText = "starting_";
 
 void checkReserved(const std::string &text, bool isName, const StatementScanner &scanner)
 {
-    constexpr std::string_view starting = "starting_";
-    if (text.size() >= starting.size() && text.find(starting) != std::string::npos)
+    if (text.size() >= startingText.size() && text.find(startingText) != std::string::npos)
         scanner.fail("\"" + text + "\" contains the reserved text \"starting_\"");
-    // Every reserved word ends in one of these letters: most names are passed at once, which
-    // counts in a file of a million objects.
-    if (!isName || text.empty() ||
-        std::string_view("krtsynf").find(text.back()) == std::string_view::npos)
+    if (!isName)
         return;
-    for (const char *ending : reservedEndings) {
-        const std::string word(ending);
-        if (text.size() >= word.size() &&
-            text.compare(text.size() - word.size(), word.size(), word) == 0)
-            scanner.fail("the name \"" + text + "\" ends in the reserved word \"" + word + "\"");
-    }
+    if (const std::string_view word = reservedEnding(text); !word.empty())
+        scanner.fail("the name \"" + text + "\" ends in the reserved word \"" + std::string(word) +
+                     "\"");
 }
 
+// Reads "object(ID,[FACT,...])." left to right, accepting only what the careful scanner
+// accepts without a failure; every step stops at the first thing it does not expect.
+class PlainObjectScan
+{
+public:
+    PlainObjectScan(std::string_view text, std::vector<FactView> &facts)
+        : m_text(text)
+        , m_facts(facts)
+    {}
+
+    bool run(std::string_view &id)
+    {
+        m_facts.clear();
+        if (!accept("object(") || !name(id) || !accept(','))
+            return false;
+        skipBlanks();
+        if (!accept('['))
+            return false;
+        if (!accept(']')) {
+            do {
+                if (!fact())
+                    return false;
+            } while (acceptComma());
+            if (!accept(']'))
+                return false;
+        }
+        return accept(')') && accept('.') && m_pos == m_text.size();
+    }
+
+private:
+    char current() const { return m_pos < m_text.size() ? m_text[m_pos] : '\0'; }
+    bool accept(char c)
+    {
+        if (current() != c)
+            return false;
+        ++m_pos;
+        return true;
+    }
+    bool accept(std::string_view token)
+    {
+        if (m_text.substr(m_pos, token.size()) != token)
+            return false;
+        m_pos += token.size();
+        return true;
+    }
+    void skipBlanks()
+    {
+        while (current() == ' ' || current() == '\t')
+            ++m_pos;
+    }
+    bool acceptComma()
+    {
+        if (!accept(','))
+            return false;
+        skipBlanks();
+        return true;
+    }
+
+    bool name(std::string_view &result)
+    {
+        if (!isLower(current()))
+            return false;
+        const std::size_t start = m_pos;
+        while (isNameChar(current()))
+            ++m_pos;
+        result = m_text.substr(start, m_pos - start);
+        return true;
+    }
+
+    // The same run of characters as the careful value token, a word or a number.
+    bool value(std::string_view &result)
+    {
+        const std::size_t start = m_pos;
+        bool word = true; // no "+" and no "."
+        for (; m_pos < m_text.size(); ++m_pos) {
+            const char c = m_text[m_pos];
+            if (isNameChar(c) || c == '-')
+                continue;
+            if (c == '+' || (c == '.' && m_pos > start && isDigit(m_text[m_pos - 1]) &&
+                             m_pos + 1 < m_text.size() && isDigit(m_text[m_pos + 1]))) {
+                word = false;
+                continue;
+            }
+            break;
+        }
+        result = m_text.substr(start, m_pos - start);
+        return result.empty() ? false : word || isNumberText(result);
+    }
+
+    bool fact()
+    {
+        FactView &fact = m_facts.emplace_back();
+        if (!name(fact.name) || !accept('(') || !name(fact.args[0]))
+            return false;
+        fact.argCount = 1;
+        if (accept(',')) {
+            if (!name(fact.args[1]))
+                return false;
+            fact.argCount = 2;
+        }
+        return accept(')') && accept('=') && accept('.') && value(fact.value);
+    }
+
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+    std::vector<FactView> &m_facts;
+};
+
 } // namespace
+
+std::string_view reservedEnding(std::string_view name)
+{
+    if (name.empty())
+        return {};
+    for (const std::string_view word : reservedEndings) {
+        // Most names end in none of the words' last letters: one comparison each.
+        if (name.back() == word.back() && name.ends_with(word))
+            return word;
+    }
+    return {};
+}
+
+bool scanPlainObject(std::string_view statement, std::string_view &id, std::vector<FactView> &facts)
+{
+    // Reserved text inside any of the statement's names or values; the careful path says where.
+    if (statement.find(startingText) != std::string_view::npos)
+        return false;
+    return PlainObjectScan(statement, facts).run(id);
+}
 
 bool isNumberText(std::string_view text)
 {
@@ -83,6 +217,17 @@ bool isNumberText(std::string_view text)
         return false;
     // A number too large for a double would become infinite, and ranges over it meaningless.
     return std::isfinite(std::strtod(std::string(text).c_str(), nullptr));
+}
+
+// from_chars needs no copy of the text; strtod takes what it leaves, such as values beyond the
+// double's range, so that every text has the value it always had.
+double numberValue(std::string_view text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size())
+        return value;
+    return std::strtod(std::string(text).c_str(), nullptr);
 }
 
 bool isWordText(std::string_view text)

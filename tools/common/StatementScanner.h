@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tools {
 
@@ -46,6 +47,29 @@ private:
 };
 
 bool isNumberText(std::string_view text);
+// The value of a number's text, the same as strtod gives.
+double numberValue(std::string_view text);
+// Names and values are a few characters long: compared in line rather than by a library call.
+inline bool sameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// The reserved word the name ends in, or an empty view.
+std::string_view reservedEnding(std::string_view name);
+
+// Reads an object statement (trimmed, its line end removed) into views into it, when every
+// fact is LITERAL=.VALUE with well-formed names and values and no "starting_". False for
+// anything else: the careful path reads it then, and reports its fault if it has one. The
+// caller checks the facts' names for a reserved ending, which it can do once per name.
+bool scanPlainObject(std::string_view statement, std::string_view &id,
+                     std::vector<FactView> &facts);
 bool isWordText(std::string_view text);
 
 } // namespace tools

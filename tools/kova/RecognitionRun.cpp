@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 
 namespace kova {
 
@@ -107,7 +108,8 @@ std::vector<ConceptGroup> groupConcepts(const tools::DataFile &data, const tools
     return groups;
 }
 
-std::string predict(const ConceptGroup &group, const ObjectModel &object)
+// The prediction is one of the group's own strings: a concept's value or the fallback.
+const std::string &predict(const ConceptGroup &group, const ObjectModel &object)
 {
     const ConceptRules *best = nullptr;
     double bestScore = -1;
@@ -167,19 +169,28 @@ int runRecognition(const std::string &dataBase, const std::string &ruleBase,
                  ", rules: " + std::to_string(rules.rules.size()));
         for (const ConceptGroup &group : groups) {
             const int d = world.descriptorIndex(group.descriptor);
-            std::vector<std::string> given;
-            std::vector<std::string> predicted;
+            // Each object's given and predicted value, as strings that the world and the group
+            // hold: a large file costs two pointers per object.
+            static const std::string unknown = "?";
+            std::deque<std::string> numbers; // the given values that are not words
+            std::vector<const std::string *> given;
+            std::vector<const std::string *> predicted;
+            given.reserve(world.objectCount());
+            predicted.reserve(world.objectCount());
             int known = 0;
             int correct = 0;
             for (std::size_t i = 0; i < world.objectCount(); ++i) {
                 const AttributeValue value = d >= 0 ? world.ownValue(d, i) : AttributeValue{};
-                given.push_back(!value.present      ? "?"
-                                : value.symbol >= 0 ? world.word(value.symbol)
-                                                    : tools::formatNumber(value.number));
-                predicted.push_back(predict(group, world.object(i)));
-                if (given.back() != "?") {
+                if (!value.present)
+                    given.push_back(&unknown);
+                else if (value.symbol >= 0)
+                    given.push_back(&world.word(value.symbol));
+                else
+                    given.push_back(&numbers.emplace_back(tools::formatNumber(value.number)));
+                predicted.push_back(&predict(group, world.object(i)));
+                if (*given.back() != "?") {
                     ++known;
-                    correct += given.back() == predicted.back() ? 1 : 0;
+                    correct += *given.back() == *predicted.back() ? 1 : 0;
                 }
             }
             for (const ConceptRules &target : group.concepts) {
@@ -190,11 +201,12 @@ int runRecognition(const std::string &dataBase, const std::string &ruleBase,
                 out.report("  object  given  predicted");
                 int tp = 0, fn = 0, fp = 0, tn = 0;
                 for (std::size_t i = 0; i < world.objectCount(); ++i) {
-                    out.report("  " + world.object(i).id() + "  " + given[i] + "  " + predicted[i]);
-                    if (given[i] == "?")
+                    out.report("  " + world.object(i).id() + "  " + *given[i] + "  " +
+                               *predicted[i]);
+                    if (*given[i] == "?")
                         continue;
-                    const bool isPositive = given[i] == value;
-                    const bool saysPositive = predicted[i] == value;
+                    const bool isPositive = *given[i] == value;
+                    const bool saysPositive = *predicted[i] == value;
                     tp += isPositive && saysPositive;
                     fn += isPositive && !saysPositive;
                     fp += !isPositive && saysPositive;

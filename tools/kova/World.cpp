@@ -1,6 +1,7 @@
 #include "World.h"
 
 #include "NotationReader.h"
+#include "StatementScanner.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +18,27 @@ namespace {
 bool linkBefore(const Link &link, std::uint32_t subject)
 {
     return link.first < subject;
+}
+
+// A word of up to seven characters as one number, its length in the lowest byte, so that the
+// words met lately are compared without reading the word table; 0 for a longer word.
+std::uint64_t shortKey(std::string_view word)
+{
+    if (word.size() > 7)
+        return 0;
+    std::uint64_t key = word.size();
+    for (std::size_t i = 0; i < word.size(); ++i)
+        key |= std::uint64_t(static_cast<unsigned char>(word[i])) << (8 * (i + 1));
+    return key;
+}
+
+// A column grows by one entity at a time while objects are added.
+template <typename T> void growTo(std::vector<T> &column, std::size_t size, T absent)
+{
+    if (column.size() + 1 == size)
+        column.push_back(absent);
+    else if (column.size() < size)
+        column.resize(size, absent);
 }
 
 } // namespace
@@ -51,6 +73,8 @@ std::span<const Link> ObjectModel::links(int descriptor, int entity) const
 World::World(const tools::DataFile &header, std::vector<Condition> background)
     : m_background(std::move(background))
 {
+    for (const Condition &fact : m_background)
+        m_backgroundFacts.push_back(tools::factView(fact));
     for (const tools::Descriptor &declared : header.descriptors) {
         const int index = addDescriptor(declared.literal.name, int(declared.literal.args.size()));
         DescriptorInfo &info = m_descriptors[std::size_t(index)];
@@ -68,7 +92,8 @@ World World::read(const std::string &path, tools::DataFile &data)
 {
     std::optional<World> world;
     const std::vector<Condition> *background = nullptr; // all of the file's, when known
-    const tools::ObjectSink sink = [&](const tools::DataFile &header, tools::DataObject &&object) {
+    const tools::ObjectSink sink = [&](const tools::DataFile &header,
+                                       const tools::ObjectView &object) {
         if (!world)
             world.emplace(header, background ? *background : header.background);
         world->addObject(object);
@@ -101,11 +126,11 @@ bool World::isConcept(int descriptor) const
 
 // Facts come in the same order in most objects: the descriptor at each position is tried
 // before any lookup by name.
-int World::descriptorOf(const std::string &name, int arity, std::size_t position)
+int World::descriptorOf(std::string_view name, int arity, std::size_t position)
 {
     if (position < m_factDescriptors.size()) {
         const int guess = m_factDescriptors[position];
-        if (m_descriptors[std::size_t(guess)].name == name)
+        if (tools::sameText(m_descriptors[std::size_t(guess)].name, name))
             return guess;
     } else {
         m_factDescriptors.resize(position + 1, 0);
@@ -115,47 +140,51 @@ int World::descriptorOf(const std::string &name, int arity, std::size_t position
     return found;
 }
 
-void World::addObject(const tools::DataObject &statement)
+void World::addObject(const tools::ObjectView &statement)
 {
     std::vector<std::string_view> &entities = m_entityNames;
     entities.assign(1, statement.id);
-    auto entity = [&](const std::string &id) {
-        const auto at = std::find(entities.begin(), entities.end(), std::string_view(id));
+    auto entity = [&](std::string_view id) {
+        const auto at = std::find_if(entities.begin(), entities.end(), [&](std::string_view known) {
+            return tools::sameText(known, id);
+        });
         if (at != entities.end())
             return std::uint32_t(at - entities.begin());
         entities.push_back(id);
         return std::uint32_t(entities.size() - 1);
     };
-    const std::size_t factCount = statement.facts.size() + m_background.size();
-    auto factAt = [&](std::size_t i) -> const Condition & {
+    // The object's own facts, then the bk facts that hold in every object.
+    const std::size_t factCount = statement.facts.size() + m_backgroundFacts.size();
+    auto factAt = [&](std::size_t i) -> const tools::FactView & {
         return i < statement.facts.size() ? statement.facts[i]
-                                          : m_background[i - statement.facts.size()];
+                                          : m_backgroundFacts[i - statement.facts.size()];
     };
     std::vector<int> &descriptors = m_objectDescriptors;
     descriptors.resize(factCount);
+    m_factEntities.resize(factCount);
     for (std::size_t i = 0; i < factCount; ++i) {
-        const Condition &fact = factAt(i);
-        descriptors[i] = descriptorOf(fact.literal.name, int(fact.literal.args.size()), i);
-        for (const std::string &arg : fact.literal.args)
-            entity(arg);
+        const tools::FactView &fact = factAt(i);
+        descriptors[i] = descriptorOf(fact.name, int(fact.argCount), i);
+        for (std::size_t a = 0; a < fact.argCount; ++a)
+            m_factEntities[i][a] = entity(fact.args[a]);
     }
     const std::size_t first = m_entities;
     m_entities += entities.size();
     grow();
     for (std::size_t i = 0; i < factCount; ++i) {
-        const Condition &fact = factAt(i);
+        const tools::FactView &fact = factAt(i);
         const int d = descriptors[i];
         Column &column = m_columns[std::size_t(d)];
-        const std::size_t subject = first + entity(fact.literal.args[0]);
+        const std::size_t subject = first + m_factEntities[i][0];
         if (m_descriptors[std::size_t(d)].kind == DescriptorKind::Relation) {
-            if (fact.literal.args.size() == 2)
-                column.links.push_back({std::uint32_t(subject), entity(fact.literal.args[1])});
+            if (fact.argCount == 2)
+                column.links.push_back({std::uint32_t(subject), m_factEntities[i][1]});
             continue;
         }
-        if (fact.literal.args.size() != 1)
+        if (fact.argCount != 1)
             continue;
         if (holdsNumbers(d)) {
-            column.numbers[subject] = std::strtod(fact.value.c_str(), nullptr);
+            column.numbers[subject] = tools::numberValue(fact.value);
             // The numbers of a numeric class are also its words, as the concept names them.
             if (!isConcept(d))
                 continue;
@@ -170,7 +199,8 @@ void World::addObject(const tools::DataObject &statement)
         std::stable_sort(own, column.links.end(),
                          [](const Link &a, const Link &b) { return a.first < b.first; });
     }
-    m_objects.push_back({statement.id, std::uint32_t(first), std::uint32_t(entities.size())});
+    m_objects.push_back(
+        {std::string(statement.id), std::uint32_t(first), std::uint32_t(entities.size())});
 }
 
 // Every attribute column as long as the entities, descriptors met late included.
@@ -181,9 +211,9 @@ void World::grow()
         if (m_descriptors[d].kind == DescriptorKind::Relation)
             continue;
         if (!holdsNumbers(int(d)) || isConcept(int(d)))
-            m_columns[d].symbols.resize(m_entities, -1);
+            growTo(m_columns[d].symbols, m_entities, -1);
         if (holdsNumbers(int(d)))
-            m_columns[d].numbers.resize(m_entities, std::numeric_limits<double>::quiet_NaN());
+            growTo(m_columns[d].numbers, m_entities, std::numeric_limits<double>::quiet_NaN());
     }
 }
 
@@ -237,30 +267,32 @@ AttributeValue World::valueAt(int descriptor, std::size_t entity) const
 }
 
 // A descriptor has few values in most files: the ones met lately are tried first.
-int World::symbolOf(Column &column, const std::string &word)
+int World::symbolOf(Column &column, std::string_view word)
 {
-    for (int symbol : column.recent) {
-        if (m_words[std::size_t(symbol)] == word)
-            return symbol;
+    const std::uint64_t key = shortKey(word);
+    for (const RecentWord &recent : column.recent) {
+        if (key != 0 ? recent.key == key
+                     : tools::sameText(m_words[std::size_t(recent.symbol)], word))
+            return recent.symbol;
     }
     const int symbol = internSymbol(word);
     if (column.recent.size() < recentSymbols)
-        column.recent.push_back(symbol);
+        column.recent.push_back({key, symbol});
     else
-        column.recent[std::size_t(symbol) % recentSymbols] = symbol;
+        column.recent[std::size_t(symbol) % recentSymbols] = {key, symbol};
     return symbol;
 }
 
-int World::addDescriptor(const std::string &name, int arity)
+int World::addDescriptor(std::string_view name, int arity)
 {
     if (auto it = m_descriptorIndex.find(name); it != m_descriptorIndex.end())
         return it->second;
     DescriptorInfo info;
-    info.name = name;
+    info.name = std::string(name);
     info.arity = arity;
     info.kind = arity == 2 ? DescriptorKind::Relation : DescriptorKind::Nominal;
     m_descriptors.push_back(info);
-    m_descriptorIndex[name] = int(m_descriptors.size()) - 1;
+    m_descriptorIndex.emplace(info.name, int(m_descriptors.size()) - 1);
     return int(m_descriptors.size()) - 1;
 }
 
@@ -270,18 +302,19 @@ int World::descriptorIndex(const std::string &name) const
     return it == m_descriptorIndex.end() ? -1 : it->second;
 }
 
-int World::symbol(const std::string &word) const
+int World::symbol(std::string_view word) const
 {
     auto it = m_symbols.find(word);
     return it == m_symbols.end() ? -1 : it->second;
 }
 
-int World::internSymbol(const std::string &word)
+int World::internSymbol(std::string_view word)
 {
-    auto [it, added] = m_symbols.emplace(word, int(m_words.size()));
-    if (added)
-        m_words.push_back(word);
-    return it->second;
+    if (const auto it = m_symbols.find(word); it != m_symbols.end())
+        return it->second;
+    m_words.emplace_back(word);
+    m_symbols.emplace(m_words.back(), int(m_words.size()) - 1);
+    return int(m_words.size()) - 1;
 }
 
 int World::internType(const std::string &type)

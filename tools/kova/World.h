@@ -2,6 +2,7 @@
 
 #include "Notation.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -70,15 +71,15 @@ public:
     // Reads the data file into a world without keeping its statements.
     static World read(const std::string &path, tools::DataFile &data);
 
-    void addObject(const tools::DataObject &statement);
+    void addObject(const tools::ObjectView &statement);
     void finish();
 
     const std::vector<DescriptorInfo> &descriptors() const { return m_descriptors; }
     std::size_t objectCount() const { return m_objects.size(); }
     ObjectModel object(std::size_t index) const { return ObjectModel(*this, index); }
     int descriptorIndex(const std::string &name) const;
-    int symbol(const std::string &word) const; // -1 when the word never occurs
-    int internSymbol(const std::string &word);
+    int symbol(std::string_view word) const; // -1 when the word never occurs
+    int internSymbol(std::string_view word);
     const std::string &word(int symbol) const { return m_words[symbol]; }
     int typeId(const std::string &type) const;
     const std::string &typeName(int type) const { return m_types[type]; }
@@ -100,33 +101,52 @@ private:
         std::uint32_t entities = 0;
     };
 
+    struct RecentWord
+    {
+        std::uint64_t key = 0; // of a short word; 0 for a longer one
+        int symbol = -1;
+    };
+
     // Symbols of a nominal descriptor, or numbers of a numeric one, per entity.
     struct Column
     {
         std::vector<std::int32_t> symbols; // -1 when absent
         std::vector<double> numbers;       // NaN when absent
         std::vector<Link> links;           // relations, in the order of their first part
-        std::vector<int> recent;           // symbols met lately
+        std::vector<RecentWord> recent;    // symbols met lately
     };
     static constexpr std::size_t recentSymbols = 8;
 
-    int addDescriptor(const std::string &name, int arity);
+    int addDescriptor(std::string_view name, int arity);
     int internType(const std::string &type);
-    int descriptorOf(const std::string &name, int arity, std::size_t position);
+    int descriptorOf(std::string_view name, int arity, std::size_t position);
     AttributeValue valueAt(int descriptor, std::size_t entity) const;
     bool holdsNumbers(int descriptor) const;
     bool isConcept(int descriptor) const;
-    int symbolOf(Column &column, const std::string &word);
+    int symbolOf(Column &column, std::string_view word);
     void grow();
 
     std::vector<DescriptorInfo> m_descriptors;
-    std::map<std::string, int> m_descriptorIndex;
+    // Looked up by the views of the statement being read, without a string made for it.
+    struct WordHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view word) const
+        {
+            return std::hash<std::string_view>()(word);
+        }
+    };
+
+    std::map<std::string, int, std::less<>> m_descriptorIndex;
     std::vector<std::string> m_words;
-    std::unordered_map<std::string, int> m_symbols;
+    std::unordered_map<std::string, int, WordHash, std::equal_to<>> m_symbols;
     std::vector<std::string> m_types;
     std::map<std::string, int> m_typeIds;
     std::vector<int> m_conceptDescriptors;
     std::vector<tools::Condition> m_background;
+    std::vector<tools::FactView> m_backgroundFacts; // views into m_background
+    // Of the object being added: the entities of each fact's arguments.
+    std::vector<std::array<std::uint32_t, 2>> m_factEntities;
     std::vector<ObjectRecord> m_objects;
     std::vector<Column> m_columns;
     std::size_t m_entities = 0;
