@@ -22,7 +22,7 @@ public:
         if ((m_size + 1) * 2 > m_slots.size())
             grow();
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = (key ^ (key >> 32)) & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = slotOf(key);; i = (i + 1) & mask) {
             if (m_slots[i] == key)
                 return false;
             if (m_slots[i] == 0) {
@@ -33,7 +33,24 @@ public:
         }
     }
 
+    // The set outgrows the caches in a long search: a key's slot is asked for ahead of its
+    // insert, while other keys are inserted.
+    void prefetch(std::uint64_t key) const
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        if (!m_slots.empty())
+            __builtin_prefetch(m_slots.data() + slotOf(key));
+#else
+        (void)key;
+#endif
+    }
+
 private:
+    std::size_t slotOf(std::uint64_t key) const
+    {
+        return (key ^ (key >> 32)) & (m_slots.size() - 1);
+    }
+
     void grow()
     {
         std::vector<std::uint64_t> old(std::max<std::size_t>(1024, m_slots.size() * 2), 0);

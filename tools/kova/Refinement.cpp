@@ -157,20 +157,39 @@ void RuleLearner::gatherCovered(const Candidate &parent, const Search &search, S
 {
     pool.rows.clear();
     pool.tags.clear();
-    const std::size_t examples = m_examples.size();
-    pool.sparse = std::size_t(parent.cover.count()) * sparseShare < examples;
-    if (!pool.sparse)
-        return;
+    pool.tallied = false;
+    const int covered = parent.cover.count();
+    pool.sparse = std::size_t(covered) * sparseShare < m_examples.size();
+    if (pool.cache && !pool.offsets.empty()) {
+        const RowCodes rows{m_rowCodes.data(), m_codedColumns, pool.offsets.data()};
+        if (const Tallies *kept = pool.cache->find(parent.key, parent.cover, covered, rows)) {
+            pool.tallies = *kept;
+            pool.tallied = true;
+            if (pool.sparse && pool.numericRows)
+                gatherRows(parent, search, false, pool);
+            return;
+        }
+    }
+    if (pool.sparse)
+        gatherRows(parent, search, true, pool);
+    else if (pool.cache && !pool.offsets.empty())
+        tallyByBits(parent, search, pool);
+    if (pool.cache && pool.tallied)
+        pool.cache->store(parent.key, covered, pool.tallies);
+}
+
+// The examples the parent covers with their sets, and with `tally` their values counted.
+void RuleLearner::gatherRows(const Candidate &parent, const Search &search, bool tally,
+                             StepPool &pool) const
+{
     const auto &cover = parent.cover.words();
     const auto &uncovered = search.uncovered.words();
     const auto &positives = search.positives.words();
     const auto &negatives = search.negatives.words();
-    pool.tallies.assign(m_tallySize, {0, 0, 0});
-    std::vector<std::size_t> offsets;
-    for (const DescriptorDomain &domain : m_domains) {
-        if (domain.codeColumn >= 0)
-            offsets.push_back(domain.tallyOffset);
-    }
+    if (tally)
+        pool.tallies.assign(m_tallySize, {0, 0, 0});
+    pool.tallied = tally;
+    const std::size_t columns = tally ? pool.offsets.size() : 0;
     for (std::size_t w = 0; w < cover.size(); ++w) {
         std::uint64_t bits = cover[w] & (positives[w] | negatives[w]);
         while (bits) {
@@ -187,10 +206,45 @@ void RuleLearner::gatherCovered(const Candidate &parent, const Search &search, S
             // descriptor.
             const std::size_t set = tag & 1 ? 0 : tag & 2 ? 1 : 2;
             const std::uint8_t *codes = m_rowCodes.data() + row * m_codedColumns;
-            for (std::size_t c = 0; c < offsets.size(); ++c)
-                ++pool.tallies[offsets[c] + codes[c]][set];
+            for (std::size_t c = 0; c < columns; ++c)
+                ++pool.tallies[pool.offsets[c] + codes[c]][set];
         }
     }
+}
+
+// The tallies of a parent covering many examples, from the values' bitsets.
+void RuleLearner::tallyByBits(const Candidate &parent, const Search &search, StepPool &pool) const
+{
+    const std::uint64_t *const sets[3] = {search.uncovered.words().data(),
+                                          search.positives.words().data(),
+                                          search.negatives.words().data()};
+    pool.tallies.assign(m_tallySize, {0, 0, 0});
+    for (const DescriptorDomain &domain : m_domains) {
+        if (domain.codeColumn < 0)
+            continue;
+        for (std::size_t s = 0; s < domain.symbols.size(); ++s) {
+            int known[3] = {0, 0, 0};
+            const Bitset &bits = domain.symbolBits[s];
+            popcountWithin(parent.cover.words().data(), bits.words().data(), sets,
+                           bits.words().size(), known);
+            pool.tallies[domain.tallyOffset + s + 1] = {known[0], known[1] - known[0], known[2]};
+        }
+    }
+    pool.tallied = true;
+}
+
+// Sets a search's pool up: its rules met, and where its tallies may be kept.
+void RuleLearner::preparePool(StepPool &pool, KeySet &seen)
+{
+    pool.seen = &seen;
+    pool.offsets.clear();
+    pool.numericRows = false;
+    for (const DescriptorDomain &domain : m_domains) {
+        if (domain.codeColumn >= 0)
+            pool.offsets.push_back(domain.tallyOffset);
+        pool.numericRows = pool.numericRows || !domain.numbers.empty();
+    }
+    pool.cache = m_data.settings.consistent ? &m_tallyCache : nullptr;
 }
 
 void RuleLearner::proposeNominal(const Candidate &parent, int parentIndex, int descriptor,
@@ -200,13 +254,15 @@ void RuleLearner::proposeNominal(const Candidate &parent, int parentIndex, int d
     const std::uint64_t *const sets[3] = {search.uncovered.words().data(),
                                           search.positives.words().data(),
                                           search.negatives.words().data()};
-    const bool tallied = pool.sparse && domain.codeColumn >= 0;
+    const bool tallied = pool.tallied && domain.codeColumn >= 0;
+    for (std::uint64_t key : domain.symbolKeys)
+        pool.seen->prefetch(parent.key + key);
     for (std::size_t s = 0; s < domain.symbols.size(); ++s) {
         Proposal proposal;
         proposal.parent = parentIndex;
         proposal.condition.descriptor = descriptor;
         proposal.condition.symbol = domain.symbols[s];
-        proposal.key = parent.key + conditionKey(proposal.condition);
+        proposal.key = parent.key + domain.symbolKeys[s];
         if (!pool.fresh(proposal.key))
             continue;
         const Bitset &bits = domain.symbolBits[s];

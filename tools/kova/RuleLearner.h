@@ -5,6 +5,7 @@
 #include "Criteria.h"
 #include "KeySet.h"
 #include "Notation.h"
+#include "TallyCache.h"
 #include "World.h"
 
 #include <array>
@@ -80,6 +81,7 @@ private:
     struct DescriptorDomain
     {
         std::vector<int> symbols;
+        std::vector<std::uint64_t> symbolKeys; // conditionKey of "= symbol" on the head
         std::vector<double> sortedValues;
         std::vector<double> thresholds; // for conditions on related parts
         double low = 0;
@@ -114,6 +116,29 @@ private:
         bool heldOut = false;
     };
 
+    // Examples counted per set: uncovered positives, positives, negatives.
+    struct Tally
+    {
+        int poscov = 0;
+        int posiniz = 0;
+        int negcov = 0;
+    };
+
+    // A numeric cut counted, waiting for its rule's key to be looked up.
+    struct CutOffer
+    {
+        double low;
+        double high;
+        std::uint64_t key;
+        Tally counts;
+    };
+
+    struct ValuePoint
+    {
+        double value;
+        Tally counts;
+    };
+
     // One search step's refinements, counted but not yet built.
     struct StepPool
     {
@@ -124,11 +149,19 @@ private:
         // When a parent covers few examples, its refinements are counted over those alone:
         // the examples the search counts, each with its sets (1 uncovered, 2 positive, 4
         // negative), and for each value of each coded descriptor the uncovered, the other
-        // positive and the negative examples among them.
+        // positive and the negative examples among them (`tallied`, also when kept from an
+        // earlier search in `cache`).
         bool sparse = false;
+        bool tallied = false;
         std::vector<std::uint32_t> rows;
         std::vector<std::uint8_t> tags;
-        std::vector<std::array<int, 3>> tallies;
+        Tallies tallies;
+        TallyCache *cache = nullptr;
+        std::vector<std::size_t> offsets; // of the coded descriptors' tallies
+        bool numericRows = false;         // numeric cuts need the rows of a sparse parent
+        // Buffers of the numeric cuts, kept for their room.
+        std::vector<ValuePoint> points;
+        std::vector<CutOffer> cuts;
 
         // Whether the rule is new to this search; counts it as generated either way.
         bool fresh(std::uint64_t key)
@@ -148,6 +181,10 @@ private:
     void refine(const Candidate &parent, int parentIndex, const Search &search,
                 StepPool &pool) const;
     void gatherCovered(const Candidate &parent, const Search &search, StepPool &pool) const;
+    void gatherRows(const Candidate &parent, const Search &search, bool tally,
+                    StepPool &pool) const;
+    void tallyByBits(const Candidate &parent, const Search &search, StepPool &pool) const;
+    void preparePool(StepPool &pool, KeySet &seen);
     void proposeNominal(const Candidate &parent, int parentIndex, int descriptor,
                         const Search &search, StepPool &pool) const;
     void proposeNumeric(const Candidate &parent, int parentIndex, int descriptor, int existing,
@@ -206,6 +243,7 @@ private:
     int m_indexedHead = -2; // the descriptor whose examples the store holds
     int m_maxVars = 4;
     int m_maxDepth = 12;
+    TallyCache m_tallyCache;     // with consistent(1): every search counts every example
     std::uint64_t m_random = 0;  // the split's shuffle, the same on every run
     double m_guessShare = 0.5;   // how often the most frequent value is right, at most half
     bool m_sharesRanked = false; // a criterion ranks by domain or range

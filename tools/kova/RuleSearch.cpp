@@ -32,6 +32,9 @@ bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
     const std::size_t maxPs = std::size_t(m_data.settings.maxPs);
     KeySet seen;
     StepPool pool;
+    preparePool(pool, seen);
+    if (pool.cache)
+        pool.cache->beginSearch(search.uncovered, search.positives, search.negatives);
     std::vector<Candidate> star;
     std::vector<Candidate> beam;
     bool literalStart = false;
@@ -53,7 +56,6 @@ bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
         pool.proposals.clear();
         pool.built.clear();
         pool.generated = 0;
-        pool.seen = &seen;
         if (literalStart) {
             for (const Candidate &start : search.start)
                 offerBuilt(start, search, pool);
