@@ -33,6 +33,21 @@ public:
         }
     }
 
+    // Empties the set, keeping room for as many keys as it held: the next search is likely
+    // as long, and growing rehashes every key met.
+    void clear()
+    {
+        std::size_t slots = 1024;
+        while (slots < m_size * 2 + 2)
+            slots *= 2;
+        if (slots == m_slots.size())
+            std::fill(m_slots.begin(), m_slots.end(), 0);
+        else
+            m_slots.assign(slots, 0);
+        m_size = 0;
+        m_hasZero = false;
+    }
+
     // The set outgrows the caches in a long search: a key's slot is asked for ahead of its
     // insert, while other keys are inserted.
     void prefetch(std::uint64_t key) const

@@ -178,6 +178,85 @@ void RuleLearner::gatherCovered(const Candidate &parent, const Search &search, S
         pool.cache->store(parent.key, covered, pool.tallies);
 }
 
+// Groups the coded descriptors so that each group's value combinations number at most 64
+// (its tallies stay in the fastest cache), and codes every example by group.
+void RuleLearner::groupCodes()
+{
+    m_codeGroups.clear();
+    m_groupCodes.clear();
+    m_groupValues.clear();
+    m_groupTallySize = 0;
+    std::vector<std::size_t> codes; // per column: its values and "none"
+    for (const DescriptorDomain &domain : m_domains) {
+        if (domain.codeColumn >= 0)
+            codes.push_back(domain.symbols.size() + 1);
+    }
+    std::vector<CodeGroup> groups;
+    std::size_t total = 0;
+    for (std::size_t c = 0; c < codes.size(); ++c) {
+        if (groups.empty() || groups.back().columns == maxGroupColumns ||
+            groups.back().size * codes[c] > 64) {
+            groups.push_back({c, 0, total, 1});
+            ++total;
+        }
+        CodeGroup &group = groups.back();
+        total += group.size * (codes[c] - 1);
+        group.size *= codes[c];
+        ++group.columns;
+    }
+    // Fewer groups than descriptors, and codes that fit: otherwise each is counted alone.
+    if (groups.size() * 3 > codes.size() * 2 || total > 0xffff)
+        return;
+    m_codeGroups = groups;
+    m_groupTallySize = total;
+    m_groupValues.assign(total * maxGroupColumns, 0);
+    for (const CodeGroup &group : m_codeGroups) {
+        for (std::size_t combined = 0; combined < group.size; ++combined) {
+            std::size_t rest = combined;
+            for (std::size_t j = 0; j < group.columns; ++j) {
+                const std::size_t k = codes[group.firstColumn + j];
+                m_groupValues[(group.offset + combined) * maxGroupColumns + j] =
+                    std::uint8_t(rest % k);
+                rest /= k;
+            }
+        }
+    }
+    const std::size_t examples = m_examples.size();
+    m_groupCodes.resize(examples * m_codeGroups.size());
+    for (std::size_t e = 0; e < examples; ++e) {
+        const std::uint8_t *row = m_rowCodes.data() + e * m_codedColumns;
+        for (std::size_t g = 0; g < m_codeGroups.size(); ++g) {
+            const CodeGroup &group = m_codeGroups[g];
+            std::size_t combined = 0;
+            for (std::size_t j = group.columns; j-- > 0;)
+                combined = combined * codes[group.firstColumn + j] + row[group.firstColumn + j];
+            m_groupCodes[e * m_codeGroups.size() + g] = std::uint16_t(group.offset + combined);
+        }
+    }
+}
+
+// Each descriptor's tallies from its group's: every combination met adds to each of its values.
+void RuleLearner::tallyGroups(const StepPool &pool, const Tallies &groupTallies,
+                              Tallies &tallies) const
+{
+    for (const CodeGroup &group : m_codeGroups) {
+        for (std::size_t combined = 0; combined < group.size; ++combined) {
+            const std::array<int, 3> &met = groupTallies[group.offset + combined];
+            if (!(met[0] | met[1] | met[2]))
+                continue;
+            const std::uint8_t *values =
+                m_groupValues.data() + (group.offset + combined) * maxGroupColumns;
+            for (std::size_t j = 0; j < group.columns; ++j) {
+                std::array<int, 3> &tally =
+                    tallies[pool.offsets[group.firstColumn + j] + values[j]];
+                tally[0] += met[0];
+                tally[1] += met[1];
+                tally[2] += met[2];
+            }
+        }
+    }
+}
+
 // The examples the parent covers with their sets, and with `tally` their values counted.
 void RuleLearner::gatherRows(const Candidate &parent, const Search &search, bool tally,
                              StepPool &pool) const
@@ -189,7 +268,13 @@ void RuleLearner::gatherRows(const Candidate &parent, const Search &search, bool
     if (tally)
         pool.tallies.assign(m_tallySize, {0, 0, 0});
     pool.tallied = tally;
-    const std::size_t columns = tally ? pool.offsets.size() : 0;
+    // Counting by groups pays once the parent's examples outnumber the groups' combinations.
+    const std::size_t groups = m_codeGroups.size();
+    const bool grouped =
+        tally && groups > 0 && std::size_t(parent.posiniz + parent.negcov) > 2 * m_groupTallySize;
+    if (grouped)
+        pool.groupTallies.assign(m_groupTallySize, {0, 0, 0});
+    const std::size_t columns = tally && !grouped ? pool.offsets.size() : 0;
     for (std::size_t w = 0; w < cover.size(); ++w) {
         std::uint64_t bits = cover[w] & (positives[w] | negatives[w]);
         while (bits) {
@@ -208,8 +293,15 @@ void RuleLearner::gatherRows(const Candidate &parent, const Search &search, bool
             const std::uint8_t *codes = m_rowCodes.data() + row * m_codedColumns;
             for (std::size_t c = 0; c < columns; ++c)
                 ++pool.tallies[pool.offsets[c] + codes[c]][set];
+            if (grouped) {
+                const std::uint16_t *combined = m_groupCodes.data() + row * groups;
+                for (std::size_t g = 0; g < groups; ++g)
+                    ++pool.groupTallies[combined[g]][set];
+            }
         }
     }
+    if (grouped)
+        tallyGroups(pool, pool.groupTallies, pool.tallies);
 }
 
 // The tallies of a parent covering many examples, from the values' bitsets.

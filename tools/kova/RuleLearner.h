@@ -156,6 +156,7 @@ private:
         std::vector<std::uint32_t> rows;
         std::vector<std::uint8_t> tags;
         Tallies tallies;
+        Tallies groupTallies;
         TallyCache *cache = nullptr;
         std::vector<std::size_t> offsets; // of the coded descriptors' tallies
         bool numericRows = false;         // numeric cuts need the rows of a sparse parent
@@ -185,6 +186,8 @@ private:
                     StepPool &pool) const;
     void tallyByBits(const Candidate &parent, const Search &search, StepPool &pool) const;
     void preparePool(StepPool &pool, KeySet &seen);
+    void groupCodes();
+    void tallyGroups(const StepPool &pool, const Tallies &groupTallies, Tallies &tallies) const;
     void proposeNominal(const Candidate &parent, int parentIndex, int descriptor,
                         const Search &search, StepPool &pool) const;
     void proposeNumeric(const Candidate &parent, int parentIndex, int descriptor, int existing,
@@ -240,9 +243,25 @@ private:
     std::vector<std::uint8_t> m_rowCodes;
     std::size_t m_codedColumns = 0;
     std::size_t m_tallySize = 0;
+    // The coded descriptors a few at a time: per example and group one code stands for the
+    // values of all the group's descriptors, so that one increment counts several of them.
+    struct CodeGroup
+    {
+        std::size_t firstColumn = 0;
+        std::size_t columns = 0;
+        std::size_t offset = 0; // of its combined codes among all groups'
+        std::size_t size = 0;
+    };
+    static constexpr std::size_t maxGroupColumns = 6;
+    std::vector<CodeGroup> m_codeGroups;     // empty: every descriptor counted alone
+    std::vector<std::uint16_t> m_groupCodes; // per example, per group offset + combined code
+    std::vector<std::uint8_t> m_groupValues; // per combined code, its columns' codes
+    std::size_t m_groupTallySize = 0;
     int m_indexedHead = -2; // the descriptor whose examples the store holds
     int m_maxVars = 4;
     int m_maxDepth = 12;
+    KeySet m_seen; // the rules one search has met
+    StepPool m_pool;
     TallyCache m_tallyCache;     // with consistent(1): every search counts every example
     std::uint64_t m_random = 0;  // the split's shuffle, the same on every run
     double m_guessShare = 0.5;   // how often the most frequent value is right, at most half

@@ -30,9 +30,9 @@ bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
     const bool consistent = m_data.settings.consistent;
     const std::size_t maxstar = std::size_t(m_data.settings.maxstar);
     const std::size_t maxPs = std::size_t(m_data.settings.maxPs);
-    KeySet seen;
-    StepPool pool;
-    preparePool(pool, seen);
+    m_seen.clear();
+    StepPool &pool = m_pool; // its buffers keep their room from one search to the next
+    preparePool(pool, m_seen);
     if (pool.cache)
         pool.cache->beginSearch(search.uncovered, search.positives, search.negatives);
     std::vector<Candidate> star;
@@ -100,6 +100,7 @@ bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
                               " more generated clauses");
 
         std::vector<CriterionValues> values;
+        values.reserve(std::max(star.size() + complete.size(), partial.size()));
         for (const Candidate &c : star)
             values.push_back(c.values);
         for (std::size_t i : complete)
