@@ -268,10 +268,13 @@ void RuleLearner::gatherRows(const Candidate &parent, const Search &search, bool
     if (tally)
         pool.tallies.assign(m_tallySize, {0, 0, 0});
     pool.tallied = tally;
-    // Counting by groups pays once the parent's examples outnumber the groups' combinations.
+    // Counting by groups saves an increment per example and descriptor beyond the groups, and
+    // costs a pass over the groups' combinations.
     const std::size_t groups = m_codeGroups.size();
     const bool grouped =
-        tally && groups > 0 && std::size_t(parent.posiniz + parent.negcov) > 2 * m_groupTallySize;
+        tally && groups > 0 &&
+        std::size_t(parent.posiniz + parent.negcov) * (pool.offsets.size() - groups) >
+            2 * m_groupTallySize;
     if (grouped)
         pool.groupTallies.assign(m_groupTallySize, {0, 0, 0});
     const std::size_t columns = tally && !grouped ? pool.offsets.size() : 0;
