@@ -19,7 +19,7 @@ public:
             m_hasZero = true;
             return fresh;
         }
-        if ((m_size + 1) * 2 > m_slots.size())
+        if ((m_size + 1) * 4 > m_slots.size() * 3)
             grow();
         const std::size_t mask = m_slots.size() - 1;
         for (std::size_t i = slotOf(key);; i = (i + 1) & mask) {
@@ -38,7 +38,7 @@ public:
     void clear()
     {
         std::size_t slots = 1024;
-        while (slots < m_size * 2 + 2)
+        while (slots * 3 < m_size * 4 + 4)
             slots *= 2;
         if (slots == m_slots.size())
             std::fill(m_slots.begin(), m_slots.end(), 0);
