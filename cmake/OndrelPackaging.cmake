@@ -37,6 +37,9 @@ them. The ARFF converter arff2dat turns ARFF files into data files;
 ondrel-experiment runs several data files under several parameter variants
 through repeated cross-validation and tests the differences. Sample data
 files are in /usr/share/doc/ondrel/examples.")
+# Experiments run on a Slurm cluster through sbatch, squeue and scancel, which only a machine
+# that submits to a cluster needs.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "slurm-client")
 # The libraries, Qt's window-system plugin among them (libqt6gui6), come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 

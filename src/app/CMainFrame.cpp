@@ -637,6 +637,31 @@ void CMainFrame::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
+void CMainFrame::endOnStopSignal(int signalNumber)
+{
+    if (stopSignalStatus != 0)
+        return; // already ending
+    stopSignalStatus = 128 + signalNumber;
+    if (!ToolRun::isActive()) {
+        emit exitRequested(stopSignalStatus);
+        return;
+    }
+    // The run may be between two waits, where it cannot be stopped yet, or be reporting its
+    // end: the check repeats, wherever the program waits, until no run is left.
+    constexpr int stopSignalPoll = 50;
+    stopSignalCheck = new QTimer(this);
+    connect(stopSignalCheck, &QTimer::timeout, this, [this] {
+        if (ToolRun::isActive()) {
+            ToolRun::stopTool();
+            return;
+        }
+        stopSignalCheck->stop();
+        emit exitRequested(stopSignalStatus);
+    });
+    stopSignalCheck->start(stopSignalPoll);
+    ToolRun::stopTool();
+}
+
 void CMainFrame::dragEnterEvent(QDragEnterEvent *event)
 {
     if (event->mimeData()->hasUrls() && !ToolRun::isActive())

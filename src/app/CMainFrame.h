@@ -10,6 +10,7 @@ class COndrelDoc;
 class COndrelView;
 class HelpWindow;
 class QAction;
+class QTimer;
 class QToolBar;
 class TaskStatusBar;
 
@@ -42,6 +43,14 @@ public:
     // Makes the file the current data file, as Open data file does with the file chosen; a
     // file that cannot be read is reported and nothing changes.
     bool openDataFile(const QString &path);
+
+    // A stop signal from outside (logout, kill): the program ends without asking, as Exit
+    // would, but never before a running tool has been stopped and its run has ended.
+    void endOnStopSignal(int signalNumber);
+
+signals:
+    // The program should end with the status, once the window's runs have ended.
+    void exitRequested(int status);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -83,4 +92,7 @@ private:
     bool askingToStop = false;
     // The user asked to close and stopped waiting: the window closes once the run has ended.
     bool closeWhenRunEnds = false;
+    // Set by a stop signal: the status to end with once no run is left.
+    int stopSignalStatus = 0;
+    QTimer *stopSignalCheck = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "dialogs/CSettingsDlg.h"
 #include "dialogs/CSplashDlg.h"
 #include "platform/Messages.h"
+#include "platform/StopSignals.h"
 #include "platform/Ui.h"
 #include "session/SessionSettings.h"
 #include "toollink/EngineLink.h"
@@ -51,6 +52,7 @@ bool COndrelApp::initInstance(const QStringList &arguments)
     const CommandLine commandLine =
         parseCommandLine(QStringList{QCoreApplication::applicationFilePath()} + arguments);
     frame = std::make_unique<CMainFrame>();
+    endOnStopSignals();
     if (!commandLine.documentFile.isEmpty())
         frame->openDocument(commandLine.documentFile);
     if (!commandLine.dataFile.isEmpty())
@@ -88,9 +90,21 @@ void COndrelApp::queryVersions()
         preprocessorLink.queryVersion();
 }
 
+// SIGTERM, SIGINT or SIGHUP (a logout, kill, the terminal closing) ends the program once a
+// running tool has been stopped, so that no tool outlives the program that started it.
+void COndrelApp::endOnStopSignals()
+{
+    stopSignals = std::make_unique<StopSignals>();
+    QObject::connect(stopSignals.get(), &StopSignals::stopRequested, frame.get(),
+                     &CMainFrame::endOnStopSignal);
+    QObject::connect(frame.get(), &CMainFrame::exitRequested, frame.get(),
+                     [](int status) { QCoreApplication::exit(status); });
+}
+
 void COndrelApp::exitInstance()
 {
     frame.reset();
+    stopSignals.reset();
 }
 
 void COndrelApp::showAboutBox(const QString &kovaVersion, const QString &peltrixVersion,

@@ -5,6 +5,7 @@
 #include <memory>
 
 class CMainFrame;
+class StopSignals;
 class QWidget;
 
 // Brings the program up: sockets, start directory, splash, configuration, the tools'
@@ -33,8 +34,10 @@ private:
     static bool socketsUsable();
     void ensureKovaConfigured();
     void queryVersions();
+    void endOnStopSignals();
 
     std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<StopSignals> stopSignals;
 };
 
 extern COndrelApp theApp;

@@ -1,7 +1,6 @@
 #include "crossval/ToolProcessRun.h"
 
 #include "crossval/ProcessMemory.h"
-#include "platform/PeerCheck.h"
 #include "platform/ProcessStart.h"
 
 #include <QDir>
@@ -61,8 +60,10 @@ void ToolProcessRun::start()
             [this] { appendTail(console, process->readAll()); });
     connect(process, &QProcess::started, this, [this] {
         pid = process->processId();
-        if (startedTool.isEmpty())
+        if (startedTool.isEmpty()) {
             startedTool = StartedProcess::find(pid);
+            screen.setTool(startedTool);
+        }
         memoryTimer.start();
         emit started();
     });
@@ -72,6 +73,7 @@ void ToolProcessRun::start()
     process->start(QFileInfo(invocation.programPath).absoluteFilePath(), startArguments);
     // Known at once, so that a connection seen before the start is announced is judged too.
     startedTool = StartedProcess::find(process->processId());
+    screen.setTool(startedTool);
     connectTimer.start(connectTimeout);
 }
 
@@ -125,42 +127,14 @@ QString ToolProcessRun::failureText() const
     return QString();
 }
 
-// Only the tool this run started, or a process it started, may feed the run: any other
-// local program's connection is closed unread and the run goes on waiting.
 void ToolProcessRun::onNewConnection()
 {
-    while (QTcpSocket *socket = server->nextPendingConnection()) {
-        if (connection) {
-            socket->abort(); // only the first connection is the tool's
-            socket->deleteLater();
-            continue;
-        }
-        switch (PeerCheck::peerOf(socket->socketDescriptor(), startedTool)) {
-        case PeerCheck::Peer::ProcessTree:
-            adopt(socket);
-            continue;
-        case PeerCheck::Peer::Unowned:
-            if (!unownedConnection) {
-                unownedConnection = socket;
-                continue;
-            }
-            [[fallthrough]];
-        case PeerCheck::Peer::Other:
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-    }
-    // A tool that sends its text and ends at once may have closed its end before it was seen.
-    if (!connection && unownedConnection && (processEnded || !startedTool.isRunning()))
-        adopt(unownedConnection);
+    if (QTcpSocket *socket = screen.takeToolConnection(*server, processEnded))
+        adopt(socket);
 }
 
 void ToolProcessRun::adopt(QTcpSocket *socket)
 {
-    if (unownedConnection && unownedConnection != socket)
-        unownedConnection->deleteLater();
-    unownedConnection = nullptr;
     connectTimer.stop();
     connection = socket;
     connect(connection, &QTcpSocket::readyRead, this, &ToolProcessRun::onReadyRead);

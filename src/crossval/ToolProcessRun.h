@@ -87,7 +87,7 @@ private:
     int connectTimeout;
     QTcpServer *server = nullptr;
     QTcpSocket *connection = nullptr;
-    QTcpSocket *unownedConnection = nullptr; // its sender had closed it before it was seen
+    ToolConnectionScreen screen;
     StartedProcess startedTool;
     QProcess *process = nullptr;
     QTimer connectTimer;

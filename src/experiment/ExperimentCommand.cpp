@@ -8,12 +8,13 @@
 #include "crossval/LocalExecutor.h"
 #include "crossval/SlurmExecutor.h"
 #include "experiment/ProgressText.h"
-#include "experiment/StopSignals.h"
+#include "platform/StopSignals.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <tuple>
 #include <unistd.h>
@@ -70,6 +71,8 @@ ExperimentCommand::makeExecutor(const SlurmSettings &slurm, int jobs, const Expe
     auto cluster = std::make_unique<SlurmExecutor>(tools, slurm);
     connect(cluster.get(), &SlurmExecutor::message, this,
             [this](const QString &text) { say(err, text); });
+    connect(cluster.get(), &SlurmExecutor::unitStateChanged, this,
+            &ExperimentCommand::onUnitStateChanged);
     return cluster;
 }
 
@@ -165,6 +168,31 @@ void ExperimentCommand::onUnitEnded(int unit, bool unitSucceeded)
                           record ? QString::number(record->accuracy(), 'f', 2) : QString()));
     }
     showProgress();
+}
+
+// Units that wait on a cluster say why, once each time the reasons change, so that a user
+// whose units do not start sees what holds them (a partition, resources, a limit).
+void ExperimentCommand::onUnitStateChanged(int unit, const QString &state)
+{
+    unitStates.insert(unit, state);
+    // The states of one look at the queue arrive together: they are summed up once after it.
+    if (!pendingSaying) {
+        pendingSaying = true;
+        QTimer::singleShot(0, this, &ExperimentCommand::sayWhyUnitsWait);
+    }
+}
+
+void ExperimentCommand::sayWhyUnitsWait()
+{
+    pendingSaying = false;
+    const QString reasons = ProgressText::pendingReasons(unitStates);
+    if (reasons == reasonsSaid)
+        return;
+    reasonsSaid = reasons;
+    if (!reasons.isEmpty()) {
+        say(err, ProgressText::pendingSummary(unitStates));
+        showProgress();
+    }
 }
 
 void ExperimentCommand::showProgress()

@@ -6,6 +6,7 @@
 #include "crossval/SlurmSettings.h"
 
 #include <QElapsedTimer>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,8 @@ public:
 
 private:
     void onUnitEnded(int unit, bool unitSucceeded);
+    void onUnitStateChanged(int unit, const QString &state);
+    void sayWhyUnitsWait();
     void showProgress();
     void say(std::FILE *stream, const QString &line);
     void sayProblems(const QList<ExperimentFile::Problem> &problems);
@@ -53,6 +56,9 @@ private:
     std::FILE *err;
     bool terminal = false;
     bool barShown = false;
+    QMap<int, QString> unitStates; // on a cluster: what each unit is doing
+    QString reasonsSaid;           // the pending reasons said last
+    bool pendingSaying = false;    // a summary is due once the states of one look have come
     Experiment experiment;
     QElapsedTimer clock;
     int ended = 0;

@@ -5,7 +5,7 @@
 #include "crossval/ExperimentFolder.h"
 #include "crossval/ExperimentUnit.h"
 #include "crossval/UnitRun.h"
-#include "experiment/StopSignals.h"
+#include "platform/StopSignals.h"
 #include "experiment/ToolOptions.h"
 
 #include <QCommandLineParser>

@@ -20,7 +20,7 @@ CCriterionDlg::CCriterionDlg(const QByteArray &name, bool textAsUtf8, QWidget *o
     , nameBytes(name)
     , asUtf8(textAsUtf8)
 {
-    criterionName = asUtf8 ? QString::fromUtf8(name) : QString::fromLatin1(name);
+    criterionName = TextCodec::decodeAs(name, asUtf8);
     setWindowTitle(QStringLiteral("BestLef / PsLef parameter definition"));
     buildControls();
 }

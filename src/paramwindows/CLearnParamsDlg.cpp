@@ -441,7 +441,7 @@ void CLearnParamsDlg::showStartingAssertions(const QList<QByteArray> &texts)
 // file does and encodes back to the same bytes.
 QString CLearnParamsDlg::shown(const QByteArray &bytes) const
 {
-    return textAsUtf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    return TextCodec::decodeAs(bytes, textAsUtf8);
 }
 
 QByteArray CLearnParamsDlg::stored(const QString &text) const

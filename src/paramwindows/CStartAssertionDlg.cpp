@@ -61,7 +61,7 @@ QByteArray CStartAssertionDlg::encoded(const QString &text) const
 
 QString CStartAssertionDlg::decoded(const QByteArray &bytes) const
 {
-    return asUtf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    return TextCodec::decodeAs(bytes, asUtf8);
 }
 
 QByteArray CStartAssertionDlg::statement() const

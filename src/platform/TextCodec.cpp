@@ -37,4 +37,9 @@ QByteArray encode(const QString &text, bool asUtf8)
     return asUtf8 ? text.toUtf8() : text.toLatin1();
 }
 
+QString decodeAs(const QByteArray &bytes, bool asUtf8)
+{
+    return asUtf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+}
+
 } // namespace TextCodec

@@ -10,5 +10,7 @@ namespace TextCodec {
 bool isValidUtf8(const QByteArray &bytes);
 QString decode(const QByteArray &bytes, bool *asUtf8 = nullptr);
 QByteArray encode(const QString &text, bool asUtf8);
+// A piece cut out of a text at ASCII delimiters decodes the way the whole text did.
+QString decodeAs(const QByteArray &bytes, bool asUtf8);
 
 } // namespace TextCodec

@@ -1,7 +1,6 @@
 #include "toollink/ToolRun.h"
 
 #include "platform/Messages.h"
-#include "platform/PeerCheck.h"
 #include "platform/ProcessStart.h"
 #include "platform/Ui.h"
 #include "toollink/TaskMonitor.h"
@@ -118,7 +117,6 @@ ToolRun::ToolRun(const Invocation &runInvocation, ToolRunConsumer &runConsumer)
 
 ToolRun::~ToolRun()
 {
-    delete unownedConnection;
     delete connection;
     delete server;
 }
@@ -261,6 +259,7 @@ bool ToolRun::start()
         return false;
     // A tool that has already ended is not looked for any more; nothing is ever signalled then.
     tool = StartedProcess::find(processId);
+    screen.setTool(tool);
     consumer.onStarted();
     return true;
 }
@@ -275,40 +274,17 @@ void ToolRun::takeConnections()
         acceptFailed = true; // the accept fails at once; the first receive ends the run
         return;
     }
-    while (QTcpSocket *socket = server->nextPendingConnection()) {
-        socket->setParent(nullptr);
-        switch (PeerCheck::peerOf(socket->socketDescriptor(), tool)) {
-        case PeerCheck::Peer::ProcessTree:
-            adopt(socket);
-            return;
-        case PeerCheck::Peer::Unowned:
-            if (!unownedConnection) {
-                unownedConnection = socket;
-                break;
-            }
-            [[fallthrough]];
-        case PeerCheck::Peer::Other:
-            socket->abort();
-            delete socket;
-            break;
-        }
-    }
-    // A tool that sends its text and ends at once may have closed its end before it was seen.
-    if (unownedConnection && !tool.isRunning()) {
-        adopt(unownedConnection);
-        unownedConnection = nullptr;
-    }
+    if (QTcpSocket *socket = screen.takeToolConnection(*server))
+        adopt(socket);
 }
 
 void ToolRun::adopt(QTcpSocket *socket)
 {
+    socket->setParent(nullptr);
     connection = socket;
     // The run takes the text a piece at a time: what the tool sends ahead of it may wait in
     // the system's buffers rather than in the program's memory.
     connection->setReadBufferSize(readAheadLimit);
-    if (socket != unownedConnection)
-        delete unownedConnection;
-    unownedConnection = nullptr;
 }
 
 bool ToolRun::accept()
@@ -415,12 +391,12 @@ void ToolRun::pause()
         takeConnections();
         if (connection || acceptFailed)
             loop.quit();
-        else if (unownedConnection && !unownedCheck.isActive())
+        else if (screen.holdsUnowned() && !unownedCheck.isActive())
             unownedCheck.start(toolEndPoll);
     };
     QObject::connect(server, &QTcpServer::newConnection, &loop, take);
     QObject::connect(&unownedCheck, &QTimer::timeout, &loop, take);
-    if (unownedConnection)
+    if (screen.holdsUnowned())
         unownedCheck.start(toolEndPoll);
     waitIn(loop);
 }

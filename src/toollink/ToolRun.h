@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/StartedProcess.h"
+#include "toollink/ToolConnectionScreen.h"
 
 #include <QString>
 #include <QStringList>
@@ -122,9 +123,7 @@ private:
     ToolRunConsumer &consumer;
     QTcpServer *server = nullptr;
     QTcpSocket *connection = nullptr;
-    // A connection whose sender had closed its end before it could be told apart: it is the
-    // tool's once the tool has ended without another, unless the tool's own arrives first.
-    QTcpSocket *unownedConnection = nullptr;
+    ToolConnectionScreen screen;
     bool acceptFailed = false;
     StartedProcess tool;
     bool stopRequested = false;

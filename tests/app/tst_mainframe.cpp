@@ -6,6 +6,7 @@
 #include "paramwindows/CLearnParamsDlg.h"
 #include "platform/DataExchange.h"
 #include "platform/StartedProcess.h"
+#include "platform/StopSignals.h"
 #include "resources/CommandIds.h"
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"
@@ -22,12 +23,14 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -108,6 +111,8 @@ private slots:
     void closeDuringARunAsks();
     void stopTaskAsks_data();
     void stopTaskAsks();
+    void stopSignalEndsTheProgram_data();
+    void stopSignalEndsTheProgram();
     void progressPaneStartsAtZero();
     void peltrixOutputRunTimesOut_data();
     void peltrixOutputRunTimesOut();
@@ -979,6 +984,38 @@ void TestMainFrame::stopTaskAsks()
     QVERIFY(frame->isVisible());
     QVERIFY(!frame->isCommandEnabled(StopTask));
     QVERIFY(frame->isCommandEnabled(StartLearning));
+}
+
+// A stop signal from outside (logout, kill) ends the program without asking: at once when
+// no run is going on; during a run only once the run's tool has been stopped and the run has
+// ended, so that the tool never outlives the program.
+void TestMainFrame::stopSignalEndsTheProgram_data()
+{
+    QTest::addColumn<bool>("duringRun");
+    QTest::newRow("idle") << false;
+    QTest::newRow("during a run") << true;
+}
+
+void TestMainFrame::stopSignalEndsTheProgram()
+{
+    QFETCH(bool, duringRun);
+    const FakeTool tool = waitingLearner();
+    StopSignals stops;
+    connect(&stops, &StopSignals::stopRequested, frame, &CMainFrame::endOnStopSignal);
+    QSignalSpy exits(frame, &CMainFrame::exitRequested);
+
+    if (duringRun) {
+        QVERIFY(whileTextShows(StartLearning, [] { std::raise(SIGTERM); }));
+        QVERIFY(StartedProcess::find(tool.processId()).isEmpty());
+        QCOMPARE(frame->view()->toPlainText(), "working\n");
+        QCOMPARE(ui->texts(), QStringList{"KOVA task is not been completed"});
+    } else {
+        std::raise(SIGTERM);
+    }
+    QVERIFY(!exits.isEmpty() || exits.wait(60000));
+    QCOMPARE(exits.size(), 1);
+    QCOMPARE(exits.first().first().toInt(), 128 + SIGTERM);
+    QVERIFY(!ToolRun::isActive());
 }
 
 // The progress of the last task or data file never shows while a new run starts.

@@ -34,6 +34,8 @@ private slots:
     void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest();
     void progressBar_data();
     void progressBar();
+    void pendingSummary_data();
+    void pendingSummary();
 
 private:
     struct Result
@@ -272,6 +274,38 @@ void TestExperimentCli::progressBar()
     QFETCH(qint64, seconds);
     QFETCH(QString, text);
     QCOMPARE(ProgressText::bar(ended, total, failed, seconds, 10), text);
+}
+
+// Why units wait on a cluster: said once per set of reasons, with the counts of that moment.
+void TestExperimentCli::pendingSummary_data()
+{
+    QTest::addColumn<QStringList>("states"); // unit 0, 1, ...
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("reasons");
+    QTest::newRow("none pending") << QStringList{"running on n1", "done"} << ""
+                                  << "";
+    QTest::newRow("one") << QStringList{"done", "pending (Resources)"}
+                         << "Waiting on the cluster: 1 unit pending (Resources)"
+                         << "pending (Resources)";
+    QTest::newRow("several reasons")
+        << QStringList{"pending (Priority)", "pending (Resources)", "pending (Priority)",
+                       "running on n1", "pending"}
+        << "Waiting on the cluster: 2 units pending (Priority), 1 pending (Resources)"
+        << "pending (Priority)|pending (Resources)";
+    QTest::newRow("no reason yet") << QStringList{"pending", "pending"} << ""
+                                   << "";
+}
+
+void TestExperimentCli::pendingSummary()
+{
+    QFETCH(QStringList, states);
+    QFETCH(QString, summary);
+    QFETCH(QString, reasons);
+    QMap<int, QString> unitStates;
+    for (int unit = 0; unit < states.size(); ++unit)
+        unitStates.insert(unit, states[unit]);
+    QCOMPARE(ProgressText::pendingSummary(unitStates), summary);
+    QCOMPARE(ProgressText::pendingReasons(unitStates), reasons);
 }
 
 QTEST_MAIN(TestExperimentCli)

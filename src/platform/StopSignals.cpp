@@ -1,4 +1,4 @@
-#include "experiment/StopSignals.h"
+#include "platform/StopSignals.h"
 
 #include <QSocketNotifier>
 
