@@ -174,7 +174,7 @@ void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int d
         const CutOffer &cut = cuts[k];
         if (!pool.seen->insert(cut.key))
             continue;
-        Proposal proposal;
+        Proposal &proposal = pool.proposals.emplace_back();
         proposal.parent = parentIndex;
         proposal.condition = base;
         proposal.condition.low = cut.low;
@@ -186,7 +186,6 @@ void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int d
         proposal.negcov = cut.counts.negcov;
         proposal.values = valuesOf(parent, &proposal.condition, existing, proposal.poscov,
                                    proposal.posiniz, proposal.negcov);
-        pool.proposals.push_back(proposal);
     }
 }
 

@@ -353,12 +353,8 @@ void RuleLearner::proposeNominal(const Candidate &parent, int parentIndex, int d
     for (std::uint64_t key : domain.symbolKeys)
         pool.seen->prefetch(parent.key + key);
     for (std::size_t s = 0; s < domain.symbols.size(); ++s) {
-        Proposal proposal;
-        proposal.parent = parentIndex;
-        proposal.condition.descriptor = descriptor;
-        proposal.condition.symbol = domain.symbols[s];
-        proposal.key = parent.key + domain.symbolKeys[s];
-        if (!pool.fresh(proposal.key))
+        const std::uint64_t key = parent.key + domain.symbolKeys[s];
+        if (!pool.fresh(key))
             continue;
         const Bitset &bits = domain.symbolBits[s];
         if (search.seed >= 0 &&
@@ -375,14 +371,19 @@ void RuleLearner::proposeNominal(const Candidate &parent, int parentIndex, int d
             popcountWithin(parent.cover.words().data(), bits.words().data(), sets,
                            bits.words().size(), known);
         }
+        if (known[0] == 0)
+            continue;
+        // Most values are dropped above: a proposal is made only for those kept.
+        Proposal &proposal = pool.proposals.emplace_back();
+        proposal.parent = parentIndex;
+        proposal.condition.descriptor = descriptor;
+        proposal.condition.symbol = domain.symbols[s];
+        proposal.key = key;
         proposal.poscov = known[0];
         proposal.posiniz = known[1];
         proposal.negcov = known[2];
-        if (proposal.poscov == 0)
-            continue;
         proposal.values = valuesOf(parent, &proposal.condition, -1, proposal.poscov,
                                    proposal.posiniz, proposal.negcov);
-        pool.proposals.push_back(proposal);
     }
 }
 
