@@ -8,6 +8,8 @@ namespace {
 
 // A tally unused for this many searches is dropped: the beams have moved on.
 constexpr std::uint64_t keptSearches = 16;
+// Descriptors of many values make large tallies: no more are kept beyond this many bytes.
+constexpr std::size_t keptBytes = std::size_t(64) << 20;
 
 } // namespace
 
@@ -73,6 +75,8 @@ const Tallies *TallyCache::find(std::uint64_t key, const Bitset &cover, int cove
 
 void TallyCache::store(std::uint64_t key, int coverCount, const Tallies &tallies)
 {
+    if ((m_entries.size() + 1) * tallies.size() * sizeof(tallies[0]) > keptBytes)
+        return;
     Entry &entry = m_entries[key];
     entry.tallies = tallies;
     entry.coverCount = coverCount;
