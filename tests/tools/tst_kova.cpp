@@ -2,6 +2,8 @@
 #include "tools/ToolFixtures.h"
 #include "tools/ToolProcess.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -21,6 +23,25 @@ private:
     static ToolOutcome kova(const QStringList &command, const QString &dir)
     {
         return ToolProcess::run(kovaPath(), command, dir);
+    }
+    // KOVA's accuracy on data (a path without ".dat") with the rules learned from rules; -1 when
+    // the recognition fails or reports none.
+    static double recognitionAccuracy(const QString &data, const QString &rules,
+                                      const QString &descriptor, const QString &dir)
+    {
+        if (kova({QStringLiteral("recognum"), data, rules}, dir).exitCode != 0)
+            return -1;
+        const QRegularExpressionMatch accuracy =
+            QRegularExpression("Accuracy for " + descriptor +
+                               QStringLiteral("\\(X\\): ([0-9.]+) %"))
+                .match(QString::fromLatin1(readFile(data + ".rec")));
+        return accuracy.hasMatch() ? accuracy.captured(1).toDouble() : -1;
+    }
+    // A sample that ships with consistent(0), copied into dir; empty when it is not one.
+    static QString noisySample(const QString &file, const QString &dir)
+    {
+        const QString base = copyExample(file, dir);
+        return readFile(base + ".dat").contains("consistent(0).") ? base : QString();
     }
     static QByteArray withParameter(const QByteArray &text, const QByteArray &statement)
     {
@@ -174,6 +195,9 @@ private slots:
     void samplesWithExactRulesLearnFewRules();
     void searchCountsMatchTheData_data();
     void searchCountsMatchTheData();
+    void smallFileLearnsEveryConcept();
+    void costlyRulesAreLeftOut_data();
+    void costlyRulesAreLeftOut();
     void knownRulesAreLearned_data();
     void knownRulesAreLearned();
     void faultsFarIntoALargeFile_data();
@@ -386,8 +410,8 @@ void TestKova::samplesWithExactRulesLearnFewRules()
     QFETCH(QString, descriptor);
     QFETCH(int, mostConditions);
     QTemporaryDir dir;
-    const QString base = copyExample(file, dir.path());
-    QVERIFY(readFile(base + ".dat").contains("consistent(0)."));
+    const QString base = noisySample(file, dir.path());
+    QVERIFY(!base.isEmpty());
     QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
     const QByteArray ruleText = readFile(base + ".rul");
     const QList<Rule> rules = readRules(ruleText);
@@ -408,12 +432,111 @@ void TestKova::samplesWithExactRulesLearnFewRules()
     }
     QCOMPARE(values.size(), 3);
     QVERIFY2(conditions <= mostConditions, ruleText.constData());
-    QCOMPARE(kova({QStringLiteral("recognum"), base, base}, dir.path()).exitCode, 0);
-    const QRegularExpressionMatch accuracy =
-        QRegularExpression("Accuracy for " + descriptor + QStringLiteral("\\(X\\): ([0-9.]+) %"))
-            .match(QString::fromLatin1(readFile(base + ".rec")));
-    QVERIFY(accuracy.hasMatch());
-    QVERIFY(accuracy.captured(1).toDouble() >= 87.5);
+    QVERIFY(recognitionAccuracy(base, base, descriptor, dir.path()) >= 87.5);
+}
+
+// 21 objects in the order of a fold Weka drew: one held-out positive cannot tell a rule from
+// noise, and no concept is lost for it. The three objects left out are recognised by the rules.
+void TestKova::smallFileLearnsEveryConcept()
+{
+    QTemporaryDir dir;
+    const QString base = copyExample(QStringLiteral("contact-lenses.dat"), dir.path());
+    const QByteArray text = readFile(base + ".dat");
+    QByteArray training = parameterPart(text);
+    QByteArray testing = training;
+    QHash<QByteArray, QByteArray> lines;
+    for (const QByteArray &line : text.mid(training.size()).split('\n')) {
+        if (line.startsWith("object("))
+            lines.insert(line.mid(7, line.indexOf(',') - 7), line + '\n');
+    }
+    for (const char *id :
+         {"p12", "p23", "p6",  "p8",  "p11", "p2", "p20", "p19", "p10", "p5", "p16",
+          "p17", "p7",  "p21", "p15", "p9",  "p1", "p24", "p18", "p13", "p14"})
+        training += lines.value(id);
+    for (const char *id : {"p3", "p4", "p22"})
+        testing += lines.value(id);
+    QVERIFY(writeFile(base + ".dat", training));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("left.dat")), testing));
+    QCOMPARE(readObjects(training).size(), 21);
+    QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
+    const QByteArray ruleText = readFile(base + ".rul");
+    QSet<QString> values;
+    for (const Rule &rule : readRules(ruleText))
+        values.insert(rule.value);
+    QVERIFY2(values.size() == 3, ruleText.constData());
+    QCOMPARE(
+        kova({QStringLiteral("recognum"), dir.filePath(QStringLiteral("left")), base}, dir.path())
+            .exitCode,
+        0);
+    QVERIFY2(readFile(dir.filePath(QStringLiteral("left.rec")))
+                 .contains("Accuracy for contact_lenses(X): 100.00 %"),
+             ruleText.constData());
+}
+
+void TestKova::costlyRulesAreLeftOut_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("descriptor");
+    QTest::addColumn<int>("mostConditions");
+    QTest::addColumn<double>("leastAccuracy");
+    QTest::newRow("vote") << "vote.dat"
+                          << "class" << 5 << 95.0;
+    QTest::newRow("breast cancer") << "breast-cancer.dat"
+                                   << "class" << 10 << 75.0;
+}
+
+// Rules that add a few positives for several conditions are left out; what the rule file and
+// the stream say is covered is what the rules kept cover.
+void TestKova::costlyRulesAreLeftOut()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, descriptor);
+    QFETCH(int, mostConditions);
+    QFETCH(double, leastAccuracy);
+    QTemporaryDir dir;
+    const QString base = noisySample(file, dir.path());
+    QVERIFY(!base.isEmpty());
+    const ToolOutcome learning = kova({QStringLiteral("learn"), base}, dir.path());
+    QCOMPARE(learning.exitCode, 0);
+    const QString stream = QString::fromLatin1(learning.text);
+    QVERIFY(stream.contains(QStringLiteral("is left out: it takes more to state")));
+    const QByteArray ruleText = readFile(base + ".rul");
+    const QList<Rule> rules = readRules(ruleText);
+    const QList<DataObject> objects = readObjects(readFile(base + ".dat"));
+    qsizetype conditions = 0;
+    for (const Rule &rule : rules)
+        conditions += rule.conditions.size();
+    QVERIFY2(conditions <= mostConditions, ruleText.constData());
+
+    const QRegularExpression header(QStringLiteral(
+        "% concept \\w+\\(X\\)=\\.([\\w-]+): (\\d+) rules, (\\d+) of (\\d+) positives covered"));
+    int concepts = 0;
+    for (auto it = header.globalMatch(QString::fromLatin1(ruleText)); it.hasNext(); ++concepts) {
+        const QRegularExpressionMatch match = it.next();
+        const QString value = match.captured(1);
+        const auto own = [&](const Rule &rule) { return rule.value == value; };
+        QCOMPARE(std::count_if(rules.begin(), rules.end(), own), match.captured(2).toLong());
+        const long covered = std::count_if(objects.begin(), objects.end(), [&](const auto &o) {
+            return o.facts.value(descriptor) == value &&
+                   std::any_of(rules.begin(), rules.end(),
+                               [&](const Rule &rule) { return own(rule) && covers(rule, o); });
+        });
+        QCOMPARE(covered, match.captured(3).toLong());
+        // The concept's last progress line says the same.
+        const qsizetype end = stream.indexOf("Learned concept: " + descriptor + "(X)=." + value);
+        QVERIFY(end > 0);
+        QRegularExpressionMatch progress;
+        for (auto line = QRegularExpression(QStringLiteral("(\\d+)/\\d+ positive examples covered"))
+                             .globalMatch(stream.left(end));
+             line.hasNext();)
+            progress = line.next();
+        QVERIFY(progress.hasMatch());
+        QCOMPARE(progress.captured(1).toLong(), covered);
+    }
+    QCOMPARE(concepts, 2);
+
+    QVERIFY2(recognitionAccuracy(base, base, descriptor, dir.path()) >= leastAccuracy,
+             ruleText.constData());
 }
 
 void TestKova::noisyLabelsDoNotBecomeRules_data()
@@ -443,15 +566,9 @@ void TestKova::noisyLabelsDoNotBecomeRules()
     const QByteArray ruleText = readFile(base + ".rul");
     const QList<Rule> rules = readRules(ruleText);
     QVERIFY2(!rules.isEmpty() && rules.size() <= 4, ruleText.constData());
-    const ToolOutcome recognition =
-        kova({QStringLiteral("recognum"), dir.filePath(QStringLiteral("clean")), base}, dir.path());
-    QCOMPARE(recognition.exitCode, 0);
-    const QByteArray rec = readFile(dir.filePath(QStringLiteral("clean.rec")));
-    const QRegularExpressionMatch accuracy =
-        QRegularExpression(QStringLiteral("Accuracy for class\\(X\\): ([0-9.]+) %"))
-            .match(QString::fromLatin1(rec));
-    QVERIFY(accuracy.hasMatch());
-    QVERIFY2(accuracy.captured(1).toDouble() >= 97, ruleText.constData());
+    QVERIFY2(recognitionAccuracy(dir.filePath(QStringLiteral("clean")), base,
+                                 QStringLiteral("class"), dir.path()) >= 97,
+             ruleText.constData());
 
     // The split of the examples is drawn the same way on every run.
     QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
@@ -565,15 +682,9 @@ void TestKova::knownRulesAreLearned()
         QStringLiteral("b :- a1(X)=.v0, a2(X)=.v1, a5(X)=.v0"),
     };
     QVERIFY2(learned == known, ruleText.constData());
-    QCOMPARE(
-        kova({QStringLiteral("recognum"), dir.filePath(QStringLiteral("clean")), base}, dir.path())
-            .exitCode,
-        0);
-    const QRegularExpressionMatch accuracy =
-        QRegularExpression(QStringLiteral("Accuracy for class\\(X\\): ([0-9.]+) %"))
-            .match(QString::fromLatin1(readFile(dir.filePath(QStringLiteral("clean.rec")))));
-    QVERIFY(accuracy.hasMatch());
-    QVERIFY2(accuracy.captured(1).toDouble() >= 99, ruleText.constData());
+    QVERIFY2(recognitionAccuracy(dir.filePath(QStringLiteral("clean")), base,
+                                 QStringLiteral("class"), dir.path()) >= 99,
+             ruleText.constData());
 }
 
 void TestKova::faultsFarIntoALargeFile_data()

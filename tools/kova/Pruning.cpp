@@ -4,13 +4,33 @@
 #include "ReportWriter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kova {
+
+using tools::DescriptorKind;
 
 namespace {
 
 // The share of the examples a rule's search with consistent(0) keeps aside, in thirds.
 constexpr int heldOutThirds = 1;
+
+// log2 of n choose k: the bits to tell which k of n things are meant.
+double log2Choose(double n, double k)
+{
+    if (k <= 0 || k >= n)
+        return 0;
+    return (std::lgamma(n + 1) - std::lgamma(k + 1) - std::lgamma(n - k + 1)) / std::log(2.0);
+}
+
+// The bits a rule saves in pointing out mistakes: before it, which of the `rest` examples are
+// the `positives` left; with it, which of the rest it leaves are positives and which of those
+// it covers are negatives.
+double bitsSaved(double p, double n, double positives, double rest)
+{
+    return log2Choose(rest, positives) -
+           (log2Choose(rest - p - n, positives - p) + log2Choose(p + n, n));
+}
 
 } // namespace
 
@@ -142,10 +162,17 @@ bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &unco
     const double others = m_negative.count();
     const double p = chosen.poscov;
     const double n = chosen.negcov;
-    // A rule right on a single held-out example, where the held-out part has positives
-    // enough to show more, proves nothing: searched long enough, noise fits that too.
-    const bool oneExample = bestP + bestN == 1 && positives.count() >= 2 * thinEvidence;
-    if (!oneExample && bestP - bar * (bestP + bestN) > 0 && p / (p + n) > all / (all + others) &&
+    const double margin = bestP - bar * (bestP + bestN);
+    // Where so few positives are held out that a single one decides, a rule as good there as
+    // a guess stands when all the examples bear it out.
+    const bool thinTie = positives.count() < thinEvidence && bestP > 0 && margin >= 0;
+    // A rule right on a single held-out example, where the held-out part has positives enough
+    // to show more, proves little: searched long enough, noise fits that too. It stands only
+    // when the mistakes it saves pay for its conditions twice over.
+    const bool oneExample =
+        bestP + bestN == 1 && positives.count() >= 2 * thinEvidence &&
+        bitsSaved(p, n, all, all + others) <= 2 * ruleBits(chosen.rule.conditions.size());
+    if (!oneExample && (margin > 0 || thinTie) && p / (p + n) > all / (all + others) &&
         likelihoodRatio(p, n, all, others) >= significance)
         return true;
     evidence = bestP + bestN;
@@ -160,6 +187,82 @@ void RuleLearner::countOnAll(Candidate &candidate, const Bitset &uncovered) cons
     candidate.poscov = candidate.cover.countAnd(uncovered);
     candidate.posiniz = candidate.cover.countAnd(m_positive);
     candidate.negcov = candidate.cover.countAnd(m_negative);
+}
+
+} // namespace kova
+
+namespace kova {
+
+// The bits to state a rule of this many conditions: which of the conditions there are to
+// choose from it has, half counted, since the rules of a concept often share conditions.
+double RuleLearner::ruleBits(std::size_t conditions) const
+{
+    double choices = 0;
+    const auto &descriptors = m_world.descriptors();
+    for (std::size_t d = 0; d < descriptors.size(); ++d) {
+        if (int(d) == m_indexedHead || !descriptors[d].declared)
+            continue;
+        if (descriptors[d].kind == DescriptorKind::Relation)
+            choices += 1;
+        else if (descriptors[d].kind == DescriptorKind::Numeric)
+            choices += 2.0 * double(std::max<std::size_t>(1, m_domains[d].sortedValues.size()));
+        else
+            choices += double(m_domains[d].symbols.size());
+    }
+    const double k = double(conditions);
+    const double n = std::max(choices, k + 1);
+    return 0.5 * (2 * std::log2(k + 1) + k * std::log2(n / k) + (n - k) * std::log2(n / (n - k)));
+}
+
+// The bits to point out the mistakes of a concept's rules, all but `leftOut` of `covers`: the
+// negatives among the examples they cover and the positives among those they leave.
+double RuleLearner::exceptionBits(const std::vector<Bitset> &covers, std::size_t leftOut) const
+{
+    Bitset covered(m_examples.size());
+    for (std::size_t i = 0; i < covers.size(); ++i) {
+        if (i != leftOut)
+            covered |= covers[i];
+    }
+    const double inside = covered.count();
+    const double wrongInside = covered.countAnd(m_negative);
+    const double missed = m_positive.count() - covered.countAnd(m_positive);
+    return log2Choose(inside, wrongInside) + log2Choose(double(m_examples.size()) - inside, missed);
+}
+
+// Beside the concept's other rules a late rule may add too little: one that takes more bits
+// to state than it saves in mistakes to point out is left out, the last learned first, and the
+// rules are weighed again until none is left out, since each rule left out changes what the
+// others save. The first rule, learned from every positive, stays, and so do rules grown from
+// a starting assertion.
+void RuleLearner::dropCostlyRules(ConceptResult &result, std::size_t seeded) const
+{
+    std::vector<Bitset> covers;
+    for (const LearnedRule &learned : result.rules)
+        covers.push_back(coverOf(learned.rule));
+    const std::size_t kept = std::max<std::size_t>(seeded, 1);
+    bool dropped = false;
+    for (bool again = true; again;) {
+        again = false;
+        for (std::size_t i = result.rules.size(); i-- > kept;) {
+            const double with = exceptionBits(covers, covers.size()) +
+                                ruleBits(result.rules[i].rule.conditions.size());
+            if (exceptionBits(covers, i) > with)
+                continue;
+            m_out.both("Rule " + std::to_string(result.rules[i].number) +
+                       " is left out: it takes more to state than the mistakes it saves");
+            result.rules.erase(result.rules.begin() + std::ptrdiff_t(i));
+            covers.erase(covers.begin() + std::ptrdiff_t(i));
+            dropped = again = true;
+        }
+    }
+    if (!dropped)
+        return;
+    Bitset covered(m_examples.size());
+    for (const Bitset &cover : covers)
+        covered |= cover;
+    result.covered = covered.countAnd(m_positive);
+    m_out.both(std::to_string(result.covered) + "/" + std::to_string(result.positives) +
+               " positive examples covered");
 }
 
 } // namespace kova

@@ -371,13 +371,15 @@ ConceptResult RuleLearner::learn(const Condition &target)
         firstRuleSeeded = firstRuleSeeded || (result.rules.empty() && !search.start.empty());
         countOnAll(best, uncovered);
         uncovered = uncovered.without(best.cover);
-        result.rules.push_back({best.rule, best.posiniz, best.negcov});
+        result.rules.push_back({best.rule, best.posiniz, best.negcov, result.rules.size() + 1});
         m_out.both("Rule " + std::to_string(result.rules.size()) + ": " + candidateLine(best));
         result.covered = result.positives - uncovered.count() - unreachable;
         m_out.both(std::to_string(result.covered) + "/" + std::to_string(result.positives) +
                    " positive examples covered");
     }
     dropRulesWithinOthers(result, firstRuleSeeded ? 1 : 0);
+    if (!consistent)
+        dropCostlyRules(result, firstRuleSeeded ? 1 : 0);
     if (result.rules.empty() && result.positives > 0)
         m_out.both(std::to_string(result.covered) + "/" + std::to_string(result.positives) +
                    " positive examples covered");

@@ -26,6 +26,7 @@ struct LearnedRule
     CompiledRule rule;
     int positives = 0; // of all the target's positives
     int negatives = 0;
+    std::size_t number = 0; // as the stream and the report named it when it was learned
 };
 
 struct ConceptResult
@@ -220,6 +221,9 @@ private:
     Candidate withoutCondition(const Candidate &rule, std::size_t index) const;
     void countOnAll(Candidate &candidate, const Bitset &uncovered) const;
     void dropRulesWithinOthers(ConceptResult &result, std::size_t seeded) const;
+    void dropCostlyRules(ConceptResult &result, std::size_t seeded) const;
+    double ruleBits(std::size_t conditions) const;
+    double exceptionBits(const std::vector<Bitset> &covers, std::size_t leftOut) const;
     std::vector<Candidate> startingCandidates(const tools::Condition &target, bool &isClause,
                                               int &minLiterals) const;
     Candidate fromStartingConditions(const std::vector<tools::Condition> &conditions,
