@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -130,6 +131,54 @@ private:
         return text;
     }
 
+    // Objects of six nominal attributes of three values, a nominal attribute w of wideValues
+    // values (0: none) and a numeric x of numericValues integer values, all the same when 1,
+    // with a1 and x left out of every missingEvery-th object (0: none) and every 13th label
+    // flipped: yes when a1 is v0 and x is in the lower half, or w is w3, or a2 is v1 and a3 v2.
+    static QByteArray countedData(int objects, int wideValues, int numericValues, int missingEvery)
+    {
+        QByteArray text = "concept_list([class(X)=.yes,class(X)=.no]).\r\n\r\n";
+        for (int a = 1; a <= 6; ++a)
+            text += "descriptor(a" + QByteArray::number(a) + "(X), object, nominal).\r\n";
+        if (wideValues > 0)
+            text += "descriptor(w(X), object, nominal).\r\n";
+        text += "descriptor(x(X), object, numeric).\r\n\r\n";
+        text += "best_lef([[perneg,min,0.05],[poscov,max,0.0],[numlet,min,0.0]]).\r\n"
+                "ps_lef([[poscov,max,0.5],[perneg,min,0.0]]).\r\n\r\n";
+        text += "maxstar(5).\r\nconsistent(1).\r\nmax_ps(20).\r\n\r\n";
+        text += "verbosity(off,off,on,off,off).\r\n\r\n";
+        quint32 state = 4711;
+        auto next = [&state](int range) {
+            state = state * 1103515245u + 12345u;
+            return int((state >> 16) % quint32(range));
+        };
+        for (int i = 1; i <= objects; ++i) {
+            const QByteArray id = "g" + QByteArray::number(i);
+            const bool missing = missingEvery > 0 && i % missingEvery == 0;
+            QByteArray facts;
+            int v[6];
+            for (int a = 0; a < 6; ++a) {
+                v[a] = next(3);
+                if (a > 0 || !missing)
+                    facts += "a" + QByteArray::number(a + 1) + "(" + id + ")=.v" +
+                             QByteArray::number(v[a]) + ",";
+            }
+            const int w = wideValues > 0 ? next(wideValues) : -1;
+            if (w >= 0)
+                facts += "w(" + id + ")=.w" + QByteArray::number(w) + ",";
+            const int x = next(numericValues);
+            if (!missing)
+                facts += "x(" + id + ")=." + QByteArray::number(x) + ",";
+            bool yes = (!missing && v[0] == 0 && 2 * x < numericValues) || w == 3 ||
+                       (v[1] == 1 && v[2] == 2);
+            if (i % 13 == 0)
+                yes = !yes;
+            text += "object(" + id + ",[" + facts + "class(" + id + ")=." + (yes ? "yes" : "no") +
+                    "]).\r\n";
+        }
+        return text;
+    }
+
 private slots:
     void versionAndInfo_data();
     void versionAndInfo();
@@ -144,6 +193,8 @@ private slots:
     void noisyLabelsDoNotBecomeRules();
     void samplesWithExactRulesLearnFewRules_data();
     void samplesWithExactRulesLearnFewRules();
+    void searchCountsMatchTheData_data();
+    void searchCountsMatchTheData();
     void smallFileLearnsEveryConcept();
     void costlyRulesAreLeftOut_data();
     void costlyRulesAreLeftOut();
@@ -531,6 +582,64 @@ void TestKova::noisyLabelsDoNotBecomeRules()
     QVERIFY2(!QString::fromLatin1(exact).contains(
                  QRegularExpression(QStringLiteral("positive and [1-9][0-9]* negative"))),
              exact.constData());
+}
+
+void TestKova::searchCountsMatchTheData_data()
+{
+    QTest::addColumn<int>("objects");
+    QTest::addColumn<int>("wideValues");
+    QTest::addColumn<int>("numericValues");
+    QTest::addColumn<int>("missingEvery");
+    QTest::newRow("runs of equal numbers") << 1000 << 0 << 6 << 0;
+    QTest::newRow("one number for all") << 1000 << 0 << 1 << 0;
+    QTest::newRow("missing values") << 1000 << 0 << 6 << 7;
+    QTest::newRow("a descriptor of many values") << 1000 << 40 << 6 << 0;
+    QTest::newRow("many rules, many numbers") << 1500 << 12 << 50 << 11;
+}
+
+// With consistent(1) every rule is searched on all the examples: the counts of each clause
+// the search puts in its star, as the report shows them, are those of the data itself.
+void TestKova::searchCountsMatchTheData()
+{
+    QFETCH(int, objects);
+    QFETCH(int, wideValues);
+    QFETCH(int, numericValues);
+    QFETCH(int, missingEvery);
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("counted"));
+    const QByteArray data = countedData(objects, wideValues, numericValues, missingEvery);
+    QVERIFY(writeFile(base + ".dat", data));
+    QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
+    const QList<DataObject> examples = readObjects(data);
+    const QString report = QString::fromLatin1(readFile(base + ".out"));
+    static const QRegularExpression starLine(
+        QStringLiteral(
+            R"(^    class\(X\)=\.(\w+) :- (.+)\.  \((\d+) positive, (\d+) negative\)\r?$)"),
+        QRegularExpression::MultilineOption);
+    QSet<QString> checked; // a clause stays in the star from one step to the next
+    for (auto it = starLine.globalMatch(report); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (checked.contains(m.captured(0)))
+            continue;
+        checked.insert(m.captured(0));
+        const Rule rule{QStringLiteral("class"), m.captured(1),
+                        m.captured(2).split(QStringLiteral(", "))};
+        int positives = 0;
+        int negatives = 0;
+        for (const DataObject &object : examples) {
+            if (covers(rule, object))
+                ++(object.facts.value(QStringLiteral("class")) == rule.value ? positives
+                                                                             : negatives);
+        }
+        QVERIFY2(positives == m.captured(3).toInt() && negatives == m.captured(4).toInt(),
+                 qPrintable(m.captured(0) + " covers " + QString::number(positives) +
+                            " positive, " + QString::number(negatives) + " negative"));
+    }
+    QVERIFY2(checked.size() >= 20, qPrintable(report.left(2000)));
+    const QByteArray ruleText = readFile(base + ".rul");
+    QVERIFY2(!QString::fromLatin1(ruleText).contains(
+                 QRegularExpression(QStringLiteral("positive and [1-9][0-9]* negative"))),
+             ruleText.constData());
 }
 
 void TestKova::knownRulesAreLearned_data()

@@ -47,29 +47,43 @@ std::vector<std::size_t> bestByCriteria(const std::vector<CriterionValues> &valu
                                         const std::vector<tools::Criterion> &criteria,
                                         std::size_t count)
 {
-    std::vector<std::size_t> pool(values.size());
+    // Each criterion's values side by side: every round reads one criterion of each candidate
+    // left, and a search step ranks many thousands.
+    std::vector<const tools::Criterion *> used;
+    std::vector<double> columns;
+    const std::size_t size = values.size();
+    for (const tools::Criterion &criterion : criteria) {
+        const int id = criterionId(criterion.name);
+        if (id < 0)
+            continue;
+        used.push_back(&criterion);
+        for (const CriterionValues &v : values)
+            columns.push_back(v[std::size_t(id)]);
+    }
+    std::vector<std::size_t> pool(size);
     for (std::size_t i = 0; i < pool.size(); ++i)
         pool[i] = i;
     std::vector<std::size_t> chosen;
     std::vector<std::size_t> survivors;
-    std::vector<char> taken(values.size(), 0);
+    std::vector<char> taken(size, 0);
     while (chosen.size() < count && !pool.empty()) {
         survivors = pool;
-        for (const tools::Criterion &criterion : criteria) {
-            const int id = criterionId(criterion.name);
-            if (id < 0 || survivors.size() <= 1)
+        for (std::size_t k = 0; k < used.size(); ++k) {
+            if (survivors.size() <= 1)
                 continue;
-            double low = values[survivors[0]][id];
+            const tools::Criterion &criterion = *used[k];
+            const double *column = columns.data() + k * size;
+            double low = column[survivors[0]];
             double high = low;
             for (std::size_t s : survivors) {
-                low = std::min(low, values[s][id]);
-                high = std::max(high, values[s][id]);
+                low = std::min(low, column[s]);
+                high = std::max(high, column[s]);
             }
             const double slack = criterion.tolerance * (high - low) + 1e-9;
-            std::erase_if(survivors, [&](std::size_t s) {
-                return criterion.maximise ? values[s][id] < high - slack
-                                          : values[s][id] > low + slack;
-            });
+            if (criterion.maximise)
+                std::erase_if(survivors, [&](std::size_t s) { return column[s] < high - slack; });
+            else
+                std::erase_if(survivors, [&](std::size_t s) { return column[s] > low + slack; });
         }
         for (std::size_t s : survivors) {
             taken[s] = 1;

@@ -19,10 +19,10 @@ public:
             m_hasZero = true;
             return fresh;
         }
-        if ((m_size + 1) * 2 > m_slots.size())
+        if ((m_size + 1) * 4 > m_slots.size() * 3)
             grow();
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = (key ^ (key >> 32)) & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = slotOf(key);; i = (i + 1) & mask) {
             if (m_slots[i] == key)
                 return false;
             if (m_slots[i] == 0) {
@@ -33,7 +33,39 @@ public:
         }
     }
 
+    // Empties the set, keeping room for as many keys as it held: the next search is likely
+    // as long, and growing rehashes every key met.
+    void clear()
+    {
+        std::size_t slots = 1024;
+        while (slots * 3 < m_size * 4 + 4)
+            slots *= 2;
+        if (slots == m_slots.size())
+            std::fill(m_slots.begin(), m_slots.end(), 0);
+        else
+            m_slots.assign(slots, 0);
+        m_size = 0;
+        m_hasZero = false;
+    }
+
+    // The set outgrows the caches in a long search: a key's slot is asked for ahead of its
+    // insert, while other keys are inserted.
+    void prefetch(std::uint64_t key) const
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        if (!m_slots.empty())
+            __builtin_prefetch(m_slots.data() + slotOf(key));
+#else
+        (void)key;
+#endif
+    }
+
 private:
+    std::size_t slotOf(std::uint64_t key) const
+    {
+        return (key ^ (key >> 32)) & (m_slots.size() - 1);
+    }
+
     void grow()
     {
         std::vector<std::uint64_t> old(std::max<std::size_t>(1024, m_slots.size() * 2), 0);

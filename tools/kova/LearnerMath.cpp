@@ -13,14 +13,27 @@ std::uint64_t mixed(std::uint64_t x)
     return x ^ (x >> 31);
 }
 
-std::uint64_t conditionKey(const CompiledCondition &c)
+std::uint64_t keyBeforeBounds(const CompiledCondition &c)
 {
     std::uint64_t h = mixed(std::uint64_t(c.descriptor + 1));
     h = mixed(h ^ (std::uint64_t(c.var + 1) << 8) ^ (std::uint64_t(c.var2 + 2) << 24));
     h = mixed(h ^ std::uint64_t(c.symbol + 1) ^ (c.range ? std::uint64_t(1) << 40 : 0));
-    h = mixed(h ^ std::bit_cast<std::uint64_t>(c.number));
-    h = mixed(h ^ std::bit_cast<std::uint64_t>(c.low));
-    return mixed(h ^ std::bit_cast<std::uint64_t>(c.high));
+    return mixed(h ^ std::bit_cast<std::uint64_t>(c.number));
+}
+
+std::uint64_t keyWithLow(std::uint64_t beforeBounds, double low)
+{
+    return mixed(beforeBounds ^ std::bit_cast<std::uint64_t>(low));
+}
+
+std::uint64_t keyWithHigh(std::uint64_t withLow, double high)
+{
+    return mixed(withLow ^ std::bit_cast<std::uint64_t>(high));
+}
+
+std::uint64_t conditionKey(const CompiledCondition &c)
+{
+    return keyWithHigh(keyWithLow(keyBeforeBounds(c), c.low), c.high);
 }
 
 std::uint64_t ruleKey(const CompiledRule &rule)

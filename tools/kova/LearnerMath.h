@@ -19,6 +19,11 @@ inline constexpr int thinEvidence = 4;
 std::uint64_t mixed(std::uint64_t x);
 // Rules with the same conditions in any order get the same key: the sum of the conditions'.
 std::uint64_t conditionKey(const CompiledCondition &c);
+// The same key in steps, for the many cuts of one condition that differ only in a bound:
+// conditionKey(c) == keyWithHigh(keyWithLow(keyBeforeBounds(c), c.low), c.high).
+std::uint64_t keyBeforeBounds(const CompiledCondition &c);
+std::uint64_t keyWithLow(std::uint64_t beforeBounds, double low);
+std::uint64_t keyWithHigh(std::uint64_t withLow, double high);
 std::uint64_t ruleKey(const CompiledRule &rule);
 std::uint64_t nextRandom(std::uint64_t &state);
 double likelihoodRatio(double p, double n, double positives, double negatives);

@@ -15,13 +15,6 @@ namespace {
 
 constexpr std::size_t maxThresholds = 48;
 
-struct Counts
-{
-    int poscov = 0;
-    int posiniz = 0;
-    int negcov = 0;
-};
-
 } // namespace
 
 // The cut between two neighbouring values: their midpoint, with as few decimals as keep it
@@ -63,6 +56,12 @@ void RuleLearner::prepareDomains()
                     domain.sortedValues.push_back(value.number);
             }
         }
+        for (int symbol : domain.symbols) {
+            CompiledCondition equal;
+            equal.descriptor = int(d);
+            equal.symbol = symbol;
+            domain.symbolKeys.push_back(conditionKey(equal));
+        }
         std::sort(domain.sortedValues.begin(), domain.sortedValues.end());
         domain.sortedValues.erase(
             std::unique(domain.sortedValues.begin(), domain.sortedValues.end()),
@@ -99,17 +98,13 @@ void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int d
         if (!base.range)
             return;
     }
-    struct Point
-    {
-        double value;
-        Counts counts;
-    };
-    std::vector<Point> points;
-    Counts total;
+    std::vector<ValuePoint> &points = pool.points;
+    points.clear();
+    Tally total;
     auto add = [&](double value, bool uncovered, bool positive, bool negative) {
         if (std::isnan(value) || !(uncovered || positive || negative))
             return; // no number, or held out
-        Point point{value, {int(uncovered), int(positive), int(negative)}};
+        const ValuePoint point{value, {int(uncovered), int(positive), int(negative)}};
         total.poscov += point.counts.poscov;
         total.posiniz += point.counts.posiniz;
         total.negcov += point.counts.negcov;
@@ -121,44 +116,42 @@ void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int d
             const std::uint8_t tag = pool.tags[k];
             add(domain.numbers[pool.rows[k]], tag & 1, tag & 2, tag & 4);
         }
-        std::stable_sort(points.begin(), points.end(),
-                         [](const Point &a, const Point &b) { return a.value < b.value; });
+        std::stable_sort(
+            points.begin(), points.end(),
+            [](const ValuePoint &a, const ValuePoint &b) { return a.value < b.value; });
     } else {
+        const auto &cover = parent.cover.words();
+        const auto &uncovered = search.uncovered.words();
+        const auto &positives = search.positives.words();
+        const auto &negatives = search.negatives.words();
         for (int e : domain.sortedByValue) {
-            const std::size_t i = std::size_t(e);
-            if (parent.cover.test(i))
-                add(domain.numbers[i], search.uncovered.test(i), search.positives.test(i),
-                    search.negatives.test(i));
+            const std::size_t w = std::size_t(e) / 64;
+            const std::uint64_t mask = std::uint64_t(1) << (std::size_t(e) % 64);
+            if (cover[w] & mask)
+                add(domain.numbers[std::size_t(e)], uncovered[w] & mask, positives[w] & mask,
+                    negatives[w] & mask);
         }
     }
     const bool seeded = search.seed >= 0;
     const double seedValue = seeded && parent.cover.test(std::size_t(search.seed))
                                  ? domain.numbers[std::size_t(search.seed)]
                                  : std::numeric_limits<double>::quiet_NaN();
-    Counts below;
-    auto offer = [&](const CompiledCondition &condition, const Counts &counts) {
-        Proposal proposal;
-        proposal.parent = parentIndex;
-        proposal.condition = condition;
-        proposal.replaced = existing;
-        proposal.key =
-            parent.key + conditionKey(condition) - (existing >= 0 ? conditionKey(base) : 0);
+    // The cuts differ only in one bound: the key of the rest is worked out once.
+    const std::uint64_t beforeBounds = keyBeforeBounds(base);
+    const std::uint64_t upperStage = keyWithLow(beforeBounds, base.low);
+    const std::uint64_t ruleStage =
+        parent.key - (existing >= 0 ? conditionKey(base) : std::uint64_t(0));
+    std::vector<CutOffer> &cuts = pool.cuts;
+    cuts.clear();
+    auto queue = [&](double low, double high, std::uint64_t key, const Tally &counts) {
         // A rule met again is counted the same: one that is dropped here needs no place
         // among the rules met, which a search over many cuts fills fast.
-        if (counts.poscov == 0 ||
-            (seeded && !(seedValue >= condition.low && seedValue <= condition.high))) {
-            ++pool.generated;
+        ++pool.generated;
+        if (counts.poscov == 0 || (seeded && !(seedValue >= low && seedValue <= high)))
             return;
-        }
-        if (!pool.fresh(proposal.key))
-            return;
-        proposal.poscov = counts.poscov;
-        proposal.posiniz = counts.posiniz;
-        proposal.negcov = counts.negcov;
-        proposal.values = valuesOf(parent, &proposal.condition, existing, proposal.poscov,
-                                   proposal.posiniz, proposal.negcov);
-        pool.proposals.push_back(proposal);
+        cuts.push_back({low, high, ruleStage + key, counts});
     };
+    Tally below;
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
         below.poscov += points[i].counts.poscov;
         below.posiniz += points[i].counts.posiniz;
@@ -166,13 +159,33 @@ void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int d
         if (!(points[i].value < points[i + 1].value))
             continue;
         const double cut = cutBetween(points[i].value, points[i + 1].value);
-        CompiledCondition upper = base;
-        upper.high = cut;
-        offer(upper, below);
-        CompiledCondition lower = base;
-        lower.low = cut;
-        offer(lower, {total.poscov - below.poscov, total.posiniz - below.posiniz,
-                      total.negcov - below.negcov});
+        queue(base.low, cut, keyWithHigh(upperStage, cut), below);
+        queue(cut, base.high, keyWithHigh(keyWithLow(beforeBounds, cut), base.high),
+              {total.poscov - below.poscov, total.posiniz - below.posiniz,
+               total.negcov - below.negcov});
+    }
+    // Looked up in order, each slot asked for a few cuts ahead of its test.
+    constexpr std::size_t ahead = 8;
+    for (std::size_t k = 0; k < std::min(ahead, cuts.size()); ++k)
+        pool.seen->prefetch(cuts[k].key);
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        if (k + ahead < cuts.size())
+            pool.seen->prefetch(cuts[k + ahead].key);
+        const CutOffer &cut = cuts[k];
+        if (!pool.seen->insert(cut.key))
+            continue;
+        Proposal &proposal = pool.proposals.emplace_back();
+        proposal.parent = parentIndex;
+        proposal.condition = base;
+        proposal.condition.low = cut.low;
+        proposal.condition.high = cut.high;
+        proposal.replaced = existing;
+        proposal.key = cut.key;
+        proposal.poscov = cut.counts.poscov;
+        proposal.posiniz = cut.counts.posiniz;
+        proposal.negcov = cut.counts.negcov;
+        proposal.values = valuesOf(parent, &proposal.condition, existing, proposal.poscov,
+                                   proposal.posiniz, proposal.negcov);
     }
 }
 

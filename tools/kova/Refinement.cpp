@@ -157,20 +157,127 @@ void RuleLearner::gatherCovered(const Candidate &parent, const Search &search, S
 {
     pool.rows.clear();
     pool.tags.clear();
-    const std::size_t examples = m_examples.size();
-    pool.sparse = std::size_t(parent.cover.count()) * sparseShare < examples;
-    if (!pool.sparse)
+    pool.tallied = false;
+    const int covered = parent.cover.count();
+    pool.sparse = std::size_t(covered) * sparseShare < m_examples.size();
+    if (pool.cache && !pool.offsets.empty()) {
+        const RowCodes rows{m_rowCodes.data(), m_codedColumns, pool.offsets.data()};
+        if (const Tallies *kept = pool.cache->find(parent.key, parent.cover, covered, rows)) {
+            pool.tallies = *kept;
+            pool.tallied = true;
+            if (pool.sparse && pool.numericRows)
+                gatherRows(parent, search, false, pool);
+            return;
+        }
+    }
+    if (pool.sparse)
+        gatherRows(parent, search, true, pool);
+    else if (pool.cache && !pool.offsets.empty())
+        tallyByBits(parent, search, pool);
+    if (pool.cache && pool.tallied)
+        pool.cache->store(parent.key, covered, pool.tallies);
+}
+
+// Groups the coded descriptors so that each group's value combinations number at most 64
+// (its tallies stay in the fastest cache), and codes every example by group.
+void RuleLearner::groupCodes()
+{
+    m_codeGroups.clear();
+    m_groupCodes.clear();
+    m_groupValues.clear();
+    m_groupTallySize = 0;
+    std::vector<std::size_t> codes; // per column: its values and "none"
+    for (const DescriptorDomain &domain : m_domains) {
+        if (domain.codeColumn >= 0)
+            codes.push_back(domain.symbols.size() + 1);
+    }
+    std::vector<CodeGroup> groups;
+    std::size_t total = 0;
+    for (std::size_t c = 0; c < codes.size(); ++c) {
+        if (groups.empty() || groups.back().columns == maxGroupColumns ||
+            groups.back().size * codes[c] > 64) {
+            groups.push_back({c, 0, total, 1});
+            ++total;
+        }
+        CodeGroup &group = groups.back();
+        total += group.size * (codes[c] - 1);
+        group.size *= codes[c];
+        ++group.columns;
+    }
+    // Fewer groups than descriptors, and codes that fit: otherwise each is counted alone.
+    if (groups.size() * 3 > codes.size() * 2 || total > 0xffff)
         return;
+    m_codeGroups = groups;
+    m_groupTallySize = total;
+    m_groupValues.assign(total * maxGroupColumns, 0);
+    for (const CodeGroup &group : m_codeGroups) {
+        for (std::size_t combined = 0; combined < group.size; ++combined) {
+            std::size_t rest = combined;
+            for (std::size_t j = 0; j < group.columns; ++j) {
+                const std::size_t k = codes[group.firstColumn + j];
+                m_groupValues[(group.offset + combined) * maxGroupColumns + j] =
+                    std::uint8_t(rest % k);
+                rest /= k;
+            }
+        }
+    }
+    const std::size_t examples = m_examples.size();
+    m_groupCodes.resize(examples * m_codeGroups.size());
+    for (std::size_t e = 0; e < examples; ++e) {
+        const std::uint8_t *row = m_rowCodes.data() + e * m_codedColumns;
+        for (std::size_t g = 0; g < m_codeGroups.size(); ++g) {
+            const CodeGroup &group = m_codeGroups[g];
+            std::size_t combined = 0;
+            for (std::size_t j = group.columns; j-- > 0;)
+                combined = combined * codes[group.firstColumn + j] + row[group.firstColumn + j];
+            m_groupCodes[e * m_codeGroups.size() + g] = std::uint16_t(group.offset + combined);
+        }
+    }
+}
+
+// Each descriptor's tallies from its group's: every combination met adds to each of its values.
+void RuleLearner::tallyGroups(const StepPool &pool, const Tallies &groupTallies,
+                              Tallies &tallies) const
+{
+    for (const CodeGroup &group : m_codeGroups) {
+        for (std::size_t combined = 0; combined < group.size; ++combined) {
+            const std::array<int, 3> &met = groupTallies[group.offset + combined];
+            if (!(met[0] | met[1] | met[2]))
+                continue;
+            const std::uint8_t *values =
+                m_groupValues.data() + (group.offset + combined) * maxGroupColumns;
+            for (std::size_t j = 0; j < group.columns; ++j) {
+                std::array<int, 3> &tally =
+                    tallies[pool.offsets[group.firstColumn + j] + values[j]];
+                tally[0] += met[0];
+                tally[1] += met[1];
+                tally[2] += met[2];
+            }
+        }
+    }
+}
+
+// The examples the parent covers with their sets, and with `tally` their values counted.
+void RuleLearner::gatherRows(const Candidate &parent, const Search &search, bool tally,
+                             StepPool &pool) const
+{
     const auto &cover = parent.cover.words();
     const auto &uncovered = search.uncovered.words();
     const auto &positives = search.positives.words();
     const auto &negatives = search.negatives.words();
-    pool.tallies.assign(m_tallySize, {0, 0, 0});
-    std::vector<std::size_t> offsets;
-    for (const DescriptorDomain &domain : m_domains) {
-        if (domain.codeColumn >= 0)
-            offsets.push_back(domain.tallyOffset);
-    }
+    if (tally)
+        pool.tallies.assign(m_tallySize, {0, 0, 0});
+    pool.tallied = tally;
+    // Counting by groups saves an increment per example and descriptor beyond the groups, and
+    // costs a pass over the groups' combinations.
+    const std::size_t groups = m_codeGroups.size();
+    const bool grouped =
+        tally && groups > 0 &&
+        std::size_t(parent.posiniz + parent.negcov) * (pool.offsets.size() - groups) >
+            2 * m_groupTallySize;
+    if (grouped)
+        pool.groupTallies.assign(m_groupTallySize, {0, 0, 0});
+    const std::size_t columns = tally && !grouped ? pool.offsets.size() : 0;
     for (std::size_t w = 0; w < cover.size(); ++w) {
         std::uint64_t bits = cover[w] & (positives[w] | negatives[w]);
         while (bits) {
@@ -187,10 +294,52 @@ void RuleLearner::gatherCovered(const Candidate &parent, const Search &search, S
             // descriptor.
             const std::size_t set = tag & 1 ? 0 : tag & 2 ? 1 : 2;
             const std::uint8_t *codes = m_rowCodes.data() + row * m_codedColumns;
-            for (std::size_t c = 0; c < offsets.size(); ++c)
-                ++pool.tallies[offsets[c] + codes[c]][set];
+            for (std::size_t c = 0; c < columns; ++c)
+                ++pool.tallies[pool.offsets[c] + codes[c]][set];
+            if (grouped) {
+                const std::uint16_t *combined = m_groupCodes.data() + row * groups;
+                for (std::size_t g = 0; g < groups; ++g)
+                    ++pool.groupTallies[combined[g]][set];
+            }
         }
     }
+    if (grouped)
+        tallyGroups(pool, pool.groupTallies, pool.tallies);
+}
+
+// The tallies of a parent covering many examples, from the values' bitsets.
+void RuleLearner::tallyByBits(const Candidate &parent, const Search &search, StepPool &pool) const
+{
+    const std::uint64_t *const sets[3] = {search.uncovered.words().data(),
+                                          search.positives.words().data(),
+                                          search.negatives.words().data()};
+    pool.tallies.assign(m_tallySize, {0, 0, 0});
+    for (const DescriptorDomain &domain : m_domains) {
+        if (domain.codeColumn < 0)
+            continue;
+        for (std::size_t s = 0; s < domain.symbols.size(); ++s) {
+            int known[3] = {0, 0, 0};
+            const Bitset &bits = domain.symbolBits[s];
+            popcountWithin(parent.cover.words().data(), bits.words().data(), sets,
+                           bits.words().size(), known);
+            pool.tallies[domain.tallyOffset + s + 1] = {known[0], known[1] - known[0], known[2]};
+        }
+    }
+    pool.tallied = true;
+}
+
+// Sets a search's pool up: its rules met, and where its tallies may be kept.
+void RuleLearner::preparePool(StepPool &pool, KeySet &seen)
+{
+    pool.seen = &seen;
+    pool.offsets.clear();
+    pool.numericRows = false;
+    for (const DescriptorDomain &domain : m_domains) {
+        if (domain.codeColumn >= 0)
+            pool.offsets.push_back(domain.tallyOffset);
+        pool.numericRows = pool.numericRows || !domain.numbers.empty();
+    }
+    pool.cache = m_data.settings.consistent ? &m_tallyCache : nullptr;
 }
 
 void RuleLearner::proposeNominal(const Candidate &parent, int parentIndex, int descriptor,
@@ -200,14 +349,12 @@ void RuleLearner::proposeNominal(const Candidate &parent, int parentIndex, int d
     const std::uint64_t *const sets[3] = {search.uncovered.words().data(),
                                           search.positives.words().data(),
                                           search.negatives.words().data()};
-    const bool tallied = pool.sparse && domain.codeColumn >= 0;
+    const bool tallied = pool.tallied && domain.codeColumn >= 0;
+    for (std::uint64_t key : domain.symbolKeys)
+        pool.seen->prefetch(parent.key + key);
     for (std::size_t s = 0; s < domain.symbols.size(); ++s) {
-        Proposal proposal;
-        proposal.parent = parentIndex;
-        proposal.condition.descriptor = descriptor;
-        proposal.condition.symbol = domain.symbols[s];
-        proposal.key = parent.key + conditionKey(proposal.condition);
-        if (!pool.fresh(proposal.key))
+        const std::uint64_t key = parent.key + domain.symbolKeys[s];
+        if (!pool.fresh(key))
             continue;
         const Bitset &bits = domain.symbolBits[s];
         if (search.seed >= 0 &&
@@ -224,14 +371,19 @@ void RuleLearner::proposeNominal(const Candidate &parent, int parentIndex, int d
             popcountWithin(parent.cover.words().data(), bits.words().data(), sets,
                            bits.words().size(), known);
         }
+        if (known[0] == 0)
+            continue;
+        // Most values are dropped above: a proposal is made only for those kept.
+        Proposal &proposal = pool.proposals.emplace_back();
+        proposal.parent = parentIndex;
+        proposal.condition.descriptor = descriptor;
+        proposal.condition.symbol = domain.symbols[s];
+        proposal.key = key;
         proposal.poscov = known[0];
         proposal.posiniz = known[1];
         proposal.negcov = known[2];
-        if (proposal.poscov == 0)
-            continue;
         proposal.values = valuesOf(parent, &proposal.condition, -1, proposal.poscov,
                                    proposal.posiniz, proposal.negcov);
-        pool.proposals.push_back(proposal);
     }
 }
 

@@ -97,6 +97,7 @@ void RuleLearner::prepareExamples(const Condition &target)
     if (head != m_indexedHead) {
         m_indexedHead = head;
         indexExamples();
+        groupCodes();
     }
     int mostFrequent = 0;
     if (head >= 0) {

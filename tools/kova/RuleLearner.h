@@ -5,6 +5,7 @@
 #include "Criteria.h"
 #include "KeySet.h"
 #include "Notation.h"
+#include "TallyCache.h"
 #include "World.h"
 
 #include <array>
@@ -81,6 +82,7 @@ private:
     struct DescriptorDomain
     {
         std::vector<int> symbols;
+        std::vector<std::uint64_t> symbolKeys; // conditionKey of "= symbol" on the head
         std::vector<double> sortedValues;
         std::vector<double> thresholds; // for conditions on related parts
         double low = 0;
@@ -115,6 +117,29 @@ private:
         bool heldOut = false;
     };
 
+    // Examples counted per set: uncovered positives, positives, negatives.
+    struct Tally
+    {
+        int poscov = 0;
+        int posiniz = 0;
+        int negcov = 0;
+    };
+
+    // A numeric cut counted, waiting for its rule's key to be looked up.
+    struct CutOffer
+    {
+        double low;
+        double high;
+        std::uint64_t key;
+        Tally counts;
+    };
+
+    struct ValuePoint
+    {
+        double value;
+        Tally counts;
+    };
+
     // One search step's refinements, counted but not yet built.
     struct StepPool
     {
@@ -125,11 +150,20 @@ private:
         // When a parent covers few examples, its refinements are counted over those alone:
         // the examples the search counts, each with its sets (1 uncovered, 2 positive, 4
         // negative), and for each value of each coded descriptor the uncovered, the other
-        // positive and the negative examples among them.
+        // positive and the negative examples among them (`tallied`, also when kept from an
+        // earlier search in `cache`).
         bool sparse = false;
+        bool tallied = false;
         std::vector<std::uint32_t> rows;
         std::vector<std::uint8_t> tags;
-        std::vector<std::array<int, 3>> tallies;
+        Tallies tallies;
+        Tallies groupTallies;
+        TallyCache *cache = nullptr;
+        std::vector<std::size_t> offsets; // of the coded descriptors' tallies
+        bool numericRows = false;         // numeric cuts need the rows of a sparse parent
+        // Buffers of the numeric cuts, kept for their room.
+        std::vector<ValuePoint> points;
+        std::vector<CutOffer> cuts;
 
         // Whether the rule is new to this search; counts it as generated either way.
         bool fresh(std::uint64_t key)
@@ -149,6 +183,12 @@ private:
     void refine(const Candidate &parent, int parentIndex, const Search &search,
                 StepPool &pool) const;
     void gatherCovered(const Candidate &parent, const Search &search, StepPool &pool) const;
+    void gatherRows(const Candidate &parent, const Search &search, bool tally,
+                    StepPool &pool) const;
+    void tallyByBits(const Candidate &parent, const Search &search, StepPool &pool) const;
+    void preparePool(StepPool &pool, KeySet &seen);
+    void groupCodes();
+    void tallyGroups(const StepPool &pool, const Tallies &groupTallies, Tallies &tallies) const;
     void proposeNominal(const Candidate &parent, int parentIndex, int descriptor,
                         const Search &search, StepPool &pool) const;
     void proposeNumeric(const Candidate &parent, int parentIndex, int descriptor, int existing,
@@ -207,9 +247,26 @@ private:
     std::vector<std::uint8_t> m_rowCodes;
     std::size_t m_codedColumns = 0;
     std::size_t m_tallySize = 0;
+    // The coded descriptors a few at a time: per example and group one code stands for the
+    // values of all the group's descriptors, so that one increment counts several of them.
+    struct CodeGroup
+    {
+        std::size_t firstColumn = 0;
+        std::size_t columns = 0;
+        std::size_t offset = 0; // of its combined codes among all groups'
+        std::size_t size = 0;
+    };
+    static constexpr std::size_t maxGroupColumns = 6;
+    std::vector<CodeGroup> m_codeGroups;     // empty: every descriptor counted alone
+    std::vector<std::uint16_t> m_groupCodes; // per example, per group offset + combined code
+    std::vector<std::uint8_t> m_groupValues; // per combined code, its columns' codes
+    std::size_t m_groupTallySize = 0;
     int m_indexedHead = -2; // the descriptor whose examples the store holds
     int m_maxVars = 4;
     int m_maxDepth = 12;
+    KeySet m_seen; // the rules one search has met
+    StepPool m_pool;
+    TallyCache m_tallyCache;     // with consistent(1): every search counts every example
     std::uint64_t m_random = 0;  // the split's shuffle, the same on every run
     double m_guessShare = 0.5;   // how often the most frequent value is right, at most half
     bool m_sharesRanked = false; // a criterion ranks by domain or range

@@ -30,8 +30,11 @@ bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
     const bool consistent = m_data.settings.consistent;
     const std::size_t maxstar = std::size_t(m_data.settings.maxstar);
     const std::size_t maxPs = std::size_t(m_data.settings.maxPs);
-    KeySet seen;
-    StepPool pool;
+    m_seen.clear();
+    StepPool &pool = m_pool; // its buffers keep their room from one search to the next
+    preparePool(pool, m_seen);
+    if (pool.cache)
+        pool.cache->beginSearch(search.uncovered, search.positives, search.negatives);
     std::vector<Candidate> star;
     std::vector<Candidate> beam;
     bool literalStart = false;
@@ -53,7 +56,6 @@ bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
         pool.proposals.clear();
         pool.built.clear();
         pool.generated = 0;
-        pool.seen = &seen;
         if (literalStart) {
             for (const Candidate &start : search.start)
                 offerBuilt(start, search, pool);
@@ -98,6 +100,7 @@ bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
                               " more generated clauses");
 
         std::vector<CriterionValues> values;
+        values.reserve(std::max(star.size() + complete.size(), partial.size()));
         for (const Candidate &c : star)
             values.push_back(c.values);
         for (std::size_t i : complete)
