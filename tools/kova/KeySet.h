@@ -44,6 +44,7 @@ public:
             std::fill(m_slots.begin(), m_slots.end(), 0);
         else
             m_slots.assign(slots, 0);
+        m_shift = shiftFor(slots);
         m_size = 0;
         m_hasZero = false;
     }
@@ -63,13 +64,24 @@ public:
 private:
     std::size_t slotOf(std::uint64_t key) const
     {
-        return (key ^ (key >> 32)) & (m_slots.size() - 1);
+        // Keys combine the hashes of their conditions, so their low bits alone cluster.
+        return std::size_t((key * 0x9E3779B97F4A7C15ULL) >> m_shift);
+    }
+
+    // The top bits of the product pick one of slots (a power of two) slots.
+    static int shiftFor(std::size_t slots)
+    {
+        int bits = 0;
+        while ((std::size_t(1) << bits) < slots)
+            ++bits;
+        return 64 - bits;
     }
 
     void grow()
     {
         std::vector<std::uint64_t> old(std::max<std::size_t>(1024, m_slots.size() * 2), 0);
         old.swap(m_slots);
+        m_shift = shiftFor(m_slots.size());
         m_size = 0;
         for (std::uint64_t key : old) {
             if (key != 0)
@@ -79,6 +91,7 @@ private:
 
     std::vector<std::uint64_t> m_slots;
     std::size_t m_size = 0;
+    int m_shift = 64;
     bool m_hasZero = false;
 };
 
