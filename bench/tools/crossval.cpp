@@ -83,8 +83,23 @@ int main(int argc, char **argv)
             peltrix = fs::absolute(argv[++i]).string();
         else if (argument == "--keep")
             keep = true;
-        else
+        else if (argument == "--help" || argument == "-h") {
+            std::printf("usage: tools_crossval [--folds K] [--runs N] [--kova PATH] "
+                        "[--peltrix PATH] [--keep]\n"
+                        "                      [DATA.dat ...]\n"
+                        "K-fold cross-validation (10) of each data file (the sample data "
+                        "unless given),\nN whole runs each (3); --keep leaves the working "
+                        "folder for a look.\n");
+            return 0;
+        } else if (argument.starts_with("-")) {
+            std::cerr << "unknown option " << argument << " (see --help)" << std::endl;
+            return 2;
+        } else if (!fs::is_regular_file(argument)) {
+            std::cerr << "no data file " << argument << std::endl;
+            return 2;
+        } else {
             files.emplace_back(argument);
+        }
     }
     if (files.empty()) {
         for (const char *name :
