@@ -5,8 +5,8 @@
 #include "crossval/ExperimentFolder.h"
 #include "crossval/ExperimentUnit.h"
 #include "crossval/UnitRun.h"
-#include "platform/StopSignals.h"
 #include "experiment/ToolOptions.h"
+#include "platform/StopSignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
