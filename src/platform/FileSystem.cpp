@@ -3,6 +3,7 @@
 #include "platform/FileName.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdlib>
@@ -70,7 +71,10 @@ bool makePath(const QString &directory)
     return ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-QStringList fileNames(const QString &directory)
+namespace {
+
+// The entries of the directory that pass the test, by their bytes, sorted.
+template <typename Test> QStringList entries(const QString &directory, Test test)
 {
     const QByteArray folder = FileName::toNative(directory);
     const std::unique_ptr<DIR, int (*)(DIR *)> listing(::opendir(folder.constData()), ::closedir);
@@ -79,9 +83,7 @@ QStringList fileNames(const QString &directory)
     QList<QByteArray> names;
     while (const dirent *entry = ::readdir(listing.get())) {
         const QByteArray name(entry->d_name);
-        struct stat status = {};
-        if (name != "." && name != ".." &&
-            ::stat((folder + '/' + name).constData(), &status) == 0 && S_ISREG(status.st_mode))
+        if (name != "." && name != ".." && test(folder + '/' + name, name))
             names << name;
     }
     std::sort(names.begin(), names.end());
@@ -89,6 +91,35 @@ QStringList fileNames(const QString &directory)
     for (const QByteArray &name : std::as_const(names))
         result << FileName::fromNative(name);
     return result;
+}
+
+bool statusIs(const QByteArray &path, mode_t type)
+{
+    struct stat status = {};
+    return ::stat(path.constData(), &status) == 0 && (status.st_mode & S_IFMT) == type;
+}
+
+} // namespace
+
+QStringList fileNames(const QString &directory)
+{
+    return entries(directory, [](const QByteArray &path, const QByteArray &) {
+        return statusIs(path, S_IFREG);
+    });
+}
+
+QStringList folderNames(const QString &directory)
+{
+    return entries(directory, [](const QByteArray &path, const QByteArray &) {
+        return statusIs(path, S_IFDIR);
+    });
+}
+
+bool holdsNamesQtSkips(const QString &directory)
+{
+    return !entries(directory, [](const QByteArray &, const QByteArray &name) {
+                return FileName::fromNative(name) != QFile::decodeName(name);
+            }).isEmpty();
 }
 
 QString currentDirectory()

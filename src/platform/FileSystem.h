@@ -25,6 +25,14 @@ bool makePath(const QString &directory);
 // included, sorted by their bytes. Empty when it cannot be read.
 QStringList fileNames(const QString &directory);
 
+// The names of the directories in the directory, links to them included, "." and ".." left
+// out, sorted by their bytes. Empty when it cannot be read.
+QStringList folderNames(const QString &directory);
+
+// Whether Qt's own listing (QDir, its file dialog) leaves out some of the directory's entries:
+// Qt skips a name that is not UTF-8.
+bool holdsNamesQtSkips(const QString &directory);
+
 // The program's current working directory; empty when it cannot be told.
 QString currentDirectory();
 

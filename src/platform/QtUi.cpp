@@ -1,12 +1,11 @@
 #include "platform/QtUi.h"
 
-#include "platform/FileName.h"
+#include "platform/FileChooserDialog.h"
 #include "platform/FileSystem.h"
 #include "platform/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -43,20 +42,6 @@ QMessageBox::StandardButtons toQt(Ui::Buttons buttons)
         break;
     }
     return QMessageBox::Ok;
-}
-
-// Qt's file dialog cannot enter a folder whose name holds a byte that is not UTF-8: started
-// there, it shows the list of drives instead. It starts in the nearest folder above that Qt
-// names as the system does; an empty result leaves the choice to Qt (its last folder).
-QString folderQtCanEnter(const QString &folder)
-{
-    QString entered = folder.isEmpty() ? FileSystem::currentDirectory() : folder;
-    const bool wasNamed = FileName::toNative(entered) == QFile::encodeName(entered);
-    while (FileName::toNative(entered) != QFile::encodeName(entered)) {
-        const qsizetype slash = entered.lastIndexOf(QLatin1Char('/'));
-        entered = slash > 0 ? entered.left(slash) : QStringLiteral("/");
-    }
-    return folder.isEmpty() && wasNamed ? QString() : entered;
 }
 
 Ui::Button fromQt(int button)
@@ -123,8 +108,15 @@ QString QtUi::openFile(QObject *owner, const QString &filter)
 
 QString QtUi::openFileIn(QObject *owner, const QString &filter, const QString &startFolder)
 {
-    return QFileDialog::getOpenFileName(qobject_cast<QWidget *>(owner), QString(),
-                                        folderQtCanEnter(startFolder), toQtFileFilter(filter));
+    // Qt's dialog leaves out names that are not UTF-8 and cannot enter a folder so named:
+    // where the user would meet one, the folder is listed by its bytes instead.
+    const QString folder = startFolder.isEmpty() ? FileSystem::currentDirectory() : startFolder;
+    QWidget *parent = qobject_cast<QWidget *>(owner);
+    if (!folder.isEmpty() && FileChooserDialog::isNeededFor(folder)) {
+        FileChooserDialog chooser(parent, folder, filter);
+        return chooser.exec() == QDialog::Accepted ? chooser.chosenFile() : QString();
+    }
+    return QFileDialog::getOpenFileName(parent, QString(), startFolder, toQtFileFilter(filter));
 }
 
 QString QtUi::saveFile(QObject *owner, const QString &filter, const QString &suggestedPath)

@@ -1,3 +1,5 @@
+#include "platform/FileChooserDialog.h"
+#include "platform/FileIo.h"
 #include "platform/FileName.h"
 #include "platform/FileSystem.h"
 #include "platform/QtUi.h"
@@ -6,6 +8,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,8 +47,8 @@ class TestQtUi : public QObject
 private slots:
     void shortTextKeepsCaptionVisible_data();
     void shortTextKeepsCaptionVisible();
-    void openDialogStartsInAFolderItCanEnter_data();
-    void openDialogStartsInAFolderItCanEnter();
+    void openDialogFindsEveryName_data();
+    void openDialogFindsEveryName();
 };
 
 void TestQtUi::shortTextKeepsCaptionVisible_data()
@@ -76,51 +79,88 @@ void TestQtUi::shortTextKeepsCaptionVisible()
              qPrintable(QString::number(width)));
 }
 
-void TestQtUi::openDialogStartsInAFolderItCanEnter_data()
+void TestQtUi::openDialogFindsEveryName_data()
 {
-    QTest::addColumn<QByteArray>("below"); // folders made below the test's folder
-    QTest::addColumn<QByteArray>("expectedBelow");
-    QTest::newRow("UTF-8 names") << QByteArray("d\xc3\xa9j\xc3\xa0/sub")
-                                 << QByteArray("d\xc3\xa9j\xc3\xa0/sub");
-    QTest::newRow("Latin-1 byte") << QByteArray("d\xe9j\xe0") << QByteArray();
-    QTest::newRow("below a Latin-1 folder") << QByteArray("ok/d\xe9j/sub") << QByteArray("ok");
+    QTest::addColumn<QByteArrayList>("files"); // made below the test's folder
+    QTest::addColumn<QByteArray>("start");     // below the test's folder
+    QTest::addColumn<bool>("fromCurrentFolder");
+    QTest::addColumn<QByteArrayList>("path"); // the names to open, from the start
+    QTest::addColumn<QStringList>("listed");  // what the start folder shows
+    const QString unknown(QChar(char16_t(0xFFFD)));
+    QTest::newRow("UTF-8 names: Qt's dialog")
+        << QByteArrayList{"d\xc3\xa9j\xc3\xa0/caf\xc3\xa9.dat"} << QByteArray("d\xc3\xa9j\xc3\xa0")
+        << false << QByteArrayList() << QStringList();
+    QTest::newRow("a Latin-1 file")
+        << QByteArrayList{"ok/caf\xe9.dat", "ok/notes.txt", "ok/plain.dat"} << QByteArray("ok")
+        << false << QByteArrayList{"caf\xe9.dat"}
+        << QStringList{"caf" + unknown + ".dat", "plain.dat"};
+    QTest::newRow("in a Latin-1 folder, the current one")
+        << QByteArrayList{"d\xe9j/r\xc3\xa9sum\xc3\xa9 \"x\".DAT"} << QByteArray("d\xe9j") << true
+        << QByteArrayList{"r\xc3\xa9sum\xc3\xa9 \"x\".DAT"}
+        << QStringList{QStringLiteral("r\u00e9sum\u00e9 \"x\".DAT")};
+    QTest::newRow("below a Latin-1 folder")
+        << QByteArrayList{"top/sub\xff/x\xe9.dat", "top/sub\xff/a.dat", "top/a.dat"}
+        << QByteArray("top") << false << QByteArrayList{"sub\xff", "x\xe9.dat"}
+        << QStringList{"sub" + unknown, QStringLiteral("a.dat")};
 }
 
-// Started in a folder whose name Qt cannot hold, the dialog would list the drives; it lists
-// the nearest folder above instead, and stays where it is asked when it can.
-void TestQtUi::openDialogStartsInAFolderItCanEnter()
+// Qt's dialog leaves out names that are not UTF-8 and cannot enter a folder so named; where
+// the user would meet one, the folder is listed by its bytes, and the name chosen by keyboard
+// comes back byte for byte.
+void TestQtUi::openDialogFindsEveryName()
 {
-    QFETCH(QByteArray, below);
-    QFETCH(QByteArray, expectedBelow);
+    QFETCH(QByteArrayList, files);
+    QFETCH(QByteArray, start);
+    QFETCH(bool, fromCurrentFolder);
+    QFETCH(QByteArrayList, path);
+    QFETCH(QStringList, listed);
     const QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const TreeAndFolderRestore restore(FileSystem::canonicalName(dir.path()));
     const QByteArray top = FileName::toNative(restore.top);
-    const QString folder = FileName::fromNative(top + '/' + below);
-    QVERIFY(FileSystem::makePath(folder));
-    const QString expected =
-        FileName::fromNative(expectedBelow.isEmpty() ? top : top + '/' + expectedBelow);
-    const QString filter = QStringLiteral("Data file (*.dat)|*.dat||");
+    for (const QByteArray &file : files) {
+        const QString name = FileName::fromNative(top + '/' + file);
+        QVERIFY(FileSystem::makePath(name.left(name.lastIndexOf(QLatin1Char('/')))));
+        QVERIFY(FileIo::writeFile(name, "object(x)."));
+    }
+    const QString folder = FileName::fromNative(top + '/' + start);
+    if (fromCurrentFolder)
+        QCOMPARE(::chdir(FileName::toNative(folder).constData()), 0);
 
-    QString shown;
+    bool qtDialog = false;
+    QStringList shown;
     QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&shown, &poll] {
-        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
             poll.stop();
-            shown = dialog->directory().absolutePath();
+            qtDialog = true;
             dialog->reject();
+        } else if (auto *chooser = qobject_cast<FileChooserDialog *>(modal)) {
+            poll.stop();
+            auto *list = chooser->findChild<QListWidget *>();
+            for (int i = 0; i < list->count(); ++i)
+                shown << list->item(i)->text();
+            for (const QByteArray &step : path) {
+                const auto items = list->findItems(FileName::display(FileName::fromNative(step)),
+                                                   Qt::MatchExactly);
+                if (items.size() != 1 || !chooser->isVisible())
+                    break;
+                list->setCurrentItem(items.first());
+                QTest::keyClick(list, Qt::Key_Return);
+            }
+            if (chooser->isVisible())
+                chooser->reject();
         }
     });
-    // The current folder, where the dialog starts unless told otherwise, then a given one.
-    QCOMPARE(::chdir(FileName::toNative(folder).constData()), 0);
     poll.start(0);
-    QtUi().openFile(nullptr, filter);
-    QCOMPARE(shown, expected);
-    QCOMPARE(::chdir("/"), 0);
-    shown.clear();
-    poll.start(0);
-    QtUi().openFileIn(nullptr, filter, folder);
-    QCOMPARE(shown, expected);
+    const QString filter = QStringLiteral("Data file (*.dat)|*.dat||");
+    const QString chosen = fromCurrentFolder ? QtUi().openFile(nullptr, filter)
+                                             : QtUi().openFileIn(nullptr, filter, folder);
+    QCOMPARE(qtDialog, path.isEmpty());
+    QCOMPARE(shown, listed);
+    if (!path.isEmpty())
+        QCOMPARE(FileName::toNative(chosen), top + '/' + start + '/' + path.join('/'));
 }
 
 QTEST_MAIN(TestQtUi)
