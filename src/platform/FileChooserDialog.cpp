@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFile>
 #include <QFileIconProvider>
 #include <QGridLayout>
 #include <QLabel>
@@ -82,8 +81,7 @@ FileChooserDialog::FileChooserDialog(QWidget *parent, const QString &startFolder
 
 bool FileChooserDialog::isNeededFor(const QString &folder)
 {
-    return FileName::toNative(folder) != QFile::encodeName(folder) ||
-           FileSystem::holdsNamesQtSkips(folder);
+    return !FileName::isNamedAlikeByQt(folder) || FileSystem::holdsNamesQtSkips(folder);
 }
 
 void FileChooserDialog::showFolder(const QString &newFolder)

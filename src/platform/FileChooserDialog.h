@@ -25,7 +25,6 @@ public:
     static bool isNeededFor(const QString &folder);
 
     QString chosenFile() const { return chosen; }
-    QString currentFolder() const { return folder; }
 
 private:
     struct FileType

@@ -1,5 +1,6 @@
 #include "platform/FileName.h"
 
+#include <QFile>
 #include <QUrl>
 
 namespace FileName {
@@ -126,6 +127,11 @@ QString fromLocalFileUrl(const QUrl &url)
     // A host other than this one is named as toLocalFile names it.
     const QString host = url.host();
     return host.isEmpty() ? path : QStringLiteral("//") + host + path;
+}
+
+bool isNamedAlikeByQt(QStringView name)
+{
+    return toNative(name) == QFile::encodeName(name.toString());
 }
 
 QString display(QStringView name)

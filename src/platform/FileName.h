@@ -26,6 +26,10 @@ QByteArray toNative(QStringView name);
 // QUrl::toLocalFile would give it for a UTF-8 name. Empty for a URL that is not a local file.
 QString fromLocalFileUrl(const QUrl &url);
 
+// Whether Qt's own conversion (QFile, QDir, QProcess) gives the system the name's bytes too;
+// false for a name holding a byte that is not UTF-8, which Qt would change or skip.
+bool isNamedAlikeByQt(QStringView name);
+
 // The name as the user reads it: a byte that is not UTF-8 shows as U+FFFD.
 QString display(QStringView name);
 

@@ -3,7 +3,6 @@
 #include "platform/FileName.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,61 +16,13 @@ namespace FileSystem {
 
 namespace {
 
-bool statusOf(const QString &name, struct stat &status)
-{
-    return !name.isEmpty() && ::stat(FileName::toNative(name).constData(), &status) == 0;
-}
-
-} // namespace
-
-bool exists(const QString &name)
+// Whether the system's path names an entry of the type (S_IFREG, S_IFDIR), links followed.
+bool statusIs(const QByteArray &path, mode_t type)
 {
     struct stat status = {};
-    return statusOf(name, status);
+    return !path.isEmpty() && ::stat(path.constData(), &status) == 0 &&
+           (status.st_mode & S_IFMT) == type;
 }
-
-bool isFile(const QString &name)
-{
-    struct stat status = {};
-    return statusOf(name, status) && S_ISREG(status.st_mode);
-}
-
-bool isReadableFile(const QString &name)
-{
-    return isFile(name) && ::access(FileName::toNative(name).constData(), R_OK) == 0;
-}
-
-bool isExecutableFile(const QString &name)
-{
-    return isFile(name) && ::access(FileName::toNative(name).constData(), X_OK) == 0;
-}
-
-bool isDirectory(const QString &name)
-{
-    struct stat status = {};
-    return statusOf(name, status) && S_ISDIR(status.st_mode);
-}
-
-bool remove(const QString &name)
-{
-    return !name.isEmpty() && ::unlink(FileName::toNative(name).constData()) == 0;
-}
-
-bool makePath(const QString &directory)
-{
-    if (directory.isEmpty())
-        return false;
-    const QByteArray path = FileName::toNative(QDir::cleanPath(directory));
-    // Each part from the top down; a part that is there already is no failure.
-    for (qsizetype slash = path.indexOf('/', 1); slash != -1; slash = path.indexOf('/', slash + 1))
-        ::mkdir(path.left(slash).constData(), 0777);
-    if (::mkdir(path.constData(), 0777) == 0)
-        return true;
-    struct stat status = {};
-    return ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-namespace {
 
 // The entries of the directory that pass the test, by their bytes, sorted.
 template <typename Test> QStringList entries(const QString &directory, Test test)
@@ -93,13 +44,49 @@ template <typename Test> QStringList entries(const QString &directory, Test test
     return result;
 }
 
-bool statusIs(const QByteArray &path, mode_t type)
+} // namespace
+
+bool exists(const QString &name)
 {
     struct stat status = {};
-    return ::stat(path.constData(), &status) == 0 && (status.st_mode & S_IFMT) == type;
+    return !name.isEmpty() && ::stat(FileName::toNative(name).constData(), &status) == 0;
 }
 
-} // namespace
+bool isFile(const QString &name)
+{
+    return statusIs(FileName::toNative(name), S_IFREG);
+}
+
+bool isReadableFile(const QString &name)
+{
+    return isFile(name) && ::access(FileName::toNative(name).constData(), R_OK) == 0;
+}
+
+bool isExecutableFile(const QString &name)
+{
+    return isFile(name) && ::access(FileName::toNative(name).constData(), X_OK) == 0;
+}
+
+bool isDirectory(const QString &name)
+{
+    return statusIs(FileName::toNative(name), S_IFDIR);
+}
+
+bool remove(const QString &name)
+{
+    return !name.isEmpty() && ::unlink(FileName::toNative(name).constData()) == 0;
+}
+
+bool makePath(const QString &directory)
+{
+    if (directory.isEmpty())
+        return false;
+    const QByteArray path = FileName::toNative(QDir::cleanPath(directory));
+    // Each part from the top down; a part that is there already is no failure.
+    for (qsizetype slash = path.indexOf('/', 1); slash != -1; slash = path.indexOf('/', slash + 1))
+        ::mkdir(path.left(slash).constData(), 0777);
+    return ::mkdir(path.constData(), 0777) == 0 || statusIs(path, S_IFDIR);
+}
 
 QStringList fileNames(const QString &directory)
 {
@@ -118,7 +105,7 @@ QStringList folderNames(const QString &directory)
 bool holdsNamesQtSkips(const QString &directory)
 {
     return !entries(directory, [](const QByteArray &, const QByteArray &name) {
-                return FileName::fromNative(name) != QFile::decodeName(name);
+                return !FileName::isNamedAlikeByQt(FileName::fromNative(name));
             }).isEmpty();
 }
 

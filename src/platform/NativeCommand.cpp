@@ -2,8 +2,6 @@
 
 #include "platform/FileName.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <csignal>
 
@@ -35,7 +33,7 @@ NativeCommand::NativeCommand(const QString &programPath, const QStringList &argu
                              const QString &workingDirectory)
     : program(FileName::toNative(programPath))
     , directory(FileName::toNative(workingDirectory))
-    , qtNamesTheSameFile(QFile::encodeName(programPath) == program)
+    , qtNamesTheSameFile(FileName::isNamedAlikeByQt(programPath))
 {
     argumentBytes << program;
     for (const QString &argument : arguments)

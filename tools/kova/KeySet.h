@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -71,10 +72,7 @@ private:
     // The top bits of the product pick one of slots (a power of two) slots.
     static int shiftFor(std::size_t slots)
     {
-        int bits = 0;
-        while ((std::size_t(1) << bits) < slots)
-            ++bits;
-        return 64 - bits;
+        return 64 - std::countr_zero(slots);
     }
 
     void grow()

@@ -189,10 +189,6 @@ void RuleLearner::countOnAll(Candidate &candidate, const Bitset &uncovered) cons
     candidate.negcov = candidate.cover.countAnd(m_negative);
 }
 
-} // namespace kova
-
-namespace kova {
-
 // The bits to state a rule of this many conditions: which of the conditions there are to
 // choose from it has, half counted, since the rules of a concept often share conditions.
 double RuleLearner::ruleBits(std::size_t conditions) const
