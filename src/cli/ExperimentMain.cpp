@@ -2,21 +2,12 @@
 #include "cli/ExperimentCommand.h"
 #include "cli/ToolOptions.h"
 #include "executors/LocalExecutor.h"
-#include "session/SessionSettings.h"
-#include "toollink/EngineLink.h"
-#include "toollink/PreprocessorLink.h"
-#include "toollink/TaskMonitor.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
 #include <tuple>
-
-SessionSettings sessionSettings;
-TaskMonitor taskMonitor;
-EngineLink engineLink;
-PreprocessorLink preprocessorLink;
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "experiment/FoldPipeline.h"
 #include "experiment/FoldResult.h"
 #include "toolprocess/RunSlots.h"
 #include "toolprocess/ToolProcessRun.h"
@@ -33,7 +34,7 @@ public:
     };
 
     enum class State { Idle, Partitioning, RunningFolds, Completed, Failed, Cancelled };
-    enum class Step { Partition, Learning, Recognition };
+    using Step = FoldPipeline::Step;
 
     explicit CrossValidationRun(QObject *parent = nullptr);
     ~CrossValidationRun() override;

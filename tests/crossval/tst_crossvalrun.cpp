@@ -298,7 +298,8 @@ void TestCrossValidationRun::missingKovaFailsEveryFoldOnce()
     const QStringList blank(6);
     QCOMPARE(table.at(4), QStringList{"Total"} + blank + QStringList{"no fold succeeded"});
     QCOMPARE(table.at(5), QStringList{"Mean"} + blank + QStringList{QString()});
-    QCOMPARE(table.at(6), QStringList{"Standard deviation"} + blank + QStringList{QString()});
+    QCOMPARE(table.at(6),
+             QStringList{"Sample standard deviation"} + blank + QStringList{QString()});
 }
 
 // A run with fewer folds than the one before leaves none of the older folds' files behind,
