@@ -1,7 +1,7 @@
 // ondrel-experiment: runs an experiment's units on this machine and reports its results.
 #include "cli/ExperimentCommand.h"
 #include "cli/ToolOptions.h"
-#include "executors/LocalExecutor.h"
+#include "executors/ExecutorFactory.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -122,7 +122,7 @@ int main(int argc, char *argv[])
             return usageError(QStringLiteral("--%1 does not go with %2")
                                   .arg(option->names().constLast(), command));
     }
-    int jobCount = LocalExecutor::defaultJobs();
+    int jobCount = ExecutorFactory::defaultJobs();
     if (parser.isSet(jobs)) {
         bool number = false;
         jobCount = parser.value(jobs).toInt(&number);

@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <atomic>
+
 namespace {
 
 // A record's failure is one line, so that it fits a table cell and a log line.
@@ -25,10 +27,11 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // A name of its own for a partition in the making: several processes, on several machines,
-// may make the same one at once, and only the first rename wins.
+// may make the same one at once, and only the first rename wins. Units of one process run in
+// several threads.
 QString makingName(const QString &finalFolder)
 {
-    static int counter = 0;
+    static std::atomic<int> counter = 0;
     const QFileInfo info(finalFolder);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
            QString::number(QCoreApplication::applicationPid()) + QLatin1Char('.') +
