@@ -120,6 +120,7 @@ void CrossValidationRun::start(const Setup &runSetup)
     active.clear();
     nextFold = 1;
     foldSlots = RunSlots(setup.parallel, setup.memory);
+    foldSlots.setEstimate(setup.estimatedPeak);
     elapsedMs = -1;
     clock.start();
     folder = workingFolderFor(setup.dataFile);

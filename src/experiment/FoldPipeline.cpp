@@ -18,6 +18,12 @@ namespace {
 
 constexpr qsizetype toolLineLength = 240;
 
+// KOVA's peak resident size as measured on the sample data and on Weka's examples: about 13 MB
+// whatever the file, and up to 33 bytes more for each byte of the data file (numeric
+// descriptors of many values, as segment-challenge's); a margin above both.
+constexpr qint64 kovaBaseBytes = 16 * 1024 * 1024;
+constexpr qint64 kovaBytesPerDataByte = 48;
+
 QString tr(const char *text)
 {
     return QCoreApplication::translate("FoldPipeline", text);
@@ -120,6 +126,11 @@ QString accuracyFailure(const FoldReports::Recognition &recognition, const QStri
     if (recognition.found && recognition.objects > 0)
         return QString();
     return tr("KOVA's report %1 gives no accuracy.").arg(displayedName(reportPath));
+}
+
+qint64 estimatedPeak(qint64 dataFileBytes)
+{
+    return dataFileBytes > 0 ? kovaBaseBytes + kovaBytesPerDataByte * dataFileBytes : 0;
 }
 
 QByteArray toolText(const ToolProcessRun &run)

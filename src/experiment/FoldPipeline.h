@@ -42,6 +42,10 @@ QString reportFailure(const ToolProcessRun &run, const QString &reportPath, Step
 // Empty when the recognition report gives an accuracy.
 QString accuracyFailure(const FoldReports::Recognition &recognition, const QString &reportPath);
 
+// What a fold's KOVA run is expected to take at its peak, in bytes, for a data file of this
+// size, before any run has shown it; 0 when the size is not known.
+qint64 estimatedPeak(qint64 dataFileBytes);
+
 // What the tool said: the text it sent on its connection, else what it wrote to its console.
 QByteArray toolText(const ToolProcessRun &run);
 // Its last non-blank lines, at most count, trimmed; a line longer than 240 characters loses its
