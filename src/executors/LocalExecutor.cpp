@@ -60,6 +60,7 @@ void LocalExecutor::submit(const Experiment &unitExperiment, const QList<int> &u
     total = int(waiting.size());
     ended = 0;
     cancelling = false;
+    emit requirementsMet(); // this machine's: nothing to check beyond what the caller did
     emit progressChanged(0, total);
     if (waiting.isEmpty()) {
         QTimer::singleShot(0, this, &LocalExecutor::finished);
