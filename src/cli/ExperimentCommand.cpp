@@ -260,16 +260,18 @@ int ExperimentCommand::status(const QString &folder)
 }
 
 int ExperimentCommand::report(const QString &folder, const QString &csvFile,
-                              const QString &unitsFile)
+                              const QString &unitsFile, bool acrossDataFiles)
 {
     if (!openFolder(folder))
         return badInput;
     const QList<std::optional<UnitRecord>> records = ExperimentFolder::records(experiment);
     const ExperimentSummary summary = ExperimentSummary::of(experiment, records);
-    std::fputs(ExperimentTables::toTabSeparated(summary).toUtf8().constData(), out);
+    const QList<ExperimentTables::Table> tables =
+        ExperimentTables::reportTables(summary, acrossDataFiles);
+    std::fputs(CrossValidationTables::tablesToTabSeparated(tables).toUtf8().constData(), out);
     std::fflush(out);
     for (const auto &[path, bytes] :
-         {std::pair{csvFile, ExperimentTables::toCsv(summary)},
+         {std::pair{csvFile, CrossValidationTables::tablesToCsv(tables)},
           std::pair{unitsFile,
                     CrossValidationTables::tablesToCsv({ExperimentTables::unitTable(records)})}}) {
         if (path.isEmpty())

@@ -35,7 +35,9 @@ public:
     int run(const QString &file, int jobs, const ExperimentTools &tools,
             const SlurmOverrides &cluster = {});
     int status(const QString &folder);
-    int report(const QString &folder, const QString &csvFile, const QString &unitsFile);
+    // With acrossDataFiles, the rank statistics follow the per-data-file tables.
+    int report(const QString &folder, const QString &csvFile, const QString &unitsFile,
+               bool acrossDataFiles = false);
 
 private:
     void onUnitEnded(int unit, bool unitSucceeded);

@@ -63,6 +63,10 @@ int main(int argc, char *argv[])
                                    QStringLiteral("report: write every unit's record as "
                                                   "comma-separated values to FILE."),
                                    QStringLiteral("FILE"));
+    const QCommandLineOption stats(QStringLiteral("stats"),
+                                   QStringLiteral("report: also compare the variants across the "
+                                                  "data files (ranks, Friedman, Nemenyi, Holm, "
+                                                  "Wilcoxon)."));
     const QCommandLineOption executor(QStringLiteral("executor"),
                                       QStringLiteral("run: where the units run: local (this "
                                                      "machine) or slurm (a Slurm cluster, through "
@@ -89,7 +93,7 @@ int main(int argc, char *argv[])
                                                        "cluster allows)."),
                                         QStringLiteral("N"));
     parser.addOptions({help, version, jobs, kova, peltrix, executor, partition, time, memory, cpus,
-                       maxRunning, csv, units});
+                       maxRunning, csv, units, stats});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("run, status or report."));
     parser.addPositionalArgument(
@@ -116,8 +120,8 @@ int main(int argc, char *argv[])
     if (!running && !reporting && command != QLatin1String("status"))
         return usageError(QStringLiteral("unknown command %1").arg(command));
     for (const QCommandLineOption *option : {&jobs, &kova, &peltrix, &executor, &partition, &time,
-                                             &memory, &cpus, &maxRunning, &csv, &units}) {
-        const bool forRun = option != &csv && option != &units;
+                                             &memory, &cpus, &maxRunning, &csv, &units, &stats}) {
+        const bool forRun = option != &csv && option != &units && option != &stats;
         if (parser.isSet(*option) && (forRun ? !running : !reporting))
             return usageError(QStringLiteral("--%1 does not go with %2")
                                   .arg(option->names().constLast(), command));
@@ -160,6 +164,7 @@ int main(int argc, char *argv[])
     if (running)
         return experiment.run(words[1], jobCount, toolsFrom(parser, kova, peltrix), cluster);
     if (reporting)
-        return experiment.report(words[1], parser.value(csv), parser.value(units));
+        return experiment.report(words[1], parser.value(csv), parser.value(units),
+                                 parser.isSet(stats));
     return experiment.status(words[1]);
 }

@@ -1,5 +1,7 @@
 #include "experiment/ExperimentTables.h"
 
+#include "experiment/RankTables.h"
+
 #include <QFileInfo>
 
 #include <cmath>
@@ -165,15 +167,22 @@ Table unitTable(const QList<std::optional<UnitRecord>> &records)
     return table;
 }
 
+QList<Table> reportTables(const ExperimentSummary &summary, bool acrossDataFiles)
+{
+    QList<Table> tables{summaryTable(summary), scoreTable(summary)};
+    if (acrossDataFiles)
+        tables << RankTables::tables(summary, RankStatistics::of(summary));
+    return tables;
+}
+
 QString toTabSeparated(const ExperimentSummary &summary)
 {
-    return CrossValidationTables::tablesToTabSeparated(
-        {summaryTable(summary), scoreTable(summary)});
+    return CrossValidationTables::tablesToTabSeparated(reportTables(summary));
 }
 
 QByteArray toCsv(const ExperimentSummary &summary)
 {
-    return CrossValidationTables::tablesToCsv({summaryTable(summary), scoreTable(summary)});
+    return CrossValidationTables::tablesToCsv(reportTables(summary));
 }
 
 } // namespace ExperimentTables

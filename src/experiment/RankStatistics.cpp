@@ -12,6 +12,13 @@
 
 namespace {
 
+// Mean accuracies that are equal by their counts may differ in the last bits by the order they
+// were added up in; such values are ties.
+bool sameScore(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
 // The positions of values in increasing order of key.
 QList<int> orderBy(const QList<double> &keys)
 {
@@ -28,7 +35,7 @@ QList<double> ascendingRanks(const QList<double> &values)
     QList<double> ranks(values.size());
     for (qsizetype start = 0; start < order.size();) {
         qsizetype end = start + 1;
-        while (end < order.size() && values[order[end]] == values[order[start]])
+        while (end < order.size() && sameScore(values[order[end]], values[order[start]]))
             ++end;
         const double shared = double(start + 1 + end) / 2;
         for (qsizetype i = start; i < end; ++i)
@@ -78,24 +85,21 @@ QString fileName(const QString &path)
 QString reasonLeftOut(const ExperimentSummary &summary, int dataFile)
 {
     QStringList failedIn;
-    int failed = 0;
     int missing = 0;
     for (qsizetype v = 0; v < summary.cells[dataFile].size(); ++v) {
         const ExperimentSummary::Cell &cell = summary.cells[dataFile][v];
         if (cell.failed > 0)
-            failedIn << QStringLiteral("%1 of %2").arg(cell.failed).arg(
-                            summary.experiment.variants[v].name);
-        failed += cell.failed;
+            failedIn << QStringLiteral("%1 of %2")
+                            .arg(cell.failed)
+                            .arg(summary.experiment.variants[v].name);
         missing += cell.missing;
     }
     const QString file = fileName(summary.experiment.dataFiles[dataFile]);
-    if (failed > 0)
-        return QStringLiteral("%1: %2 failed units (%3); left out of the rank tests.")
-            .arg(file)
-            .arg(failed)
-            .arg(failedIn.join(QStringLiteral(", ")));
+    if (!failedIn.isEmpty())
+        return QStringLiteral("%1 has failed units (%2); left out of the rank tests.")
+            .arg(file, failedIn.join(QStringLiteral(", ")));
     if (missing > 0)
-        return QStringLiteral("%1: %2 units have not run; left out of the rank tests.")
+        return QStringLiteral("%1 has units that have not run (%2); left out of the rank tests.")
             .arg(file)
             .arg(missing);
     return QString();
@@ -133,8 +137,8 @@ RankStatistics::Friedman RankStatistics::friedmanOf(const QList<double> &average
     // Every data file ranking the variants alike is chi-square's largest value, N (k - 1).
     test.imanDavenport = room <= 1e-9 * n * (k - 1) ? std::numeric_limits<double>::infinity()
                                                     : (n - 1) * test.chiSquare / room;
-    test.imanDavenportP = Statistics::fUpperTail(
-        test.imanDavenport, test.imanDavenportDegrees1, test.imanDavenportDegrees2);
+    test.imanDavenportP = Statistics::fUpperTail(test.imanDavenport, test.imanDavenportDegrees1,
+                                                 test.imanDavenportDegrees2);
     return test;
 }
 
@@ -178,7 +182,7 @@ RankStatistics::Pair RankStatistics::wilcoxonOf(const QList<double> &first,
     Pair pair;
     QList<double> differences;
     for (qsizetype i = 0; i < first.size() && i < second.size(); ++i) {
-        if (first[i] != second[i])
+        if (!sameScore(first[i], second[i]))
             differences << first[i] - second[i];
     }
     const qsizetype n = differences.size();
@@ -203,7 +207,7 @@ RankStatistics::Pair RankStatistics::wilcoxonOf(const QList<double> &first,
     std::sort(sorted.begin(), sorted.end());
     for (qsizetype start = 0; start < n;) {
         qsizetype end = start + 1;
-        while (end < n && sorted[end] == sorted[start])
+        while (end < n && sameScore(sorted[end], sorted[start]))
             ++end;
         const double t = double(end - start);
         ties += t * t * t - t;
@@ -302,8 +306,9 @@ RankStatistics RankStatistics::of(const ExperimentSummary &summary)
     statistics.rankedDataFiles = kept;
     if (!statistics.ranked())
         notes << QStringLiteral("The rank tests need at least two data files and two variants; "
-                                "%1 data files and %2 variants can be ranked here.")
+                                "here %1 of %2 data files can be ranked, with %3 variants.")
                      .arg(kept.size())
+                     .arg(experiment.dataFiles.size())
                      .arg(experiment.variants.size());
     statistics.notes = notes;
     return statistics;

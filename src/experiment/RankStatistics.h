@@ -24,7 +24,7 @@ struct RankStatistics
         double chiSquare = 0;
         double chiSquareDegrees = 0; // k - 1
         double chiSquareP = 1;
-        double imanDavenport = 0; // infinite when every data file ranks the variants alike
+        double imanDavenport = 0;         // infinite when every data file ranks the variants alike
         double imanDavenportDegrees1 = 0; // k - 1
         double imanDavenportDegrees2 = 0; // (k - 1)(N - 1)
         double imanDavenportP = 1;
@@ -50,7 +50,7 @@ struct RankStatistics
         double positiveRanks = 0; // W+: the data files where the first scores better
         double negativeRanks = 0;
         Method method = Method::Exact;
-        double z = 0; // the normal approximation's, with continuity correction
+        double z = 0;        // the normal approximation's, with continuity correction
         bool tested = false; // false when too few data files differ for p to reach the level
         double p = 1;        // two-sided
         double adjustedP = 1;
@@ -58,8 +58,7 @@ struct RankStatistics
     };
 
     // scores[data file][variant], higher is better; every data file has every variant's score.
-    static RankStatistics of(const QList<QList<double>> &scores, int baseline,
-                             double significance);
+    static RankStatistics of(const QList<QList<double>> &scores, int baseline, double significance);
     // The mean accuracies of the data files where every variant's units all succeeded; the
     // others are named in the notes.
     static RankStatistics of(const ExperimentSummary &summary);
@@ -73,16 +72,15 @@ struct RankStatistics
                                             int control, double alpha);
     // Wilcoxon's signed-rank test of first - second; data files without a difference are
     // dropped, as Wilcoxon did.
-    static Pair wilcoxonOf(const QList<double> &first, const QList<double> &second,
-                           double alpha);
+    static Pair wilcoxonOf(const QList<double> &first, const QList<double> &second, double alpha);
     // Holm's step-down adjusted p-values, in the order given.
     static QList<double> holmAdjusted(const QList<double> &p);
 
     int baseline = 0;
     double significance = 0.05;
-    QList<int> rankedDataFiles;  // indexes of the data files the ranks are over
-    QList<QList<double>> ranks;  // [ranked data file][variant]
-    QList<double> averageRanks;  // per variant; empty when nothing could be ranked
+    QList<int> rankedDataFiles; // indexes of the data files the ranks are over
+    QList<QList<double>> ranks; // [ranked data file][variant]
+    QList<double> averageRanks; // per variant; empty when nothing could be ranked
     Friedman friedman;
     double criticalDifference = 0; // Nemenyi's, at the significance; 0 when not ranked
     QList<Comparison> comparisons; // every variant but the baseline

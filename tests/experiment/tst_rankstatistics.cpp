@@ -137,6 +137,9 @@ void TestRankStatistics::ranksPerDataFile_data()
     QTest::newRow("all tied") << QList<double>{5, 5, 5, 5} << QList<double>{2.5, 2.5, 2.5, 2.5};
     QTest::newRow("tie at the top")
         << QList<double>{90, 60, 90, 75} << QList<double>{1.5, 4, 1.5, 3};
+    // 0.1 + 0.2 is 0.30000000000000004: a sum's rounding does not break a tie.
+    QTest::newRow("equal but for rounding")
+        << QList<double>{0.1 + 0.2, 0.3, 0.1} << QList<double>{1.5, 1.5, 3};
     QTest::newRow("three of five tied")
         << QList<double>{50, 60, 50, 50, 40} << QList<double>{3, 1, 3, 3, 5};
 }
@@ -334,15 +337,17 @@ void TestRankStatistics::failedUnitsLeaveTheDataFileOut()
     QCOMPARE(statistics.rankedDataFiles, (QList<int>{0, 2}));
     QCOMPARE(statistics.averageRanks, (QList<double>{1, 2}));
     QCOMPARE(statistics.notes,
-             (QStringList{QStringLiteral("b.dat: 2 failed units (2 of wide); left out of the "
+             (QStringList{QStringLiteral("b.dat has failed units (2 of wide); left out of the "
                                          "rank tests."),
-                          QStringLiteral("e.dat: 1 units have not run; left out of the rank "
-                                         "tests.")}));
+                          QStringLiteral("e.dat has units that have not run (1); left out of the "
+                                         "rank tests.")}));
     summary.cells[2][0].failed = 1;
     const RankStatistics one = RankStatistics::of(summary);
     QVERIFY(!one.ranked());
     QCOMPARE(one.notes.size(), 4); // b, c and e, then why nothing is ranked
-    QVERIFY(one.notes.last().startsWith(QStringLiteral("The rank tests need at least two")));
+    QCOMPARE(one.notes.last(),
+             QStringLiteral("The rank tests need at least two data files and two variants; here "
+                            "1 of 4 data files can be ranked, with 2 variants."));
 }
 
 QTEST_GUILESS_MAIN(TestRankStatistics)
