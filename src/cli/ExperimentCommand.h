@@ -3,6 +3,7 @@
 #include "executors/ExperimentExecutor.h"
 #include "experiment/Experiment.h"
 #include "experiment/ExperimentFile.h"
+#include "experiment/ReportFormats.h"
 #include "experiment/SlurmSettings.h"
 
 #include <QElapsedTimer>
@@ -37,7 +38,8 @@ public:
     int status(const QString &folder);
     // With acrossDataFiles, the rank statistics follow the per-data-file tables.
     int report(const QString &folder, const QString &csvFile, const QString &unitsFile,
-               bool acrossDataFiles = false);
+               bool acrossDataFiles = false,
+               ReportFormats::Format format = ReportFormats::Format::Tsv);
 
 private:
     void onUnitEnded(int unit, bool unitSucceeded);

@@ -2,11 +2,13 @@
 #include "cli/ExperimentCommand.h"
 #include "cli/ToolOptions.h"
 #include "executors/ExecutorFactory.h"
+#include "experiment/ReportFormats.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -67,6 +69,11 @@ int main(int argc, char *argv[])
                                    QStringLiteral("report: also compare the variants across the "
                                                   "data files (ranks, Friedman, Nemenyi, Holm, "
                                                   "Wilcoxon)."));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("report: print the results as tsv (the "
+                                                   "default), csv, markdown or latex (the "
+                                                   "accuracy table, for booktabs)."),
+                                    QStringLiteral("NAME"));
     const QCommandLineOption executor(QStringLiteral("executor"),
                                       QStringLiteral("run: where the units run: local (this "
                                                      "machine) or slurm (a Slurm cluster, through "
@@ -93,7 +100,7 @@ int main(int argc, char *argv[])
                                                        "cluster allows)."),
                                         QStringLiteral("N"));
     parser.addOptions({help, version, jobs, kova, peltrix, executor, partition, time, memory, cpus,
-                       maxRunning, csv, units, stats});
+                       maxRunning, csv, units, stats, format});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("run, status or report."));
     parser.addPositionalArgument(
@@ -119,9 +126,11 @@ int main(int argc, char *argv[])
     const bool reporting = command == QLatin1String("report");
     if (!running && !reporting && command != QLatin1String("status"))
         return usageError(QStringLiteral("unknown command %1").arg(command));
-    for (const QCommandLineOption *option : {&jobs, &kova, &peltrix, &executor, &partition, &time,
-                                             &memory, &cpus, &maxRunning, &csv, &units, &stats}) {
-        const bool forRun = option != &csv && option != &units && option != &stats;
+    for (const QCommandLineOption *option :
+         {&jobs, &kova, &peltrix, &executor, &partition, &time, &memory, &cpus, &maxRunning, &csv,
+          &units, &stats, &format}) {
+        const bool forRun =
+            option != &csv && option != &units && option != &stats && option != &format;
         if (parser.isSet(*option) && (forRun ? !running : !reporting))
             return usageError(QStringLiteral("--%1 does not go with %2")
                                   .arg(option->names().constLast(), command));
@@ -160,11 +169,16 @@ int main(int argc, char *argv[])
                                   .arg(least));
     }
 
+    const std::optional<ReportFormats::Format> reportFormat = ReportFormats::formatNamed(
+        parser.isSet(format) ? parser.value(format) : QStringLiteral("tsv"));
+    if (!reportFormat)
+        return usageError(QStringLiteral("--format must be tsv, csv, markdown or latex"));
+
     ExperimentCommand experiment(stdout, stderr);
     if (running)
         return experiment.run(words[1], jobCount, toolsFrom(parser, kova, peltrix), cluster);
     if (reporting)
         return experiment.report(words[1], parser.value(csv), parser.value(units),
-                                 parser.isSet(stats));
+                                 parser.isSet(stats), *reportFormat);
     return experiment.status(words[1]);
 }
