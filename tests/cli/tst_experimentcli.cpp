@@ -149,6 +149,9 @@ void TestExperimentCli::exitStatus_data()
     QTest::newRow("stats of another command")
         << QStringList{"status", ".", "--stats"} << QByteArray("maxstar(10).") << QByteArray() << 2
         << "--stats does not go with status";
+    QTest::newRow("unknown format")
+        << QStringList{"report", ".", "--format", "pdf"} << QByteArray("maxstar(10).")
+        << QByteArray() << 2 << "--format must be tsv, csv, markdown or latex";
     QTest::newRow("folder without an experiment")
         << QStringList{"status", "tools"} << QByteArray("maxstar(10).") << QByteArray() << 2
         << "tools: the folder holds no experiment";
@@ -252,6 +255,12 @@ void TestExperimentCli::reportAcrossDataFiles()
     QVERIFY(csv.contains(lines.constFirst().toUtf8()));
     const Result plain = runProgram({QStringLiteral("report"), QStringLiteral("e_experiment")});
     QVERIFY(!plain.out.contains("Across data files"));
+    const Result latex = runProgram({QStringLiteral("report"), QStringLiteral("e_experiment"),
+                                     QStringLiteral("--stats"), QStringLiteral("--format"),
+                                     QStringLiteral("latex")});
+    QCOMPARE(latex.code, code);
+    QVERIFY(latex.out.startsWith("% Needs \\usepackage{booktabs}.\n\\begin{table}"));
+    QCOMPARE(latex.out.contains("Average rank & "), code == 0);
 }
 
 void TestExperimentCli::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest_data()
