@@ -64,7 +64,8 @@ Table summaryTable(const ExperimentSummary &summary)
                  QStringLiteral("Failed"), QStringLiteral("Not run"),
                  QStringLiteral("Accuracy (%)"), QStringLiteral("Sample standard deviation"),
                  QStringLiteral("Rules"), QStringLiteral("Literals"), QStringLiteral("Seconds"),
-                 QStringLiteral("Difference"), QStringLiteral("t"), QStringLiteral("p"),
+                 QStringLiteral("Difference"), QStringLiteral("95 % interval from"),
+                 QStringLiteral("95 % interval to"), QStringLiteral("t"), QStringLiteral("p"),
                  QStringLiteral("Against %1 at %2")
                      .arg(experiment.variants.value(experiment.baseline).name)
                      .arg(experiment.significance)}};
@@ -83,6 +84,8 @@ Table summaryTable(const ExperimentSummary &summary)
                                  any ? formatNumber(cell.literalsMean, 1) : QString(),
                                  any ? formatNumber(cell.secondsMean, 3) : QString(),
                                  testFigure(cell.test, cell.test.meanDifference, 2),
+                                 testFigure(cell.test, cell.test.low, 2),
+                                 testFigure(cell.test, cell.test.high, 2),
                                  testFigure(cell.test, cell.test.t, 3),
                                  testFigure(cell.test, cell.test.p, 4),
                                  markText(cell.mark)};

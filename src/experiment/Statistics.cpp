@@ -184,6 +184,22 @@ double studentTCdf(double t, double degrees)
     return t > 0 ? 1 - tail : tail;
 }
 
+double studentTQuantile(double probability, double degrees)
+{
+    if (probability < 0.5)
+        return -studentTQuantile(1 - probability, degrees);
+    // Bisection on the distribution: slow but sure, and a report needs a handful.
+    double low = 0;
+    double high = 1;
+    while (studentTCdf(high, degrees) < probability && high < 1e12)
+        high *= 2;
+    for (int i = 0; i < 200 && high - low > 1e-12 * high; ++i) {
+        const double middle = (low + high) / 2;
+        (studentTCdf(middle, degrees) < probability ? low : high) = middle;
+    }
+    return (low + high) / 2;
+}
+
 TTest correctedResampledTTest(const QList<double> &differences, double testToTrain)
 {
     TTest test;
@@ -202,9 +218,14 @@ TTest correctedResampledTTest(const QList<double> &differences, double testToTra
                      ? 0
                      : std::copysign(std::numeric_limits<double>::infinity(), test.meanDifference);
         test.p = test.meanDifference == 0 ? 1 : 0;
+        test.low = test.high = test.meanDifference;
         return test;
     }
-    test.t = test.meanDifference / std::sqrt((1.0 / double(n) + testToTrain) * variance);
+    const double error = std::sqrt((1.0 / double(n) + testToTrain) * variance);
+    test.t = test.meanDifference / error;
+    const double reach = studentTQuantile(0.975, test.degrees) * error;
+    test.low = test.meanDifference - reach;
+    test.high = test.meanDifference + reach;
     // Both tails at once, which keeps small p-values exact.
     test.p = regularizedIncompleteBeta(test.degrees / 2, 0.5,
                                        test.degrees / (test.degrees + test.t * test.t));

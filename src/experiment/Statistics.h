@@ -26,6 +26,9 @@ double normalUpperTail(double z);
 // degrees of freedom), for k >= 2 and 0 < alpha < 1.
 double studentizedRangeQuantile(int k, double alpha);
 
+// The t with P(T <= t) = probability, for 0 < probability < 1.
+double studentTQuantile(double probability, double degrees);
+
 struct TTest
 {
     bool valid = false; // at least two differences
@@ -33,6 +36,9 @@ struct TTest
     double t = 0;       // infinite when every difference is the same non-zero value
     double degrees = 0; // n - 1
     double p = 1;       // two-sided
+    // The 95 % interval of the mean difference, from the same corrected variance.
+    double low = 0;
+    double high = 0;
 };
 
 // Nadeau and Bengio's corrected resampled t-test on the paired differences of n = r·k runs:
