@@ -37,7 +37,9 @@ int main(int argc, char *argv[])
         "Commands:\n"
         "  run FILE      run the units of the experiment FILE that have not succeeded yet\n"
         "  status DIR    say how many units of the experiment in DIR have succeeded\n"
-        "  report DIR    print the results of the experiment in DIR, tab-separated\n\n"
+        "  report DIR    print the results of the experiment in DIR, tab-separated (or as\n"
+        "                --format says); with --stats, compare the variants across the data\n"
+        "                files too\n\n"
         "Exit status: 0 every unit succeeded, 1 some failed or have not run, 2 bad input\n"
         "(or, on a cluster, a requirement not met, which is explained before anything runs),\n"
         "128 + the signal's number when a run was stopped by SIGINT or SIGTERM."));
