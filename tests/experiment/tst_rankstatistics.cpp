@@ -56,6 +56,7 @@ private slots:
     void wilcoxonNormalApproximationWithTies();
     void wilcoxonTooFewDifferences();
     void everyDataFileRanksAlike();
+    void holmCorrectsTheWilcoxonPairs();
     void tooFewToRank();
     void failedUnitsLeaveTheDataFileOut();
 };
@@ -306,6 +307,41 @@ void TestRankStatistics::everyDataFileRanksAlike()
     QCOMPARE(tied.friedman.chiSquare, 0.0);
     QCOMPARE(tied.friedman.chiSquareP, 1.0);
     QCOMPARE(tied.friedman.imanDavenportP, 1.0);
+}
+
+// Six data files, A above B above C on each by different margins. Each pair: six positive
+// differences, exact p = 2/2^6 = 0.03125, below 0.05 alone; Holm over the three pairs makes
+// each 3·0.03125 = 0.09375, so none is significant. Against the baseline A from the average
+// ranks 1, 2, 3 with error sqrt(3·4 / (6·6)): z = -1.7321 and -3.4641, p = 0.0833 and 0.000532;
+// Holm keeps C (2·0.000532 = 0.00106) and not B. Friedman: chi-square = N (k - 1) = 12,
+// p = exp(-6) = 0.00247875; CD = 2.3437 · sqrt(1/3) = 1.3531.
+void TestRankStatistics::holmCorrectsTheWilcoxonPairs()
+{
+    const RankStatistics statistics = RankStatistics::of(
+        {{90, 80, 70}, {91, 85, 60}, {70, 69, 50}, {88, 70, 69}, {95, 94.5, 90}, {60, 50, 45}}, 0,
+        0.05);
+    QCOMPARE(statistics.pairs.size(), 3);
+    for (const RankStatistics::Pair &pair : statistics.pairs) {
+        QVERIFY(pair.tested);
+        QCOMPARE(pair.method, RankStatistics::Method::Exact);
+        QCOMPARE(pair.positiveRanks, 21.0);
+        QCOMPARE(pair.p, 0.03125);
+        QVERIFY(near(pair.adjustedP, 0.09375, 1e-15));
+        QVERIFY(!pair.significant);
+    }
+    QCOMPARE(statistics.pairs[2].first, 1);
+    QCOMPARE(statistics.pairs[2].second, 2);
+    const QList<RankStatistics::Comparison> &against = statistics.comparisons;
+    QCOMPARE(QString::number(against[0].z, 'f', 4), QStringLiteral("-1.7321"));
+    QCOMPARE(QString::number(against[0].p, 'f', 4), QStringLiteral("0.0833"));
+    QVERIFY(!against[0].significant);
+    QCOMPARE(QString::number(against[1].z, 'f', 4), QStringLiteral("-3.4641"));
+    QCOMPARE(QString::number(against[1].p, 'f', 6), QStringLiteral("0.000532"));
+    QCOMPARE(QString::number(against[1].adjustedP, 'f', 5), QStringLiteral("0.00106"));
+    QVERIFY(against[1].significant);
+    QVERIFY(near(statistics.friedman.chiSquare, 12, 1e-12));
+    QCOMPARE(QString::number(statistics.friedman.chiSquareP, 'f', 8), QStringLiteral("0.00247875"));
+    QCOMPARE(QString::number(statistics.criticalDifference, 'f', 4), QStringLiteral("1.3531"));
 }
 
 void TestRankStatistics::tooFewToRank()
