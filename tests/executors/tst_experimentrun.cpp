@@ -44,6 +44,7 @@ private slots:
     void everyUnitWritesItsRecordWithTheVariantApplied();
     void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest();
     void failedUnitsAreRecordedWithWhyAndTriedAgain();
+    void destroyedExecutorLeavesNoToolAndNoRecord();
     void folderOfAnotherExperimentIsRefused();
     void changedDataFileIsRefused();
 
@@ -176,6 +177,32 @@ void TestExperimentRun::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest()
     QCOMPARE(ExperimentFolder::prepare(whole), QList<ExperimentFile::Problem>());
     QCOMPARE(runUnits(whole, ExperimentFolder::pendingUnits(whole), 8), 24);
     QCOMPARE(timelessSummary(experiment), timelessSummary(whole));
+}
+
+// The units run in worker threads: destroying the executor stops them there.
+void TestExperimentRun::destroyedExecutorLeavesNoToolAndNoRecord()
+{
+    kova->setScript(kovaScript("if learn: await release\n"));
+    QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
+    QList<qint64> processes;
+    // Without the machine's memory figures, four units run at once from the start.
+    auto *executor = new LocalExecutor(tools, 4, [] { return RunSlots::Memory{}; });
+    connect(executor, &LocalExecutor::toolStarted, this,
+            [&](int, qint64 pid) { processes << pid; });
+    executor->submit(experiment, ExperimentFolder::pendingUnits(experiment));
+    QTRY_COMPARE_WITH_TIMEOUT(executor->runningTools().size(), 4, runTimeout);
+    delete executor;
+
+    for (qint64 pid : std::as_const(processes))
+        QVERIFY2(processGone(pid), qPrintable(QString::number(pid)));
+    const ExperimentLayout layout(experiment.folder);
+    for (const std::optional<UnitRecord> &record : ExperimentFolder::records(experiment))
+        QVERIFY2(!record, qPrintable(record ? record->failure : QString()));
+    // No partition is left half-made under its temporary name.
+    for (const QString &name :
+         QDir(layout.partitionsFolder())
+             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        QVERIFY2(!name.startsWith(QLatin1Char('.')), qPrintable(name));
 }
 
 void TestExperimentRun::failedUnitsAreRecordedWithWhyAndTriedAgain()
