@@ -84,9 +84,13 @@ void LocalExecutor::cancel()
 }
 
 // One slot per unit, since a unit runs one tool at a time; the memory its tools hold now is
-// what the machine's available figure no longer counts.
+// what the machine's available figure no longer counts. Taking none of it as held is the
+// cautious answer and mostly enough: the tools' sizes are read only when it holds units back.
 int LocalExecutor::freeSlots() const
 {
+    const int cautious = runSlots.startable(0);
+    if (cautious >= maxJobs - runSlots.running())
+        return cautious;
     qint64 inUse = 0;
     for (qint64 pid : toolOf)
         inUse += ProcessMemory::resident(pid);
