@@ -45,6 +45,7 @@ private slots:
     void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest();
     void failedUnitsAreRecordedWithWhyAndTriedAgain();
     void destroyedExecutorLeavesNoToolAndNoRecord();
+    void partitionEndedInErrorFailsItsUnitsAsInTheWindow();
     void folderOfAnotherExperimentIsRefused();
     void changedDataFileIsRefused();
 
@@ -203,6 +204,24 @@ void TestExperimentRun::destroyedExecutorLeavesNoToolAndNoRecord()
          QDir(layout.partitionsFolder())
              .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
         QVERIFY2(!name.startsWith(QLatin1Char('.')), qPrintable(name));
+}
+
+// PELTRIX wrote every fold file but said it failed: the unit does not trust the folds, as the
+// Cross-validation window does not, and says so in the window's words.
+void TestExperimentRun::partitionEndedInErrorFailsItsUnitsAsInTheWindow()
+{
+    experiment.dataFiles.removeLast();
+    experiment.repetitions = 1;
+    peltrix->setScript(partitionScript(3) + "exit 5\n");
+    QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
+    QCOMPARE(runUnits(experiment, ExperimentFolder::pendingUnits(experiment), 2), 6);
+    for (const std::optional<UnitRecord> &record : ExperimentFolder::records(experiment)) {
+        QVERIFY(record && !record->succeeded);
+        QCOMPARE(record->failure, QStringLiteral("PELTRIX ended with exit status 5. PELTRIX said: "
+                                                 "PELTRIX 1.0 partition process | End of "
+                                                 "partition process"));
+    }
+    QVERIFY(!QFileInfo::exists(ExperimentLayout(experiment.folder).partitionFolder(0, 1)));
 }
 
 void TestExperimentRun::failedUnitsAreRecordedWithWhyAndTriedAgain()
