@@ -86,6 +86,10 @@ double RuleLearner::pruned(Candidate &rule, const Bitset &positives, const Bitse
     auto worthOf = [&](const Candidate &c, int &covered, int &wrong) {
         covered = c.cover.countAnd(positives);
         wrong = c.cover.countAnd(negatives);
+        // The majority's rules decide only against other values' rules: there a rule's
+        // precision counts, not its reach.
+        if (m_majority)
+            return (covered + 1.0) / (covered + wrong + 2.0);
         return covered - base * (covered + wrong);
     };
     double worth = worthOf(rule, p, n);
@@ -221,7 +225,8 @@ double RuleLearner::exceptionBits(const std::vector<Bitset> &covers, std::size_t
     }
     const double inside = covered.count();
     const double wrongInside = covered.countAnd(m_negative);
-    const double missed = m_positive.count() - covered.countAnd(m_positive);
+    // An object no rule covers is given the majority value, which is then no mistake.
+    const double missed = m_majority ? 0 : m_positive.count() - covered.countAnd(m_positive);
     return log2Choose(inside, wrongInside) + log2Choose(double(m_examples.size()) - inside, missed);
 }
 

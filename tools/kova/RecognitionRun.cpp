@@ -49,6 +49,76 @@ std::string percent(int part, int whole)
     return text;
 }
 
+const ConceptRules *conceptOf(const ConceptGroup &group, const std::string &value)
+{
+    for (const ConceptRules &c : group.concepts) {
+        if (c.target.value == value)
+            return &c;
+    }
+    return nullptr;
+}
+
+// The training objects of each value that the value's own rules leave, from the rule file's
+// concept lines; empty when a concept with rules has no such line (rules written by hand).
+std::vector<int> objectsLeft(const ConceptGroup &group,
+                             const tools::ClassDistribution &distribution,
+                             const std::vector<tools::ConceptCoverage> &coverages)
+{
+    std::vector<int> left;
+    for (const tools::ValueCount &count : distribution.counts) {
+        const ConceptRules *target = conceptOf(group, count.value);
+        if (!target || target->rules.empty()) {
+            left.push_back(count.count);
+            continue;
+        }
+        const auto coverage = std::find_if(coverages.begin(), coverages.end(), [&](const auto &c) {
+            return c.target == target->target.text();
+        });
+        if (coverage == coverages.end())
+            return {};
+        left.push_back(std::max(0, count.count - coverage->covered));
+    }
+    return left;
+}
+
+// An object no rule covers gets the most frequent value that has no rules, or else the most
+// frequent value. A rule it matches nearly must beat how often that value is right on such
+// objects: among the training objects the rules leave, where it is usually far more frequent
+// than among all of them.
+void chooseFallback(ConceptGroup &group, const tools::ClassDistribution &distribution,
+                    const std::vector<tools::ConceptCoverage> &coverages)
+{
+    int bestOther = 0;
+    int bestAny = 0;
+    std::size_t other = distribution.counts.size();
+    std::size_t any = distribution.counts.size();
+    int total = 0;
+    for (std::size_t i = 0; i < distribution.counts.size(); ++i) {
+        const tools::ValueCount &count = distribution.counts[i];
+        const ConceptRules *target = conceptOf(group, count.value);
+        if ((!target || target->rules.empty()) && count.count > bestOther) {
+            bestOther = count.count;
+            other = i;
+        }
+        if (count.count > bestAny) {
+            bestAny = count.count;
+            any = i;
+        }
+        total += count.count;
+    }
+    const std::size_t chosen = other < distribution.counts.size() ? other : any;
+    if (chosen >= distribution.counts.size())
+        return;
+    group.fallback = distribution.counts[chosen].value;
+    group.fallbackShare = total > 0 ? double(distribution.counts[chosen].count) / total : 0;
+    const std::vector<int> left = objectsLeft(group, distribution, coverages);
+    int leftTotal = 0;
+    for (int count : left)
+        leftTotal += count;
+    if (leftTotal > 0)
+        group.fallbackShare = double(left[chosen]) / leftTotal;
+}
+
 std::vector<ConceptGroup> groupConcepts(const tools::DataFile &data, const tools::RuleFile &rules,
                                         const World &world)
 {
@@ -77,32 +147,8 @@ std::vector<ConceptGroup> groupConcepts(const tools::DataFile &data, const tools
     }
     for (ConceptGroup &group : groups) {
         for (const tools::ClassDistribution &distribution : rules.distributions) {
-            if (distribution.descriptor.rfind(group.descriptor + "(", 0) != 0)
-                continue;
-            int bestOther = 0;
-            int bestAny = 0;
-            std::string other;
-            std::string any;
-            for (const tools::ValueCount &count : distribution.counts) {
-                const bool learned = std::any_of(
-                    group.concepts.begin(), group.concepts.end(), [&](const ConceptRules &c) {
-                        return c.target.value == count.value && !c.rules.empty();
-                    });
-                if (!learned && count.count > bestOther) {
-                    bestOther = count.count;
-                    other = count.value;
-                }
-                if (count.count > bestAny) {
-                    bestAny = count.count;
-                    any = count.value;
-                }
-            }
-            int total = 0;
-            for (const tools::ValueCount &count : distribution.counts)
-                total += count.count;
-            group.fallback = !other.empty() ? other : (!any.empty() ? any : "?");
-            const int fallbackCount = !other.empty() ? bestOther : bestAny;
-            group.fallbackShare = total > 0 ? double(fallbackCount) / total : 0;
+            if (distribution.descriptor.rfind(group.descriptor + "(", 0) == 0)
+                chooseFallback(group, distribution, rules.coverages);
         }
     }
     return groups;

@@ -105,6 +105,7 @@ void RuleLearner::prepareExamples(const Condition &target)
             mostFrequent = std::max(mostFrequent, objectsOfValue.count());
     }
     m_guessShare = count > 0 ? std::min(0.5, double(mostFrequent) / double(count)) : 0.5;
+    m_majority = 2 * std::size_t(m_positive.count()) > count;
 }
 
 // The row store of the examples, and per descriptor the bits of each value and the examples

@@ -270,6 +270,9 @@ private:
     std::uint64_t m_random = 0;  // the split's shuffle, the same on every run
     double m_guessShare = 0.5;   // how often the most frequent value is right, at most half
     bool m_sharesRanked = false; // a criterion ranks by domain or range
+    // With consistent(0): the target's value is that of most examples, the value recognition
+    // gives an object no rule covers.
+    bool m_majority = false;
 };
 
 } // namespace kova
