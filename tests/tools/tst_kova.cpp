@@ -93,9 +93,11 @@ private:
     }
 
     // Objects of 20 nominal attributes whose class follows a known rule set, with every
-    // flipEvery-th label changed to another class (0: none).
+    // flipEvery-th label changed to another class (0: none). Disjoint: 3 values each, a and b
+    // in regions apart. Complement: 2, 3, 4, 5, 2, ... values, b only where a does not hold,
+    // and c where neither does.
     static QByteArray threeClassData(int objects, int flipEvery, const QByteArray &consistent,
-                                     quint32 seed)
+                                     quint32 seed, bool complement = false)
     {
         QByteArray text = "concept_list([class(X)=.a,class(X)=.b,class(X)=.c]).\r\n\r\n";
         for (int a = 1; a <= 20; ++a)
@@ -114,14 +116,16 @@ private:
             QByteArray facts;
             int v[20];
             for (int a = 0; a < 20; ++a) {
-                v[a] = next(3);
+                v[a] = next(complement ? 2 + a % 4 : 3);
                 facts += "a" + QByteArray::number(a + 1) + "(" + id + ")=.v" +
                          QByteArray::number(v[a]) + ",";
             }
             int label = 2;
-            if ((v[0] == 0 && v[1] == 0) || (v[0] == 1 && v[2] == 2))
+            if (complement ? (v[0] == 1 && v[1] == 2) || (v[2] == 0 && v[3] == 1 && v[4] == 1)
+                           : (v[0] == 0 && v[1] == 0) || (v[0] == 1 && v[2] == 2))
                 label = 0;
-            else if ((v[0] == 2 && v[3] == 1) || (v[0] == 0 && v[1] == 1 && v[4] == 0))
+            else if (complement ? (v[5] == 2 && v[6] == 0) || (v[7] == 1 && v[8] == 1)
+                                : (v[0] == 2 && v[3] == 1) || (v[0] == 0 && v[1] == 1 && v[4] == 0))
                 label = 1;
             if (flipEvery > 0 && i % flipEvery == 0)
                 label = (label + 1 + next(2)) % 3;
@@ -204,6 +208,8 @@ private slots:
     void faultsFarIntoALargeFile();
     void bkAmongTheObjectsHoldsInEveryObject();
     void relationDescriptorBringsInAPart();
+    void nearMatchMustBeatTheFallbackOnWhatRulesLeave_data();
+    void nearMatchMustBeatTheFallbackOnWhatRulesLeave();
     void startingAssertionsSeedTheSearch_data();
     void startingAssertionsSeedTheSearch();
     void verbosityChoosesWhatIsShown_data();
@@ -647,10 +653,18 @@ void TestKova::knownRulesAreLearned_data()
     QTest::addColumn<int>("flipEvery");
     QTest::addColumn<QByteArray>("consistent");
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("noise-free, consistent(1)") << 0 << QByteArray("1") << 7u;
-    QTest::newRow("noise-free, consistent(0)") << 0 << QByteArray("0") << 8u;
-    QTest::newRow("5 % noise, consistent(0)") << 20 << QByteArray("0") << 9u;
-    QTest::newRow("5 % noise, consistent(0), another sample") << 20 << QByteArray("0") << 10u;
+    QTest::addColumn<bool>("complement");
+    QTest::newRow("noise-free, consistent(1)") << 0 << QByteArray("1") << 7u << false;
+    QTest::newRow("noise-free, consistent(0)") << 0 << QByteArray("0") << 8u << false;
+    QTest::newRow("5 % noise, consistent(0)") << 20 << QByteArray("0") << 9u << false;
+    QTest::newRow("5 % noise, consistent(0), another sample")
+        << 20 << QByteArray("0") << 10u << false;
+    // The rules of a and b fire together where a holds, and those of the majority c, which
+    // no short rule tells exactly, must neither outbid b's nor let a near match take c's
+    // objects that no rule covers.
+    for (quint32 seed : {3u, 4u, 5u})
+        QTest::addRow("complement, 5 %% noise, consistent(0), sample %u", seed)
+            << 20 << QByteArray("0") << seed << true;
 }
 
 // The rules of a and b are exactly the generating ones, and the rule set recognises clean data
@@ -660,28 +674,50 @@ void TestKova::knownRulesAreLearned()
     QFETCH(int, flipEvery);
     QFETCH(QByteArray, consistent);
     QFETCH(quint32, seed);
+    QFETCH(bool, complement);
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("train"));
-    QVERIFY(writeFile(base + ".dat", threeClassData(3000, flipEvery, consistent, seed)));
+    QVERIFY(writeFile(base + ".dat", threeClassData(complement ? 4000 : 3000, flipEvery, consistent,
+                                                    seed, complement)));
     QVERIFY(writeFile(dir.filePath(QStringLiteral("clean.dat")),
-                      threeClassData(2000, 0, consistent, seed + 100)));
+                      threeClassData(2000, 0, consistent, seed + 100, complement)));
     QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
     const QByteArray ruleText = readFile(base + ".rul");
+    // Where a's rules decide, b may be told by b's known rules or by narrower ones that leave
+    // a's objects out; each of b's rules then holds one of b's known rules.
+    const QList<QStringList> bConditions = {
+        {QStringLiteral("a6(X)=.v2"), QStringLiteral("a7(X)=.v0")},
+        {QStringLiteral("a8(X)=.v1"), QStringLiteral("a9(X)=.v1")}};
     QSet<QString> learned;
+    QSet<QString> described;
     for (const Rule &rule : readRules(ruleText)) {
+        described.insert(rule.value);
         if (rule.value == QLatin1String("c"))
             continue;
         QStringList conditions = rule.conditions;
+        if (complement && rule.value == QLatin1String("b")) {
+            const auto holds = [&](const QStringList &known) {
+                return std::all_of(known.begin(), known.end(),
+                                   [&](const QString &c) { return conditions.contains(c); });
+            };
+            QVERIFY2(std::any_of(bConditions.begin(), bConditions.end(), holds),
+                     ruleText.constData());
+            conditions = bConditions[holds(bConditions[0]) ? 0 : 1];
+        }
         conditions.sort();
         learned.insert(rule.value + " :- " + conditions.join(QStringLiteral(", ")));
     }
-    const QSet<QString> known = {
-        QStringLiteral("a :- a1(X)=.v0, a2(X)=.v0"),
-        QStringLiteral("a :- a1(X)=.v1, a3(X)=.v2"),
-        QStringLiteral("b :- a1(X)=.v2, a4(X)=.v1"),
-        QStringLiteral("b :- a1(X)=.v0, a2(X)=.v1, a5(X)=.v0"),
-    };
+    const QSet<QString> known =
+        complement ? QSet<QString>{QStringLiteral("a :- a1(X)=.v1, a2(X)=.v2"),
+                                   QStringLiteral("a :- a3(X)=.v0, a4(X)=.v1, a5(X)=.v1"),
+                                   QStringLiteral("b :- a6(X)=.v2, a7(X)=.v0"),
+                                   QStringLiteral("b :- a8(X)=.v1, a9(X)=.v1")}
+                   : QSet<QString>{QStringLiteral("a :- a1(X)=.v0, a2(X)=.v0"),
+                                   QStringLiteral("a :- a1(X)=.v1, a3(X)=.v2"),
+                                   QStringLiteral("b :- a1(X)=.v2, a4(X)=.v1"),
+                                   QStringLiteral("b :- a1(X)=.v0, a2(X)=.v1, a5(X)=.v0")};
     QVERIFY2(learned == known, ruleText.constData());
+    QCOMPARE(described.size(), 3);
     QVERIFY2(recognitionAccuracy(dir.filePath(QStringLiteral("clean")), base,
                                  QStringLiteral("class"), dir.path()) >= 99,
              ruleText.constData());
@@ -746,6 +782,45 @@ void TestKova::bkAmongTheObjectsHoldsInEveryObject()
     }
     QVERIFY2(rules[1] != rules[0], rules[1].constData());
     QCOMPARE(rules[2], rules[1]);
+}
+
+void TestKova::nearMatchMustBeatTheFallbackOnWhatRulesLeave_data()
+{
+    QTest::addColumn<QByteArray>("coverageLines");
+    QTest::addColumn<QByteArray>("predicted");
+    // c is 11 of the 20 training objects, but 10 of the 11 that the rules leave.
+    QTest::newRow("as KOVA writes the rules")
+        << QByteArray("% concept class(X)=.a: 1 rules, 8 of 9 positives covered\r\n"
+                      "% concept class(X)=.c: 1 rules, 1 of 11 positives covered\r\n")
+        << QByteArray("c");
+    QTest::newRow("rules written by hand") << QByteArray() << QByteArray("a");
+}
+
+// An object no rule covers, two of whose three conditions of a's rule hold: the near match
+// (2/3 of its Laplace accuracy 9/10) must beat how often c is right on such objects.
+void TestKova::nearMatchMustBeatTheFallbackOnWhatRulesLeave()
+{
+    QFETCH(QByteArray, coverageLines);
+    QFETCH(QByteArray, predicted);
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("near"));
+    QByteArray data = "concept_list([class(X)=.a,class(X)=.c]).\r\n\r\n";
+    for (const char *d : {"x", "y", "z", "w"})
+        data += QByteArray("descriptor(") + d + "(X), object, nominal).\r\n";
+    data += "\r\nobject(t1,[x(t1)=.v1,y(t1)=.v1,z(t1)=.v0,w(t1)=.v0,class(t1)=.c]).\r\n";
+    QVERIFY(writeFile(base + ".dat", data));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("rules.rul")),
+                      "% distribution class(X): c 11, a 9\r\n" + coverageLines +
+                          "% covers 8 positive and 0 negative training examples\r\n"
+                          "class(X)=.a\r\n :- x(X)=.v1, y(X)=.v1, z(X)=.v1.\r\n"
+                          "% covers 1 positive and 0 negative training examples\r\n"
+                          "class(X)=.c\r\n :- w(X)=.v9.\r\n"));
+    QCOMPARE(
+        kova({QStringLiteral("recognum"), base, dir.filePath(QStringLiteral("rules"))}, dir.path())
+            .exitCode,
+        0);
+    const QByteArray report = readFile(base + ".rec");
+    QVERIFY2(report.contains("  t1  c  " + predicted + "\r\n"), report.constData());
 }
 
 void TestKova::relationDescriptorBringsInAPart()
