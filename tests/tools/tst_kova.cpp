@@ -786,35 +786,46 @@ void TestKova::bkAmongTheObjectsHoldsInEveryObject()
 
 void TestKova::nearMatchMustBeatTheFallbackOnWhatRulesLeave_data()
 {
-    QTest::addColumn<QByteArray>("coverageLines");
+    QTest::addColumn<QByteArray>("counts");
+    QTest::addColumn<QByteArray>("z");
     QTest::addColumn<QByteArray>("predicted");
     // c is 11 of the 20 training objects, but 10 of the 11 that the rules leave.
-    QTest::newRow("as KOVA writes the rules")
-        << QByteArray("% concept class(X)=.a: 1 rules, 8 of 9 positives covered\r\n"
-                      "% concept class(X)=.c: 1 rules, 1 of 11 positives covered\r\n")
-        << QByteArray("c");
-    QTest::newRow("rules written by hand") << QByteArray() << QByteArray("a");
+    const QByteArray written = "% distribution class(X): c 11, a 9\r\n"
+                               "% concept class(X)=.a: 1 rules, 8 of 9 positives covered\r\n"
+                               "% concept class(X)=.c: 1 rules, 1 of 11 positives covered\r\n";
+    const QByteArray byHand = "% distribution class(X): c 11, a 9\r\n";
+    QTest::newRow("as KOVA writes the rules") << written << QByteArray() << QByteArray("c");
+    QTest::newRow("rules written by hand") << byHand << QByteArray() << QByteArray("a");
+    QTest::newRow("a word that contradicts the rule")
+        << byHand << QByteArray("z(t1)=.v0,") << QByteArray("c");
+    // a is the most frequent value, but c the most frequent of those the rules leave.
+    QTest::newRow("the value the rules leave most")
+        << QByteArray("% distribution class(X): a 11, c 9\r\n"
+                      "% concept class(X)=.a: 1 rules, 10 of 11 positives covered\r\n"
+                      "% concept class(X)=.c: 1 rules, 1 of 9 positives covered\r\n")
+        << QByteArray("z(t1)=.v0,") << QByteArray("c");
 }
 
-// An object no rule covers, two of whose three conditions of a's rule hold: the near match
-// (2/3 of its Laplace accuracy 9/10) must beat how often c is right on such objects.
+// An object no rule covers, for which two of the three conditions of a's rule hold and the
+// third is unknown: the near match (2/3 of its Laplace accuracy 9/10) must beat how often c is
+// right on such objects. Where the object's own value contradicts the rule, it is no match.
 void TestKova::nearMatchMustBeatTheFallbackOnWhatRulesLeave()
 {
-    QFETCH(QByteArray, coverageLines);
+    QFETCH(QByteArray, counts);
+    QFETCH(QByteArray, z);
     QFETCH(QByteArray, predicted);
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("near"));
     QByteArray data = "concept_list([class(X)=.a,class(X)=.c]).\r\n\r\n";
     for (const char *d : {"x", "y", "z", "w"})
         data += QByteArray("descriptor(") + d + "(X), object, nominal).\r\n";
-    data += "\r\nobject(t1,[x(t1)=.v1,y(t1)=.v1,z(t1)=.v0,w(t1)=.v0,class(t1)=.c]).\r\n";
+    data += "\r\nobject(t1,[x(t1)=.v1,y(t1)=.v1," + z + "w(t1)=.v0,class(t1)=.c]).\r\n";
     QVERIFY(writeFile(base + ".dat", data));
     QVERIFY(writeFile(dir.filePath(QStringLiteral("rules.rul")),
-                      "% distribution class(X): c 11, a 9\r\n" + coverageLines +
-                          "% covers 8 positive and 0 negative training examples\r\n"
-                          "class(X)=.a\r\n :- x(X)=.v1, y(X)=.v1, z(X)=.v1.\r\n"
-                          "% covers 1 positive and 0 negative training examples\r\n"
-                          "class(X)=.c\r\n :- w(X)=.v9.\r\n"));
+                      counts + "% covers 8 positive and 0 negative training examples\r\n"
+                               "class(X)=.a\r\n :- x(X)=.v1, y(X)=.v1, z(X)=.v1.\r\n"
+                               "% covers 1 positive and 0 negative training examples\r\n"
+                               "class(X)=.c\r\n :- w(X)=.v9.\r\n"));
     QCOMPARE(
         kova({QStringLiteral("recognum"), base, dir.filePath(QStringLiteral("rules"))}, dir.path())
             .exitCode,

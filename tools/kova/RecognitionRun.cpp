@@ -81,42 +81,43 @@ std::vector<int> objectsLeft(const ConceptGroup &group,
     return left;
 }
 
-// An object no rule covers gets the most frequent value that has no rules, or else the most
-// frequent value. A rule it matches nearly must beat how often that value is right on such
-// objects: among the training objects the rules leave, where it is usually far more frequent
-// than among all of them.
+// An object no rule covers gets the value most frequent among the training objects that the
+// rules leave, and a rule it matches nearly must beat how often that value is right there.
+// Without the rule file's concept lines, it gets the most frequent value that has no rules,
+// or else the most frequent value, judged by its share of all the training objects.
 void chooseFallback(ConceptGroup &group, const tools::ClassDistribution &distribution,
                     const std::vector<tools::ConceptCoverage> &coverages)
 {
-    int bestOther = 0;
-    int bestAny = 0;
-    std::size_t other = distribution.counts.size();
-    std::size_t any = distribution.counts.size();
-    int total = 0;
-    for (std::size_t i = 0; i < distribution.counts.size(); ++i) {
-        const tools::ValueCount &count = distribution.counts[i];
-        const ConceptRules *target = conceptOf(group, count.value);
-        if ((!target || target->rules.empty()) && count.count > bestOther) {
-            bestOther = count.count;
-            other = i;
-        }
-        if (count.count > bestAny) {
-            bestAny = count.count;
-            any = i;
-        }
-        total += count.count;
-    }
-    const std::size_t chosen = other < distribution.counts.size() ? other : any;
-    if (chosen >= distribution.counts.size())
-        return;
-    group.fallback = distribution.counts[chosen].value;
-    group.fallbackShare = total > 0 ? double(distribution.counts[chosen].count) / total : 0;
     const std::vector<int> left = objectsLeft(group, distribution, coverages);
     int leftTotal = 0;
     for (int count : left)
         leftTotal += count;
-    if (leftTotal > 0)
-        group.fallbackShare = double(left[chosen]) / leftTotal;
+    const auto &counts = distribution.counts;
+    std::size_t other = counts.size();
+    std::size_t any = counts.size();
+    std::size_t mostLeft = counts.size();
+    int total = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const ConceptRules *target = conceptOf(group, counts[i].value);
+        if ((!target || target->rules.empty()) &&
+            (other == counts.size() || counts[i].count > counts[other].count))
+            other = i;
+        if (any == counts.size() || counts[i].count > counts[any].count)
+            any = i;
+        if (leftTotal > 0 && (mostLeft == counts.size() || left[i] > left[mostLeft]))
+            mostLeft = i;
+        total += counts[i].count;
+    }
+    if (mostLeft < counts.size()) {
+        group.fallback = counts[mostLeft].value;
+        group.fallbackShare = double(left[mostLeft]) / leftTotal;
+        return;
+    }
+    const std::size_t chosen = other < counts.size() ? other : any;
+    if (chosen >= counts.size() || counts[chosen].count <= 0)
+        return;
+    group.fallback = counts[chosen].value;
+    group.fallbackShare = total > 0 ? double(counts[chosen].count) / total : 0;
 }
 
 std::vector<ConceptGroup> groupConcepts(const tools::DataFile &data, const tools::RuleFile &rules,
