@@ -210,6 +210,7 @@ private slots:
     void relationDescriptorBringsInAPart();
     void nearMatchMustBeatTheFallbackOnWhatRulesLeave_data();
     void nearMatchMustBeatTheFallbackOnWhatRulesLeave();
+    void nearMatchMissedByLeastDecides();
     void startingAssertionsSeedTheSearch_data();
     void startingAssertionsSeedTheSearch();
     void verbosityChoosesWhatIsShown_data();
@@ -832,6 +833,32 @@ void TestKova::nearMatchMustBeatTheFallbackOnWhatRulesLeave()
         0);
     const QByteArray report = readFile(base + ".rec");
     QVERIFY2(report.contains("  t1  c  " + predicted + "\r\n"), report.constData());
+}
+
+// Of two rules that an object no rule covers nearly matches, the one whose range it misses by
+// less decides, though the other's Laplace accuracy is higher.
+void TestKova::nearMatchMissedByLeastDecides()
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("near"));
+    QVERIFY(writeFile(base + ".dat",
+                      "concept_list([class(X)=.a,class(X)=.b,class(X)=.c]).\r\n\r\n"
+                      "descriptor(x(X), object, numeric).\r\n"
+                      "descriptor(y(X), object, nominal).\r\n"
+                      "descriptor(z(X), object, nominal).\r\n\r\n"
+                      "object(t1,[x(t1)=.19,y(t1)=.v1,z(t1)=.v1,class(t1)=.b]).\r\n"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("rules.rul")),
+                      "% distribution class(X): a 10, b 6, c 9\r\n"
+                      "% covers 9 positive and 0 negative training examples\r\n"
+                      "class(X)=.a\r\n :- x(X) in *..10, y(X)=.v1, z(X)=.v1.\r\n"
+                      "% covers 5 positive and 1 negative training examples\r\n"
+                      "class(X)=.b\r\n :- x(X) in 20..*, y(X)=.v1, z(X)=.v1.\r\n"));
+    QCOMPARE(
+        kova({QStringLiteral("recognum"), base, dir.filePath(QStringLiteral("rules"))}, dir.path())
+            .exitCode,
+        0);
+    const QByteArray report = readFile(base + ".rec");
+    QVERIFY2(report.contains("  t1  b  b\r\n"), report.constData());
 }
 
 void TestKova::relationDescriptorBringsInAPart()

@@ -136,9 +136,11 @@ std::string infoText()
            "concept lines tell (without them, the most frequent training value that has no\r\n"
            "rules, or else the most frequent one). A rule whose conditions fail for it only\r\n"
            "by a number outside a range or a missing value scores the share of its\r\n"
-           "conditions that hold times its Laplace accuracy, and its value is taken instead\r\n"
-           "when that score beats how often the fallback value is right on the objects the\r\n"
-           "rules leave (without the concept lines, its share of all the training objects).\r\n"
+           "conditions that hold times its Laplace accuracy; of the rules whose score beats\r\n"
+           "how often the fallback value is right on the objects the rules leave (without the\r\n"
+           "concept lines, its share of all the training objects), the one the object misses\r\n"
+           "by least gives its value: the distances outside its ranges, each in the span of\r\n"
+           "the bounds the rules set on that descriptor, summed.\r\n"
            "The report lists, per concept, every object's given and predicted value, the\r\n"
            "confusion counts and the accuracy.\r\n";
 }

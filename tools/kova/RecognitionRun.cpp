@@ -10,14 +10,18 @@
 #include "World.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <deque>
+#include <limits>
 
 namespace kova {
 
 using tools::ReportWriter;
 
 namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
 
 struct ConceptRules
 {
@@ -31,9 +35,38 @@ struct ConceptGroup
     std::string descriptor;
     std::string literal; // play(X)
     std::vector<ConceptRules> concepts;
-    std::string fallback;     // prediction for objects no rule covers; "?" when unknown
-    double fallbackShare = 0; // the fallback's share of the training objects
+    std::string fallback;      // prediction for objects no rule covers; "?" when unknown
+    double fallbackShare = 0;  // how often the fallback is right on objects no rule covers
+    std::vector<double> spans; // per descriptor, from the lowest to the highest bound of a range
 };
+
+// The scale of a miss per descriptor: the span of the finite bounds of the group's ranges, or
+// the one bound's size.
+void measureSpans(ConceptGroup &group, std::size_t descriptors)
+{
+    std::vector<double> low(descriptors, infinity);
+    std::vector<double> high(descriptors, -infinity);
+    for (const ConceptRules &target : group.concepts) {
+        for (const auto &rule : target.rules) {
+            for (const CompiledCondition &c : rule.first.conditions) {
+                if (c.descriptor < 0 || !c.range)
+                    continue;
+                const std::size_t d = std::size_t(c.descriptor);
+                for (const double bound : {c.low, c.high}) {
+                    if (!std::isfinite(bound))
+                        continue;
+                    low[d] = std::min(low[d], bound);
+                    high[d] = std::max(high[d], bound);
+                }
+            }
+        }
+    }
+    group.spans.assign(descriptors, 0);
+    for (std::size_t d = 0; d < descriptors; ++d) {
+        if (std::isfinite(high[d]))
+            group.spans[d] = high[d] > low[d] ? high[d] - low[d] : std::fabs(high[d]);
+    }
+}
 
 double laplace(const tools::Rule &rule)
 {
@@ -136,7 +169,7 @@ std::vector<ConceptGroup> groupConcepts(const tools::DataFile &data, const tools
             return g.descriptor == target.literal.name;
         });
         if (group == groups.end()) {
-            groups.push_back({target.literal.name, target.literal.text(), {}, "?"});
+            groups.push_back({target.literal.name, target.literal.text(), {}, "?", 0, {}});
             group = groups.end() - 1;
         }
         ConceptRules entry{target, {}};
@@ -147,12 +180,31 @@ std::vector<ConceptGroup> groupConcepts(const tools::DataFile &data, const tools
         group->concepts.push_back(std::move(entry));
     }
     for (ConceptGroup &group : groups) {
+        measureSpans(group, world.descriptors().size());
         for (const tools::ClassDistribution &distribution : rules.distributions) {
             if (distribution.descriptor.rfind(group.descriptor + "(", 0) == 0)
                 chooseFallback(group, distribution, rules.coverages);
         }
     }
     return groups;
+}
+
+// How far the object lies outside the rule's ranges, each miss in the span of the bounds that
+// the group's rules set for that descriptor. A missing value is no evidence either way.
+double missOf(const CompiledRule &rule, const ObjectModel &object, const std::vector<double> &spans)
+{
+    double miss = 0;
+    for (const CompiledCondition &c : rule.conditions) {
+        if (c.descriptor < 0 || c.var2 >= 0 || !c.range)
+            continue;
+        const AttributeValue value = object.value(c.descriptor, 0);
+        if (!value.present || std::isnan(value.number))
+            continue;
+        const double span = spans[std::size_t(c.descriptor)];
+        const double outside = std::max({0.0, c.low - value.number, value.number - c.high});
+        miss += span > 0 ? outside / span : outside;
+    }
+    return miss;
 }
 
 // The prediction is one of the group's own strings: a concept's value or the fallback.
@@ -175,19 +227,25 @@ const std::string &predict(const ConceptGroup &group, const ObjectModel &object)
     }
     if (best)
         return best->target.value;
-    // No rule covers the object: the rule it matches best, by the share of its conditions
-    // that hold, decides.
+    // No rule covers the object: of the rules it nearly matches, those whose share of
+    // conditions that hold, times their Laplace accuracy, beats how often the fallback is right
+    // there, the one it misses by least decides.
     double bestMatch = 0;
+    double bestMiss = infinity;
     for (const ConceptRules &target : group.concepts) {
         for (const auto &[compiled, rule] : target.rules) {
             const double match = compiled.matchShare(object) * laplace(*rule);
-            if (match <= bestMatch)
+            if (match <= group.fallbackShare)
+                continue;
+            const double miss = missOf(compiled, object, group.spans);
+            if (miss > bestMiss || (miss == bestMiss && match <= bestMatch))
                 continue;
             best = &target;
             bestMatch = match;
+            bestMiss = miss;
         }
     }
-    return best && bestMatch > group.fallbackShare ? best->target.value : group.fallback;
+    return best ? best->target.value : group.fallback;
 }
 
 } // namespace
