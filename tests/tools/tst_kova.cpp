@@ -37,6 +37,15 @@ private:
                 .match(QString::fromLatin1(readFile(data + ".rec")));
         return accuracy.hasMatch() ? accuracy.captured(1).toDouble() : -1;
     }
+    // The recognition report of data with rules (paths without extensions); empty when the
+    // recognition fails.
+    static QByteArray recognitionReport(const QString &data, const QString &rules,
+                                        const QTemporaryDir &dir)
+    {
+        if (kova({QStringLiteral("recognum"), data, rules}, dir.path()).exitCode != 0)
+            return {};
+        return readFile(data + ".rec");
+    }
     // A sample that ships with consistent(0), copied into dir; empty when it is not one.
     static QString noisySample(const QString &file, const QString &dir)
     {
@@ -827,11 +836,7 @@ void TestKova::nearMatchMustBeatTheFallbackOnWhatRulesLeave()
                                "class(X)=.a\r\n :- x(X)=.v1, y(X)=.v1, z(X)=.v1.\r\n"
                                "% covers 1 positive and 0 negative training examples\r\n"
                                "class(X)=.c\r\n :- w(X)=.v9.\r\n"));
-    QCOMPARE(
-        kova({QStringLiteral("recognum"), base, dir.filePath(QStringLiteral("rules"))}, dir.path())
-            .exitCode,
-        0);
-    const QByteArray report = readFile(base + ".rec");
+    const QByteArray report = recognitionReport(base, dir.filePath(QStringLiteral("rules")), dir);
     QVERIFY2(report.contains("  t1  c  " + predicted + "\r\n"), report.constData());
 }
 
@@ -853,11 +858,7 @@ void TestKova::nearMatchMissedByLeastDecides()
                       "class(X)=.a\r\n :- x(X) in *..10, y(X)=.v1, z(X)=.v1.\r\n"
                       "% covers 5 positive and 1 negative training examples\r\n"
                       "class(X)=.b\r\n :- x(X) in 20..*, y(X)=.v1, z(X)=.v1.\r\n"));
-    QCOMPARE(
-        kova({QStringLiteral("recognum"), base, dir.filePath(QStringLiteral("rules"))}, dir.path())
-            .exitCode,
-        0);
-    const QByteArray report = readFile(base + ".rec");
+    const QByteArray report = recognitionReport(base, dir.filePath(QStringLiteral("rules")), dir);
     QVERIFY2(report.contains("  t1  b  b\r\n"), report.constData());
 }
 
