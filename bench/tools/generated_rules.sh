@@ -68,7 +68,7 @@ echo "KOVA $kova; generator $generator; load: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%6s %8s %6s %9s %9s%s\n' seed objects rules literals accuracy "${weka:+      JRip       J48}"
 for seed in $seeds; do
     dir=$work/$seed
-    "$generator" "$dir" --sizes "$(echo $sizes | tr ' ' ,)" --seed "$seed" >/dev/null
+    "$generator" "$dir" --sizes "${sizes// /,}" --seed "$seed" >/dev/null
     cd "$dir"
     # shellcheck disable=SC2086
     "$a2d" -q -f $recipe -o test_clean.dat test_clean.arff
