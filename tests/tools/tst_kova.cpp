@@ -495,10 +495,14 @@ void TestKova::costlyRulesAreLeftOut_data()
     QTest::addColumn<QString>("descriptor");
     QTest::addColumn<int>("mostConditions");
     QTest::addColumn<double>("leastAccuracy");
+    QTest::addColumn<int>("leaveOutEvery");
+    QTest::addColumn<int>("leaveOutFrom");
+    // Samples less some objects, where a late rule of the concept that is not the majority
+    // adds too little; the accuracy is that on the whole sample.
     QTest::newRow("vote") << "vote.dat"
-                          << "class" << 5 << 95.0;
+                          << "class" << 5 << 95.0 << 11 << 2;
     QTest::newRow("breast cancer") << "breast-cancer.dat"
-                                   << "class" << 10 << 75.0;
+                                   << "class" << 10 << 75.0 << 10 << 7;
 }
 
 // Rules that add a few positives for several conditions are left out; what the rule file and
@@ -509,9 +513,21 @@ void TestKova::costlyRulesAreLeftOut()
     QFETCH(QString, descriptor);
     QFETCH(int, mostConditions);
     QFETCH(double, leastAccuracy);
+    QFETCH(int, leaveOutEvery);
+    QFETCH(int, leaveOutFrom);
     QTemporaryDir dir;
-    const QString base = noisySample(file, dir.path());
-    QVERIFY(!base.isEmpty());
+    const QString whole = noisySample(file, dir.path());
+    QVERIFY(!whole.isEmpty());
+    const QByteArray wholeText = readFile(whole + ".dat");
+    QByteArray text = parameterPart(wholeText);
+    int index = 0;
+    for (const QByteArray &line : wholeText.mid(text.size()).split('\n')) {
+        if (line.startsWith("object(") && ++index % leaveOutEvery == leaveOutFrom)
+            continue;
+        text += line + '\n';
+    }
+    const QString base = dir.filePath(QStringLiteral("part"));
+    QVERIFY(writeFile(base + ".dat", text.chopped(1)));
     const ToolOutcome learning = kova({QStringLiteral("learn"), base}, dir.path());
     QCOMPARE(learning.exitCode, 0);
     const QString stream = QString::fromLatin1(learning.text);
@@ -551,7 +567,7 @@ void TestKova::costlyRulesAreLeftOut()
     }
     QCOMPARE(concepts, 2);
 
-    QVERIFY2(recognitionAccuracy(base, base, descriptor, dir.path()) >= leastAccuracy,
+    QVERIFY2(recognitionAccuracy(whole, base, descriptor, dir.path()) >= leastAccuracy,
              ruleText.constData());
 }
 
@@ -691,7 +707,8 @@ void TestKova::knownRulesAreLearned()
                                                     seed, complement)));
     QVERIFY(writeFile(dir.filePath(QStringLiteral("clean.dat")),
                       threeClassData(2000, 0, consistent, seed + 100, complement)));
-    QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
+    const ToolOutcome learning = kova({QStringLiteral("learn"), base}, dir.path());
+    QCOMPARE(learning.exitCode, 0);
     const QByteArray ruleText = readFile(base + ".rul");
     // Where a's rules decide, b may be told by b's known rules or by narrower ones that leave
     // a's objects out; each of b's rules then holds one of b's known rules.
@@ -728,6 +745,11 @@ void TestKova::knownRulesAreLearned()
                                    QStringLiteral("b :- a1(X)=.v0, a2(X)=.v1, a5(X)=.v0")};
     QVERIFY2(learned == known, ruleText.constData());
     QCOMPARE(described.size(), 3);
+    // The majority c, which objects no rule covers are given, is told by one precise rule.
+    if (complement) {
+        QVERIFY(learning.text.contains("objects no rule covers are given this value"));
+        QVERIFY2(ruleText.contains("% concept class(X)=.c: 1 rules"), ruleText.constData());
+    }
     QVERIFY2(recognitionAccuracy(dir.filePath(QStringLiteral("clean")), base,
                                  QStringLiteral("class"), dir.path()) >= 99,
              ruleText.constData());

@@ -225,8 +225,7 @@ double RuleLearner::exceptionBits(const std::vector<Bitset> &covers, std::size_t
     }
     const double inside = covered.count();
     const double wrongInside = covered.countAnd(m_negative);
-    // An object no rule covers is given the majority value, which is then no mistake.
-    const double missed = m_majority ? 0 : m_positive.count() - covered.countAnd(m_positive);
+    const double missed = m_positive.count() - covered.countAnd(m_positive);
     return log2Choose(inside, wrongInside) + log2Choose(double(m_examples.size()) - inside, missed);
 }
 
