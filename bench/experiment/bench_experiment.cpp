@@ -105,7 +105,7 @@ bool compareSettings(const QString &work, int runs)
     experiment.folds = 10;
     ExperimentTools tools{QStringLiteral(ONDREL_KOVA_PATH), QStringLiteral(ONDREL_PELTRIX_PATH)};
     const int cores = qMax(1, QThread::idealThreadCount());
-    std::printf("%d units (4 data files x 3 variants x 10 folds), %d cores, %d runs each\n",
+    std::printf("%lld units (4 data files x 3 variants x 10 folds), %d cores, %d runs each\n",
                 experiment.unitCount(), cores, runs);
     QList<double> serial;
     QList<double> parallel;
@@ -164,7 +164,7 @@ bool measureOverhead(const QString &work, int runs)
         wall << 1000 * measured.seconds / experiment.unitCount();
         processor << 1000 * measured.processorSeconds / experiment.unitCount();
     }
-    std::printf("\n%d units whose tools exit at once, one at a time, %d runs\n",
+    std::printf("\n%lld units whose tools exit at once, one at a time, %d runs\n",
                 experiment.unitCount(), runs);
     print("wall time per unit", spreadOf(wall), "ms");
     print("executor's processor time per unit", spreadOf(processor), "ms");

@@ -139,10 +139,13 @@ Table unitTable(const QList<std::optional<UnitRecord>> &records)
                  QStringLiteral("Recognition seconds"), QStringLiteral("Learning exit"),
                  QStringLiteral("Recognition exit"),
                  QStringLiteral("Confusion (given>predicted:count)"), QStringLiteral("Failure")}};
-    for (const std::optional<UnitRecord> &record : records) {
+    // A unit's index is its place in the experiment as it is now; its record keeps the one
+    // it had when it ran, before the experiment grew.
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        const std::optional<UnitRecord> &record = records[index];
         if (!record)
             continue;
-        table << QStringList{QString::number(record->unit),
+        table << QStringList{QString::number(index),
                              record->dataFile,
                              record->variant,
                              QString::number(record->repetition),

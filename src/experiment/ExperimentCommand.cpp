@@ -8,6 +8,7 @@
 #include "crossval/LocalExecutor.h"
 #include "crossval/SlurmExecutor.h"
 #include "experiment/ProgressText.h"
+#include "platform/FileName.h"
 #include "platform/StopSignals.h"
 
 #include <QCoreApplication>
@@ -77,7 +78,7 @@ ExperimentCommand::makeExecutor(const SlurmSettings &slurm, int jobs, const Expe
 }
 
 int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools &tools,
-                           const SlurmOverrides &cluster)
+                           const SlurmOverrides &cluster, ExperimentFolder::Removed removed)
 {
     const ExperimentFile::Parsed parsed = ExperimentFile::read(file);
     if (!parsed.problems.isEmpty()) {
@@ -87,11 +88,8 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
     if (!toolsUsable(tools))
         return badInput;
     experiment = parsed.experiment;
-    if (const QList<ExperimentFile::Problem> problems = ExperimentFolder::prepare(experiment);
-        !problems.isEmpty()) {
-        sayProblems(problems);
+    if (!prepareFolder(removed))
         return badInput;
-    }
     const QList<int> pending = ExperimentFolder::pendingUnits(experiment);
     total = int(pending.size());
     const SlurmSettings slurm = cluster.appliedTo(experiment.slurm);
@@ -108,7 +106,7 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
                  .arg(pending.size())
                  .arg(experiment.unitCount())
                  .arg(where)
-                 .arg(experiment.folder));
+                 .arg(folderText()));
 
     const std::unique_ptr<ExperimentExecutor> running = makeExecutor(slurm, jobs, tools);
     ExperimentExecutor &executor = *running;
@@ -207,6 +205,33 @@ void ExperimentCommand::showProgress()
     barShown = true;
 }
 
+bool ExperimentCommand::prepareFolder(ExperimentFolder::Removed removed)
+{
+    const ExperimentFolder::Change change = ExperimentFolder::changeFrom(experiment);
+    if (const QList<ExperimentFile::Problem> problems =
+            ExperimentFolder::prepare(experiment, removed);
+        !problems.isEmpty()) {
+        sayProblems(problems);
+        if (!change.removed.isEmpty() && removed == ExperimentFolder::Removed::Refuse)
+            say(err, tr("Run it with --drop-removed to drop what the experiment no longer has, "
+                        "or give it another folder."));
+        return false;
+    }
+    if (!change.removed.isEmpty())
+        say(err, tr("Dropped the records of %n unit(s): %1.", nullptr, int(change.droppedRecords))
+                     .arg(change.removed.join(QStringLiteral("; "))));
+    return true;
+}
+
+// The results folder as the experiment file names it, and where that is when it differs.
+QString ExperimentCommand::folderText() const
+{
+    const QString folder = FileName::display(experiment.folder);
+    if (experiment.folderGiven.isEmpty() || experiment.folderGiven == experiment.folder)
+        return folder;
+    return tr("%1 (%2)").arg(FileName::display(experiment.folderGiven), folder);
+}
+
 bool ExperimentCommand::openFolder(const QString &folder)
 {
     const ExperimentFile::Parsed parsed = ExperimentFolder::open(folder);
@@ -215,6 +240,10 @@ bool ExperimentCommand::openFolder(const QString &folder)
         return false;
     }
     experiment = parsed.experiment;
+    if (const QString why = ExperimentFolder::planTooLarge(experiment); !why.isEmpty()) {
+        say(err, tr("%1: %2").arg(FileName::display(experiment.folder), why));
+        return false;
+    }
     return true;
 }
 

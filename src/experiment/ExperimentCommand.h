@@ -3,6 +3,7 @@
 #include "crossval/Experiment.h"
 #include "crossval/ExperimentExecutor.h"
 #include "crossval/ExperimentFile.h"
+#include "crossval/ExperimentFolder.h"
 #include "crossval/SlurmSettings.h"
 
 #include <QElapsedTimer>
@@ -32,9 +33,11 @@ public:
     ExperimentCommand(std::FILE *out, std::FILE *err, QObject *parent = nullptr);
 
     // Runs the units that have no record of success yet, on this machine or, as the file or
-    // the overrides say, on a Slurm cluster; returns when they have ended.
+    // the overrides say, on a Slurm cluster; returns when they have ended. Records of units
+    // the experiment no longer has are refused, or dropped as removed says.
     int run(const QString &file, int jobs, const ExperimentTools &tools,
-            const SlurmOverrides &cluster = {});
+            const SlurmOverrides &cluster = {},
+            ExperimentFolder::Removed removed = ExperimentFolder::Removed::Refuse);
     int status(const QString &folder);
     int report(const QString &folder, const QString &csvFile, const QString &unitsFile);
 
@@ -46,6 +49,8 @@ private:
     void say(std::FILE *stream, const QString &line);
     void sayProblems(const QList<ExperimentFile::Problem> &problems);
     bool openFolder(const QString &folder);
+    bool prepareFolder(ExperimentFolder::Removed removed);
+    QString folderText() const;
     bool toolsUsable(const ExperimentTools &tools);
     std::unique_ptr<ExperimentExecutor> makeExecutor(const SlurmSettings &slurm, int jobs,
                                                      const ExperimentTools &tools);

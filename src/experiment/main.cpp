@@ -97,8 +97,13 @@ int main(int argc, char *argv[])
                                                        "(the array's %N; default: as the "
                                                        "cluster allows)."),
                                         QStringLiteral("N"));
+    const QCommandLineOption dropRemoved(
+        QStringLiteral("drop-removed"),
+        QStringLiteral("run: drop the records of units the experiment no longer has (data "
+                       "files, variants or repetitions removed or changed since the folder's "
+                       "results were made); without it such a run is refused."));
     parser.addOptions({help, version, jobs, kova, peltrix, executor, partition, time, memory, cpus,
-                       maxRunning, csv, units});
+                       maxRunning, dropRemoved, csv, units});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("run, status or report."));
     parser.addPositionalArgument(
@@ -124,8 +129,9 @@ int main(int argc, char *argv[])
     const bool reporting = command == QLatin1String("report");
     if (!running && !reporting && command != QLatin1String("status"))
         return usageError(QStringLiteral("unknown command %1").arg(command));
-    for (const QCommandLineOption *option : {&jobs, &kova, &peltrix, &executor, &partition, &time,
-                                             &memory, &cpus, &maxRunning, &csv, &units}) {
+    for (const QCommandLineOption *option :
+         {&jobs, &kova, &peltrix, &executor, &partition, &time, &memory, &cpus, &maxRunning,
+          &dropRemoved, &csv, &units}) {
         const bool forRun = option != &csv && option != &units;
         if (parser.isSet(*option) && (forRun ? !running : !reporting))
             return usageError(QStringLiteral("--%1 does not go with %2")
@@ -167,7 +173,9 @@ int main(int argc, char *argv[])
 
     ExperimentCommand experiment(stdout, stderr);
     if (running)
-        return experiment.run(words[1], jobCount, toolsFrom(parser, kova, peltrix), cluster);
+        return experiment.run(words[1], jobCount, toolsFrom(parser, kova, peltrix), cluster,
+                              parser.isSet(dropRemoved) ? ExperimentFolder::Removed::Drop
+                                                        : ExperimentFolder::Removed::Refuse);
     if (reporting)
         return experiment.report(words[1], parser.value(csv), parser.value(units));
     return experiment.status(words[1]);

@@ -125,9 +125,10 @@ void TestExperimentCli::exitStatus_data()
         << run << QByteArray("maxstar(10).") << QByteArray("if variant2_rep1_fold2: exit 3\n") << 1
         << "Failed: b.dat, ten, repetition 1, fold 2: KOVA ended without connecting (exit code "
            "3).";
-    QTest::newRow("bad statement") << run << QByteArray("maxstr(10).") << QByteArray() << 2
-                                   << "e.json: variants[1].statements[0]: maxstr is not a learning "
-                                      "parameter statement";
+    QTest::newRow("bad statement")
+        << run << QByteArray("maxstr(10).") << QByteArray() << 2
+        << "e.json: variant \"ten\", statement 1: maxstr is not a learning "
+           "parameter statement";
     QTest::newRow("missing tool") << QStringList{"run",       "e.json",
                                                  "--kova",    "/nonexistent/kova.exe",
                                                  "--peltrix", "x"}
