@@ -1,5 +1,7 @@
 #include "crossval/ExperimentTables.h"
 
+#include "platform/FileName.h"
+
 #include <QFileInfo>
 
 #include <cmath>
@@ -12,7 +14,7 @@ using CrossValidationTables::formatNumber;
 
 QString fileName(const QString &path)
 {
-    return QFileInfo(path).fileName();
+    return FileName::display(QFileInfo(path).fileName());
 }
 
 QString testFigure(const Statistics::TTest &test, double value, int decimals)

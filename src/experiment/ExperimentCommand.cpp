@@ -211,7 +211,12 @@ bool ExperimentCommand::prepareFolder(ExperimentFolder::Removed removed)
     if (const QList<ExperimentFile::Problem> problems =
             ExperimentFolder::prepare(experiment, removed);
         !problems.isEmpty()) {
-        sayProblems(problems);
+        for (ExperimentFile::Problem problem : problems) {
+            // The folder as the file names it, and where that is.
+            if (problem.file == experiment.folder)
+                problem.file = folderText();
+            say(err, problem.text());
+        }
         if (!change.removed.isEmpty() && removed == ExperimentFolder::Removed::Refuse)
             say(err, tr("Run it with --drop-removed to drop what the experiment no longer has, "
                         "or give it another folder."));
@@ -249,17 +254,16 @@ bool ExperimentCommand::openFolder(const QString &folder)
 
 int ExperimentCommand::outcome()
 {
-    const QList<std::optional<UnitRecord>> records = ExperimentFolder::records(experiment);
     int failures = 0;
     int missing = 0;
-    for (qsizetype index = 0; index < records.size(); ++index) {
-        const QString description =
-            ExperimentUnit::at(experiment, int(index)).description(experiment);
-        if (!records[index]) {
+    for (int index = 0; index < experiment.unitCount(); ++index) {
+        const ExperimentUnit unit = ExperimentUnit::at(experiment, index);
+        const std::optional<UnitRecord> record = ExperimentFolder::record(experiment, unit);
+        if (!record) {
             ++missing;
-        } else if (!records[index]->succeeded) {
+        } else if (!record->succeeded) {
             ++failures;
-            say(err, tr("Failed: %1: %2").arg(description, records[index]->failure));
+            say(err, tr("Failed: %1: %2").arg(unit.description(experiment), record->failure));
         }
     }
     if (failures > 0 || missing > 0)
