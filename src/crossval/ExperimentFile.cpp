@@ -264,6 +264,10 @@ void Reader::readFolder(const QJsonValue &value)
     // The tools read the names of the unit's files back line by line.
     if (experiment.folder.contains(QLatin1Char('\n')))
         fail(key, QObject::tr("the results folder's name must not hold a line break"));
+    // Its files are made through Qt, whose names would not be the folder's bytes.
+    else if (!FileName::isNamedAlikeByQt(experiment.folder))
+        fail(key, QObject::tr("the results folder's name holds bytes that are not UTF-8; name "
+                              "another folder with \"folder\""));
 }
 
 void Reader::checkUnitCount()

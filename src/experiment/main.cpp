@@ -2,6 +2,7 @@
 #include "crossval/LocalExecutor.h"
 #include "experiment/ExperimentCommand.h"
 #include "experiment/ToolOptions.h"
+#include "platform/FileName.h"
 #include "session/SessionSettings.h"
 #include "toollink/EngineLink.h"
 #include "toollink/PreprocessorLink.h"
@@ -110,7 +111,7 @@ int main(int argc, char *argv[])
         QStringLiteral("target"),
         QStringLiteral("The experiment file (run) or its results folder."));
 
-    if (!parser.parse(QCoreApplication::arguments()))
+    if (!parser.parse(FileName::arguments(argc, argv)))
         return usageError(parser.errorText());
     if (parser.isSet(help)) {
         std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);

@@ -229,6 +229,11 @@ void TestExperimentFile::badFilesAreRefusedWithFilePlaceAndReason_data()
         << experimentText(R"(, "folder": "results\nold")") << ""
         << "folder"
         << "the results folder's name must not hold a line break";
+    QTest::newRow("folder not UTF-8")
+        << experimentText(R"(, "folder": "r\udce9sults")") << ""
+        << "folder"
+        << "the results folder's name holds bytes that are not UTF-8; name another folder with "
+           "\"folder\"";
     QTest::newRow("folder as data file")
         << experimentText("").replace("data/a.dat", "data") << "data"
         << ""
