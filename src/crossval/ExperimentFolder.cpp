@@ -146,33 +146,62 @@ QList<int> numbersOf(const QString &name, const QRegularExpression &pattern)
     return numbers;
 }
 
-const QRegularExpression
-    recordName(QStringLiteral("^data(\\d+)_variant(\\d+)_rep(\\d+)_fold\\d+\\.json$"));
-const QRegularExpression partitionName(QStringLiteral("^data(\\d+)_rep\\d+$"));
-
-// The records in the folder of units the experiment no longer has.
-QStringList droppedRecords(const ExperimentLayout &layout, const Kept &kept)
+// The entries of the folder, named as the pattern says, that the experiment no longer has;
+// keeps(numbers) says which it has, from the numbers in the name.
+template <typename Keeps>
+QStringList droppedEntries(const QString &folder, const QStringList &names,
+                           const QRegularExpression &pattern, Keeps keeps)
 {
     QStringList dropped;
-    for (const QString &name : FileSystem::fileNames(layout.recordsFolder())) {
-        const QList<int> numbers = numbersOf(name, recordName);
-        if (!numbers.isEmpty() && !kept.unit(numbers[0] - 1, numbers[1] - 1, numbers[2]))
-            dropped << layout.recordsFolder() + QLatin1Char('/') + name;
+    for (const QString &name : names) {
+        const QList<int> numbers = numbersOf(name, pattern);
+        if (!numbers.isEmpty() && !keeps(numbers))
+            dropped << folder + QLatin1Char('/') + name;
     }
     return dropped;
 }
 
-// The partitions in the folder of data files the experiment no longer has as they were.
-// Partitions of removed repetitions stay: the seed makes the same ones again.
-QStringList stalePartitions(const ExperimentLayout &layout, const Kept &kept)
+const QRegularExpression
+    recordName(QStringLiteral("^data(\\d+)_variant(\\d+)_rep(\\d+)_fold\\d+\\.json$"));
+const QRegularExpression
+    unitFolderName(QStringLiteral("^data(\\d+)_variant(\\d+)_rep(\\d+)_fold\\d+$"));
+const QRegularExpression partitionName(QStringLiteral("^data(\\d+)_rep\\d+$"));
+
+QStringList droppedRecords(const ExperimentLayout &layout, const Kept &kept)
 {
-    QStringList stale;
-    for (const QString &name : FileSystem::folderNames(layout.partitionsFolder())) {
-        const QList<int> numbers = numbersOf(name, partitionName);
-        if (!numbers.isEmpty() && !kept.dataFiles.value(numbers[0] - 1))
-            stale << layout.partitionsFolder() + QLatin1Char('/') + name;
-    }
-    return stale;
+    const QString folder = layout.recordsFolder();
+    return droppedEntries(
+        folder, FileSystem::fileNames(folder), recordName,
+        [&kept](const QList<int> &n) { return kept.unit(n[0] - 1, n[1] - 1, n[2]); });
+}
+
+// The unit folders of the units the experiment no longer has, and the partitions of the data
+// files it no longer has as they were. Partitions of removed repetitions stay: the seed makes
+// the same ones again.
+QStringList droppedFolders(const ExperimentLayout &layout, const Kept &kept)
+{
+    return droppedEntries(
+               layout.unitsFolder(), FileSystem::folderNames(layout.unitsFolder()), unitFolderName,
+               [&kept](const QList<int> &n) { return kept.unit(n[0] - 1, n[1] - 1, n[2]); }) +
+           droppedEntries(layout.partitionsFolder(),
+                          FileSystem::folderNames(layout.partitionsFolder()), partitionName,
+                          [&kept](const QList<int> &n) { return kept.dataFiles.value(n[0] - 1); });
+}
+
+// Removes a folder of the layout's, or a link found in its place, never going through a link.
+bool removeFolder(const QString &path)
+{
+    const auto removeEntry = [](const QString &entry) {
+        return QFileInfo(entry).isSymLink() ? FileSystem::remove(entry)
+                                            : QDir(entry).removeRecursively();
+    };
+    if (QFileInfo(path).isSymLink())
+        return FileSystem::remove(path);
+    // Out of the way at once, so that no unit takes a half-removed partition as whole.
+    const QString away = QFileInfo(path).absolutePath() + QStringLiteral("/.") +
+                         QFileInfo(path).fileName() + QStringLiteral(".dropped");
+    removeEntry(away);
+    return QDir().rename(path, away) && removeEntry(away);
 }
 
 // Drops the records first and the experiment's copy is written after: a run stopped between
@@ -183,14 +212,9 @@ QString drop(const ExperimentLayout &layout, const Kept &kept)
         if (!FileSystem::remove(path))
             return path;
     }
-    for (const QString &path : stalePartitions(layout, kept)) {
-        // Out of the way at once, so that no unit takes a half-removed partition as whole.
-        const QString away = QFileInfo(path).absolutePath() + QStringLiteral("/.") +
-                             QFileInfo(path).fileName() + QStringLiteral(".dropped");
-        QDir(away).removeRecursively();
-        if (!QDir().rename(path, away))
+    for (const QString &path : droppedFolders(layout, kept)) {
+        if (!removeFolder(path))
             return path;
-        QDir(away).removeRecursively();
     }
     return QString();
 }
@@ -243,7 +267,7 @@ QList<ExperimentFile::Problem> prepare(const Experiment &experiment, Removed rem
             return {problem(experiment.folder, refusal.arg(why))};
         }
         if (const QString path = drop(layout, kept); !path.isEmpty())
-            return {problem(path, QObject::tr("the file cannot be removed"))};
+            return {problem(path, QObject::tr("it cannot be removed"))};
     } else if (folder.exists() &&
                !folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
         return {problem(experiment.folder,

@@ -386,10 +386,27 @@ void TestExperimentRun::removedUnitsAreRefusedUnlessTheirRecordsAreDropped()
     QCOMPARE(recordFiles(experiment), before);
     QCOMPARE(ExperimentFolder::changeFrom(changed).droppedRecords, qint64(dropped));
 
+    // A link in place of a unit folder to drop goes itself; what it points at stays.
+    const QString unitFolder = ExperimentLayout(changed.folder).unitsFolder() +
+                               QStringLiteral("/data1_variant1_rep2_fold1");
+    const QString outside = dir->filePath(QStringLiteral("outside"));
+    if (change == QLatin1String("repetitions")) {
+        QVERIFY(QDir(unitFolder).removeRecursively());
+        QVERIFY(QDir().mkpath(outside));
+        writeTestFile(outside + QStringLiteral("/keep"), "mine");
+        QVERIFY(QFile::link(outside, unitFolder));
+    }
     QCOMPARE(ExperimentFolder::prepare(changed, ExperimentFolder::Removed::Drop),
              QList<ExperimentFile::Problem>());
+    if (change == QLatin1String("repetitions"))
+        QCOMPARE(testFileContent(outside + QStringLiteral("/keep")), QByteArray("mine"));
     const QMap<QString, QByteArray> kept = recordFiles(changed);
     QCOMPARE(kept.size(), before.size() - dropped);
+    // The units' working folders go with their records.
+    QCOMPARE(QDir(ExperimentLayout(changed.folder).unitsFolder())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                 .size(),
+             kept.size());
     for (auto record = kept.begin(); record != kept.end(); ++record)
         QCOMPARE(record.value(), before.value(record.key()));
     // Nothing is left over to be taken for the changed units.
