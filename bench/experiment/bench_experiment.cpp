@@ -7,25 +7,36 @@
 // 2. The executor's own cost per unit: units whose tools do their work at once (a program
 //    that writes the files and exits), one at a time. Prints the wall time per unit and the
 //    processor time this process spent per unit (the executor alone, without its children).
+// 3. With --plan, planning alone: ondrel-experiment refusing a 10^8-unit experiment under a
+//    1 GiB address-space limit (wall time, the program's peak resident memory); then a folder
+//    of 10^5 records: the memory its records take when read (against the 1 KB a unit the plan
+//    check counts), the time to read them, and the time to prepare the experiment grown by a
+//    variant and find its pending units.
 // Exits non-zero when a unit fails or the settings disagree.
 //
-// usage: bench_experiment [--runs N]
+// usage: bench_experiment [--runs N] [--plan]
 
 #include "crossval/ExperimentFolder.h"
+#include "crossval/ExperimentLayout.h"
 #include "crossval/ExperimentSummary.h"
 #include "crossval/ExperimentTables.h"
 #include "crossval/LocalExecutor.h"
+#include "crossval/ProcessMemory.h"
+#include "crossval/UnitRecord.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
@@ -171,18 +182,133 @@ bool measureOverhead(const QString &work, int runs)
     return true;
 }
 
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray dataFileOf(int objects)
+{
+    QByteArray text = "concept_list([c(X)=.a,c(X)=.b]).\r\n";
+    for (int i = 0; i < objects; ++i)
+        text += "object(o" + QByteArray::number(i) + ").\r\n";
+    return text;
+}
+
+bool measureRefusal(const QString &work, int runs)
+{
+    QByteArray variants;
+    for (int i = 1; i <= 10000; ++i)
+        variants += (i > 1 ? "," : "") + QByteArray("{\"name\":\"v") + QByteArray::number(i) +
+                    "\",\"statements\":[]}";
+    if (!writeFile(work + QStringLiteral("/c.dat"), dataFileOf(100)) ||
+        !writeFile(
+            work + QStringLiteral("/huge.json"),
+            R"({"format":"ondrel-experiment","version":1,"dataFiles":["c.dat"],"variants":[)" +
+                variants + R"(],"repetitions":100,"folds":100})"))
+        return false;
+    QList<double> wall;
+    for (int run = 0; run < runs; ++run) {
+        QProcess program;
+        program.setWorkingDirectory(work);
+        program.setChildProcessModifier([] {
+            const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        program.start(QStringLiteral(ONDREL_EXPERIMENT_PATH),
+                      {QStringLiteral("run"), QStringLiteral("huge.json"), QStringLiteral("--kova"),
+                       QStringLiteral(ONDREL_KOVA_PATH), QStringLiteral("--peltrix"),
+                       QStringLiteral(ONDREL_PELTRIX_PATH)});
+        if (!program.waitForFinished(-1) || program.exitCode() != 2 ||
+            QFileInfo::exists(work + QStringLiteral("/huge_experiment"))) {
+            std::printf("the 10^8-unit experiment was not refused with nothing made\n");
+            return false;
+        }
+        wall << double(clock.nsecsElapsed()) / 1e6;
+    }
+    std::printf("10^8 units (1 x 10000 variants x 100 x 100 folds) under a 1 GiB limit, %d runs\n",
+                runs);
+    print("refused after", spreadOf(wall), "ms");
+    std::printf("%-34s %8.1f MB\n", "largest peak resident memory",
+                double(ProcessMemory::largestChildPeak()) / (1 << 20));
+    return true;
+}
+
+bool measureRecords(const QString &work, int runs)
+{
+    Experiment experiment;
+    experiment.dataFiles = {work + QStringLiteral("/c.dat")};
+    for (int i = 1; i <= 100; ++i)
+        experiment.variants << ExperimentVariant{QStringLiteral("variant %1").arg(i), {}};
+    experiment.repetitions = 10;
+    experiment.folds = 100;
+    experiment.folder = work + QStringLiteral("/records_experiment");
+    if (!ExperimentFolder::prepare(experiment).isEmpty())
+        return false;
+    const ExperimentLayout layout(experiment.folder);
+    for (int index = 0; index < experiment.unitCount(); ++index) {
+        const ExperimentUnit unit = ExperimentUnit::at(experiment, index);
+        UnitRecord record;
+        record.unit = index;
+        record.dataFile = experiment.dataFiles[0];
+        record.variant = experiment.variants[unit.variant].name;
+        record.repetition = unit.repetition;
+        record.fold = unit.fold;
+        record.succeeded = true;
+        record.trainingObjects = 99;
+        record.testingObjects = record.objects = record.correct = 1;
+        record.concepts = {QStringLiteral("a"), QStringLiteral("b")};
+        record.confusion = {{1, 0}, {0, 0}};
+        if (!record.write(layout.recordPath(unit)))
+            return false;
+    }
+    QList<double> reading;
+    QList<double> growing;
+    QList<double> perUnit;
+    Experiment grown = experiment;
+    grown.variants << ExperimentVariant{QStringLiteral("added"), {"maxstar(3)."}};
+    for (int run = 0; run < runs; ++run) {
+        const size_t before = ::mallinfo2().uordblks;
+        QElapsedTimer clock;
+        clock.start();
+        QList<std::optional<UnitRecord>> records = ExperimentFolder::records(experiment);
+        reading << double(clock.nsecsElapsed()) / 1e9;
+        // The heap in use, as the plan check counts it: a resident figure would not fall
+        // again once the records are freed.
+        perUnit << (double(::mallinfo2().uordblks) - double(before)) / double(records.size());
+        records.clear();
+        records.squeeze();
+        clock.restart();
+        if (!ExperimentFolder::prepare(grown).isEmpty() ||
+            ExperimentFolder::pendingUnits(grown).size() != 1000)
+            return false;
+        growing << double(clock.nsecsElapsed()) / 1e9;
+    }
+    std::printf("\n%lld records (1 data file x 100 variants x 10 x 100 folds), %d runs\n",
+                experiment.unitCount(), runs);
+    print("memory of the records read", spreadOf(perUnit), "B/unit");
+    print("reading every record", spreadOf(reading), "s");
+    print("preparing it grown, finding pending", spreadOf(growing), "s");
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     int runs = 3;
-    const QStringList arguments = QCoreApplication::arguments();
+    QStringList arguments = QCoreApplication::arguments();
+    const bool plan = arguments.removeAll(QStringLiteral("--plan")) > 0;
     if (arguments.size() == 3 && arguments[1] == QLatin1String("--runs"))
         runs = qMax(1, arguments[2].toInt());
     QTemporaryDir work;
     if (!work.isValid())
         return 2;
-    const bool ok = compareSettings(work.path(), runs) && measureOverhead(work.path(), runs);
+    const bool ok = plan ? measureRefusal(work.path(), runs) && measureRecords(work.path(), runs)
+                         : compareSettings(work.path(), runs) && measureOverhead(work.path(), runs);
     return ok ? 0 : 1;
 }
