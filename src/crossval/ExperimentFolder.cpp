@@ -86,6 +86,48 @@ struct Kept
     }
 };
 
+// Why the experiment no longer has the held experiment's data file d; empty when it does.
+QString dataFileChange(const Held &held, const Experiment &experiment, qsizetype d)
+{
+    const QString was = FileName::display(held.experiment.dataFiles[d]);
+    if (d >= experiment.dataFiles.size())
+        return QObject::tr("the data file %1 is no longer in the experiment").arg(was);
+    if (held.experiment.dataFiles[d] != experiment.dataFiles[d])
+        return QObject::tr("data file %1 was %2 and is now %3")
+            .arg(d + 1)
+            .arg(was, FileName::display(experiment.dataFiles[d]));
+    if (held.digests.value(d) != digestOf(experiment.dataFiles[d]))
+        return QObject::tr("the data file %1 has changed since the experiment began").arg(was);
+    return QString();
+}
+
+// Why the experiment no longer has the held experiment's variant v; empty when it does.
+QString variantChange(const Held &held, const Experiment &experiment, qsizetype v)
+{
+    const QString was = held.experiment.variants[v].name;
+    if (v >= experiment.variants.size())
+        return QObject::tr("the variant \"%1\" is no longer in the experiment").arg(was);
+    if (experiment.variants[v].name != was)
+        return QObject::tr("variant %1 was \"%2\" and is now \"%3\"")
+            .arg(v + 1)
+            .arg(was, experiment.variants[v].name);
+    if (experiment.variants[v].statements != held.experiment.variants[v].statements)
+        return QObject::tr("the variant \"%1\" has other statements now").arg(was);
+    return QString();
+}
+
+QString repetitionsChange(const Held &held, const Experiment &experiment)
+{
+    const int had = held.experiment.repetitions;
+    if (had <= experiment.repetitions)
+        return QString();
+    if (had == experiment.repetitions + 1)
+        return QObject::tr("repetition %1 is no longer in the experiment").arg(had);
+    return QObject::tr("repetitions %1 to %2 are no longer in the experiment")
+        .arg(experiment.repetitions + 1)
+        .arg(had);
+}
+
 Kept keptOf(const Held &held, const Experiment &experiment)
 {
     Kept kept;
@@ -95,43 +137,20 @@ Kept keptOf(const Held &held, const Experiment &experiment)
         return kept;
     }
     for (qsizetype d = 0; d < held.experiment.dataFiles.size(); ++d) {
-        const QString was = FileName::display(held.experiment.dataFiles[d]);
-        QString why;
-        if (d >= experiment.dataFiles.size())
-            why = QObject::tr("the data file %1 is no longer in the experiment").arg(was);
-        else if (held.experiment.dataFiles[d] != experiment.dataFiles[d])
-            why = QObject::tr("data file %1 was %2 and is now %3")
-                      .arg(d + 1)
-                      .arg(was, FileName::display(experiment.dataFiles[d]));
-        else if (held.digests.value(d) != digestOf(experiment.dataFiles[d]))
-            why = QObject::tr("the data file %1 has changed since the experiment began").arg(was);
+        const QString why = dataFileChange(held, experiment, d);
         kept.dataFiles << why.isEmpty();
         if (!why.isEmpty())
             kept.removed << why;
     }
     for (qsizetype v = 0; v < held.experiment.variants.size(); ++v) {
-        const QString was = held.experiment.variants[v].name;
-        QString why;
-        if (v >= experiment.variants.size())
-            why = QObject::tr("the variant \"%1\" is no longer in the experiment").arg(was);
-        else if (experiment.variants[v].name != was)
-            why = QObject::tr("variant %1 was \"%2\" and is now \"%3\"")
-                      .arg(v + 1)
-                      .arg(was, experiment.variants[v].name);
-        else if (experiment.variants[v].statements != held.experiment.variants[v].statements)
-            why = QObject::tr("the variant \"%1\" has other statements now").arg(was);
+        const QString why = variantChange(held, experiment, v);
         kept.variants << why.isEmpty();
         if (!why.isEmpty())
             kept.removed << why;
     }
     kept.repetitions = qMin(held.experiment.repetitions, experiment.repetitions);
-    if (held.experiment.repetitions > experiment.repetitions)
-        kept.removed << (held.experiment.repetitions == experiment.repetitions + 1
-                             ? QObject::tr("repetition %1 is no longer in the experiment")
-                                   .arg(held.experiment.repetitions)
-                             : QObject::tr("repetitions %1 to %2 are no longer in the experiment")
-                                   .arg(experiment.repetitions + 1)
-                                   .arg(held.experiment.repetitions));
+    if (const QString why = repetitionsChange(held, experiment); !why.isEmpty())
+        kept.removed << why;
     return kept;
 }
 
