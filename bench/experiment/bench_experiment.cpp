@@ -16,13 +16,13 @@
 //
 // usage: bench_experiment [--runs N] [--plan]
 
-#include "crossval/ExperimentFolder.h"
-#include "crossval/ExperimentLayout.h"
-#include "crossval/ExperimentSummary.h"
-#include "crossval/ExperimentTables.h"
-#include "crossval/LocalExecutor.h"
-#include "crossval/ProcessMemory.h"
-#include "crossval/UnitRecord.h"
+#include "executors/LocalExecutor.h"
+#include "experiment/ExperimentFolder.h"
+#include "experiment/ExperimentLayout.h"
+#include "experiment/ExperimentSummary.h"
+#include "experiment/ExperimentTables.h"
+#include "experiment/UnitRecord.h"
+#include "toolprocess/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
