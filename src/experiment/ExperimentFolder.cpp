@@ -322,8 +322,10 @@ std::optional<UnitRecord> record(const Experiment &experiment, const ExperimentU
     std::optional<UnitRecord> found =
         UnitRecord::read(ExperimentLayout(experiment.folder).recordPath(unit));
     // A record keeps the index its unit had when it ran, which growing the experiment may
-    // have changed; what it was run on says whose it is.
-    if (found && (found->dataFile != experiment.dataFiles.value(unit.dataFile) ||
+    // have changed; what it was run on says whose it is. Paths are compared as the file reads
+    // them back, whichever form the run was given.
+    if (found && (QDir::cleanPath(found->dataFile) !=
+                      QDir::cleanPath(experiment.dataFiles.value(unit.dataFile)) ||
                   found->variant != experiment.variants.value(unit.variant).name ||
                   found->repetition != unit.repetition || found->fold != unit.fold))
         found.reset();
