@@ -370,13 +370,13 @@ QString dataFileProblem(const QString &path)
 QList<Problem> checkDataFiles(const Experiment &experiment, bool countObjects)
 {
     QList<Problem> problems;
-    QHash<QString, QString> named; // the file itself, every link resolved: the name it was given
+    QHash<QByteArray, QString> named; // the file itself: the name it was first given
     for (const QString &path : experiment.dataFiles) {
         if (const QString why = dataFileProblem(path); !why.isEmpty()) {
             problems << Problem{path, QString(), why};
             continue;
         }
-        const QString itself = FileSystem::canonicalName(path);
+        const QByteArray itself = FileSystem::fileIdentity(path);
         if (const auto first = named.constFind(itself); first != named.constEnd()) {
             if (*first != path)
                 problems << Problem{path, QString(),

@@ -84,6 +84,8 @@ void TestExperimentFile::init()
     QVERIFY(::mkfifo(QFile::encodeName(dir->filePath(QStringLiteral("data/fifo.dat"))), 0600) == 0);
     QVERIFY(QFile::link(dir->filePath(QStringLiteral("data/a.dat")),
                         dir->filePath(QStringLiteral("data/link.dat"))));
+    makeHardLink(dir->filePath(QStringLiteral("data/a.dat")),
+                 dir->filePath(QStringLiteral("data/hard.dat")));
 }
 
 void TestExperimentFile::cleanup()
@@ -246,6 +248,11 @@ void TestExperimentFile::badFilesAreRefusedWithFilePlaceAndReason_data()
         << experimentText("").replace("data/a.dat", "/dev/zero") << "/dev/zero"
         << ""
         << "the data file is not a regular file (a device, a FIFO or a socket)";
+    QTest::newRow("data file and a second name of it")
+        << experimentText("").replace(R"(["data/a.dat"])", R"(["data/a.dat", "data/hard.dat"])")
+        << "data/hard.dat"
+        << ""
+        << "the data file is %1 again, through a link";
     QTest::newRow("data file and a link to it")
         << experimentText("").replace(R"(["data/a.dat"])", R"(["data/a.dat", "data/link.dat"])")
         << "data/link.dat"
