@@ -9,9 +9,9 @@
 //    processor time this process spent per unit (the executor alone, without its children).
 // 3. With --plan, planning alone: ondrel-experiment refusing a 10^8-unit experiment under a
 //    1 GiB address-space limit (wall time, the program's peak resident memory); then a folder
-//    of 10^5 records: the memory its records take when read (against the 1 KB a unit the plan
-//    check counts), the time to read them, and the time to prepare the experiment grown by a
-//    variant and find its pending units.
+//    of 10^5 records: the memory its records and their --units table take (against the 2 KB a
+//    unit the plan check counts), the time to read them, and the time to prepare the experiment
+//    grown by a variant and find its pending units.
 // Exits non-zero when a unit fails or the settings disagree.
 //
 // usage: bench_experiment [--runs N] [--plan]
@@ -268,6 +268,7 @@ bool measureRecords(const QString &work, int runs)
     QList<double> reading;
     QList<double> growing;
     QList<double> perUnit;
+    QList<double> unitsTable;
     Experiment grown = experiment;
     grown.variants << ExperimentVariant{QStringLiteral("added"), {"maxstar(3)."}};
     for (int run = 0; run < runs; ++run) {
@@ -279,6 +280,14 @@ bool measureRecords(const QString &work, int runs)
         // The heap in use, as the plan check counts it: a resident figure would not fall
         // again once the records are freed.
         perUnit << (double(::mallinfo2().uordblks) - double(before)) / double(records.size());
+        // report --units: the table of every record and its text, beside the records.
+        const size_t tableBefore = ::mallinfo2().uordblks;
+        {
+            const ExperimentTables::Table table = ExperimentTables::unitTable(records);
+            const QByteArray csv = CrossValidationTables::tablesToCsv({table});
+            unitsTable << (double(::mallinfo2().uordblks) - double(tableBefore)) /
+                              double(records.size());
+        }
         records.clear();
         records.squeeze();
         clock.restart();
@@ -290,6 +299,7 @@ bool measureRecords(const QString &work, int runs)
     std::printf("\n%lld records (1 data file x 100 variants x 10 x 100 folds), %d runs\n",
                 experiment.unitCount(), runs);
     print("memory of the records read", spreadOf(perUnit), "B/unit");
+    print("and of their --units table and CSV", spreadOf(unitsTable), "B/unit");
     print("reading every record", spreadOf(reading), "s");
     print("preparing it grown, finding pending", spreadOf(growing), "s");
     return true;

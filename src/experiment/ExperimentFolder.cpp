@@ -48,9 +48,10 @@ ExperimentFile::Problem problem(const QString &file, const QString &reason)
     return ExperimentFile::Problem{file, QString(), reason};
 }
 
-// What a run plans for each unit at once: its index among the pending ones, and its record
-// as the report holds it (the fields, the data file's and the variant's names, the concepts).
-constexpr qint64 planBytesPerUnit = 1024;
+// What the plan of a run holds for each unit at most: its record as read for the report
+// (about 0.7 KB), and for report --units its row and CSV text beside it (about 1.1 KB more;
+// bench_experiment --plan measures both).
+constexpr qint64 planBytesPerUnit = 2048;
 
 // The experiment the folder's copy holds, with the digests its data files had.
 struct Held

@@ -356,7 +356,7 @@ void TestExperimentCli::planBeyondTheLimitsIsRefusedBeforeAnythingIsMade_data()
     QTest::newRow("beyond the unit limit")
         << 10000 << "the experiment has 100000000 units, more than the 10000000";
     // Within the limit, but more than the program may have here.
-    QTest::newRow("beyond the memory") << 100 << "units need about 977 MB of memory to plan";
+    QTest::newRow("beyond the memory") << 100 << "units need about 1954 MB of memory to plan";
 }
 
 void TestExperimentCli::planBeyondTheLimitsIsRefusedBeforeAnythingIsMade()
