@@ -77,6 +77,9 @@ private:
                                qint64 low, qint64 high);
     void readDataFiles(const QJsonValue &value);
     void readVariants(const QJsonValue &value);
+    // False when the statements are not a list at all.
+    bool readStatements(const QJsonValue &statements, const QString &place, int number,
+                        ExperimentVariant &variant);
     void readBaseline(const QJsonValue &value);
     void readFolder(const QJsonValue &value);
     void checkUnitCount();
@@ -163,26 +166,33 @@ void Reader::readVariants(const QJsonValue &value)
             fail(place, QObject::tr("the name %1 is given to two variants").arg(variant.name),
                  number);
         names << variant.name;
-        const QJsonValue statements = object.value(QStringLiteral("statements"));
-        if (!statements.isArray() && !statements.isUndefined()) {
-            fail(place, QObject::tr("statements must be a list of texts"), number);
+        if (!readStatements(object.value(QStringLiteral("statements")), place, number, variant))
             continue;
-        }
-        const auto statementPlace = [&place](qsizetype s) {
-            return QObject::tr("%1, statement %2").arg(place).arg(s + 1);
-        };
-        const QJsonArray list = statements.toArray();
-        for (qsizetype s = 0; s < list.size(); ++s) {
-            if (!list[s].isString()) {
-                fail(statementPlace(s), QObject::tr("a statement must be a text"), number);
-                continue;
-            }
-            variant.statements << list[s].toString().toUtf8();
-        }
-        if (const VariantProblem problem = variantProblem(variant.statements); problem.index >= 0)
-            fail(statementPlace(problem.index), problem.reason, number);
         result.experiment.variants << variant;
     }
+}
+
+bool Reader::readStatements(const QJsonValue &statements, const QString &place, int number,
+                            ExperimentVariant &variant)
+{
+    if (!statements.isArray() && !statements.isUndefined()) {
+        fail(place, QObject::tr("statements must be a list of texts"), number);
+        return false;
+    }
+    const auto statementPlace = [&place](qsizetype s) {
+        return QObject::tr("%1, statement %2").arg(place).arg(s + 1);
+    };
+    const QJsonArray list = statements.toArray();
+    for (qsizetype s = 0; s < list.size(); ++s) {
+        if (!list[s].isString()) {
+            fail(statementPlace(s), QObject::tr("a statement must be a text"), number);
+            continue;
+        }
+        variant.statements << list[s].toString().toUtf8();
+    }
+    if (const VariantProblem problem = variantProblem(variant.statements); problem.index >= 0)
+        fail(statementPlace(problem.index), problem.reason, number);
+    return true;
 }
 
 void Reader::readBaseline(const QJsonValue &value)
