@@ -10,8 +10,8 @@
 // 3. With --plan, planning alone: ondrel-experiment refusing a 10^8-unit experiment under a
 //    1 GiB address-space limit (wall time, the program's peak resident memory); then a folder
 //    of 10^5 records: the memory its records and their --units table take (against the 2 KB a
-//    unit the plan check counts), the time to read them, and the time to prepare the experiment
-//    grown by a variant and find its pending units.
+//    unit the plan check counts) and the summary made a record at a time, the time to read them,
+//    and the time to prepare the experiment grown by a variant and find its pending units.
 // Exits non-zero when a unit fails or the settings disagree.
 //
 // usage: bench_experiment [--runs N] [--plan]
@@ -269,6 +269,7 @@ bool measureRecords(const QString &work, int runs)
     QList<double> growing;
     QList<double> perUnit;
     QList<double> unitsTable;
+    QList<double> lazySummary;
     Experiment grown = experiment;
     grown.variants << ExperimentVariant{QStringLiteral("added"), {"maxstar(3)."}};
     for (int run = 0; run < runs; ++run) {
@@ -280,6 +281,14 @@ bool measureRecords(const QString &work, int runs)
         // The heap in use, as the plan check counts it: a resident figure would not fall
         // again once the records are freed.
         perUnit << (double(::mallinfo2().uordblks) - double(before)) / double(records.size());
+        // The summary read one record at a time, as ondrel-experiment makes it.
+        const size_t summaryBefore = ::mallinfo2().uordblks;
+        {
+            const ExperimentSummary summary =
+                ExperimentSummary::of(experiment, [&records](int i) { return records.value(i); });
+            lazySummary << (double(::mallinfo2().uordblks) - double(summaryBefore)) /
+                               double(records.size());
+        }
         // report --units: the table of every record and its text, beside the records.
         const size_t tableBefore = ::mallinfo2().uordblks;
         {
@@ -300,6 +309,7 @@ bool measureRecords(const QString &work, int runs)
                 experiment.unitCount(), runs);
     print("memory of the records read", spreadOf(perUnit), "B/unit");
     print("and of their --units table and CSV", spreadOf(unitsTable), "B/unit");
+    print("the summary, a record at a time", spreadOf(lazySummary), "B/unit");
     print("reading every record", spreadOf(reading), "s");
     print("preparing it grown, finding pending", spreadOf(growing), "s");
     return true;

@@ -136,8 +136,7 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
             tr("Stopped after %1 of %2 units; run it again to do the rest.").arg(ended).arg(total));
         return 128 + stops.received();
     }
-    const ExperimentSummary summary =
-        ExperimentSummary::of(experiment, ExperimentFolder::records(experiment));
+    const ExperimentSummary summary = folderSummary();
     std::fputs(
         CrossValidationTables::tablesToTabSeparated(
             {ExperimentTables::accuracyMatrix(summary), ExperimentTables::scoreTable(summary)})
@@ -228,6 +227,14 @@ bool ExperimentCommand::prepareFolder(ExperimentFolder::Removed removed)
     return true;
 }
 
+// The summary of the folder's records, read one at a time.
+ExperimentSummary ExperimentCommand::folderSummary() const
+{
+    return ExperimentSummary::of(experiment, [this](int index) {
+        return ExperimentFolder::record(experiment, ExperimentUnit::at(experiment, index));
+    });
+}
+
 // The results folder as the experiment file names it, and where that is when it differs.
 QString ExperimentCommand::folderText() const
 {
@@ -286,8 +293,7 @@ int ExperimentCommand::status(const QString &folder)
                  .arg(experiment.repetitions)
                  .arg(experiment.folds)
                  .arg(experiment.unitCount()));
-    const ExperimentSummary summary =
-        ExperimentSummary::of(experiment, ExperimentFolder::records(experiment));
+    const ExperimentSummary summary = folderSummary();
     say(out, tr("Succeeded: %1; failed: %2; not run: %3")
                  .arg(summary.succeeded())
                  .arg(summary.failed())
@@ -300,14 +306,16 @@ int ExperimentCommand::report(const QString &folder, const QString &csvFile,
 {
     if (!openFolder(folder))
         return badInput;
-    const QList<std::optional<UnitRecord>> records = ExperimentFolder::records(experiment);
-    const ExperimentSummary summary = ExperimentSummary::of(experiment, records);
+    const ExperimentSummary summary = folderSummary();
     std::fputs(ExperimentTables::toTabSeparated(summary).toUtf8().constData(), out);
     std::fflush(out);
     for (const auto &[path, bytes] :
          {std::pair{csvFile, ExperimentTables::toCsv(summary)},
           std::pair{unitsFile,
-                    CrossValidationTables::tablesToCsv({ExperimentTables::unitTable(records)})}}) {
+                    unitsFile.isEmpty()
+                        ? QByteArray()
+                        : CrossValidationTables::tablesToCsv({ExperimentTables::unitTable(
+                              ExperimentFolder::records(experiment))})}}) {
         if (path.isEmpty())
             continue;
         QSaveFile file(path);

@@ -4,6 +4,7 @@
 #include "experiment/Experiment.h"
 #include "experiment/ExperimentFile.h"
 #include "experiment/ExperimentFolder.h"
+#include "experiment/ExperimentSummary.h"
 #include "experiment/SlurmSettings.h"
 
 #include <QElapsedTimer>
@@ -51,6 +52,7 @@ private:
     bool openFolder(const QString &folder);
     bool prepareFolder(ExperimentFolder::Removed removed);
     QString folderText() const;
+    ExperimentSummary folderSummary() const;
     bool toolsUsable(const ExperimentTools &tools);
     std::unique_ptr<ExperimentExecutor> makeExecutor(const SlurmSettings &slurm, int jobs,
                                                      const ExperimentTools &tools);

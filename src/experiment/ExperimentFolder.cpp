@@ -48,9 +48,9 @@ ExperimentFile::Problem problem(const QString &file, const QString &reason)
     return ExperimentFile::Problem{file, QString(), reason};
 }
 
-// What the plan of a run holds for each unit at most: its record as read for the report
-// (about 0.7 KB), and for report --units its row and CSV text beside it (about 1.1 KB more;
-// bench_experiment --plan measures both).
+// What the plan of a run holds for each unit at most: its record as the Experiment window
+// holds them all (about 0.7 KB), and for report --units its row and CSV text beside it
+// (about 1.1 KB more; bench_experiment --plan measures both).
 constexpr qint64 planBytesPerUnit = 2048;
 
 // The experiment the folder's copy holds, with the digests its data files had.
