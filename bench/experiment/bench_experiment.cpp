@@ -281,14 +281,15 @@ bool measureRecords(const QString &work, int runs)
         // The heap in use, as the plan check counts it: a resident figure would not fall
         // again once the records are freed.
         perUnit << (double(::mallinfo2().uordblks) - double(before)) / double(records.size());
-        // The summary read one record at a time, as ondrel-experiment makes it.
-        const size_t summaryBefore = ::mallinfo2().uordblks;
-        {
-            const ExperimentSummary summary =
-                ExperimentSummary::of(experiment, [&records](int i) { return records.value(i); });
-            lazySummary << (double(::mallinfo2().uordblks) - double(summaryBefore)) /
-                               double(records.size());
-        }
+        // The summary read one record at a time, as ondrel-experiment makes it: the most heap
+        // it holds while it goes.
+        const double summaryBefore = double(::mallinfo2().uordblks);
+        double summaryPeak = 0;
+        ExperimentSummary::of(experiment, [&](int i) {
+            summaryPeak = qMax(summaryPeak, double(::mallinfo2().uordblks) - summaryBefore);
+            return records.value(i);
+        });
+        lazySummary << summaryPeak / double(records.size());
         // report --units: the table of every record and its text, beside the records.
         const size_t tableBefore = ::mallinfo2().uordblks;
         {
@@ -309,7 +310,7 @@ bool measureRecords(const QString &work, int runs)
                 experiment.unitCount(), runs);
     print("memory of the records read", spreadOf(perUnit), "B/unit");
     print("and of their --units table and CSV", spreadOf(unitsTable), "B/unit");
-    print("the summary, a record at a time", spreadOf(lazySummary), "B/unit");
+    print("the summary, a record at a time, peak", spreadOf(lazySummary), "B/unit");
     print("reading every record", spreadOf(reading), "s");
     print("preparing it grown, finding pending", spreadOf(growing), "s");
     return true;
