@@ -156,10 +156,14 @@ void LocalExecutor::onUnitFinished(UnitRun *run)
     // The tools a unit runs are reaped children: the largest of their peaks stands for a unit.
     runSlots.runFinished(ProcessMemory::largestChildPeak());
     partitionsInMaking.remove(partitionKey(run->unit()));
+    const bool counted = !run->wasCancelled();
+    const int index = run->unit().index;
+    const bool succeeded = run->record().succeeded;
+    // Last: the run lives in its worker's thread, which may delete it at once.
     run->deleteLater();
-    if (!run->wasCancelled()) {
+    if (counted) {
         ++ended;
-        emit unitEnded(run->unit().index, run->record().succeeded);
+        emit unitEnded(index, succeeded);
         emit progressChanged(ended, total);
     }
     startUnits();
