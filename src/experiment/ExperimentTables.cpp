@@ -1,6 +1,7 @@
 #include "experiment/ExperimentTables.h"
 
 #include "experiment/RankTables.h"
+#include "platform/FileName.h"
 
 #include <QFileInfo>
 
@@ -14,7 +15,7 @@ using CrossValidationTables::formatNumber;
 
 QString fileName(const QString &path)
 {
-    return QFileInfo(path).fileName();
+    return FileName::display(QFileInfo(path).fileName());
 }
 
 QString testFigure(const Statistics::TTest &test, double value, int decimals)
@@ -144,10 +145,13 @@ Table unitTable(const QList<std::optional<UnitRecord>> &records)
                  QStringLiteral("Recognition seconds"), QStringLiteral("Learning exit"),
                  QStringLiteral("Recognition exit"),
                  QStringLiteral("Confusion (given>predicted:count)"), QStringLiteral("Failure")}};
-    for (const std::optional<UnitRecord> &record : records) {
+    // A unit's index is its place in the experiment as it is now; its record keeps the one
+    // it had when it ran, before the experiment grew.
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        const std::optional<UnitRecord> &record = records[index];
         if (!record)
             continue;
-        table << QStringList{QString::number(record->unit),
+        table << QStringList{QString::number(index),
                              record->dataFile,
                              record->variant,
                              QString::number(record->repetition),

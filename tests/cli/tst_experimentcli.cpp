@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/resource.h>
 
 using namespace CrossValidationFixtures;
 
@@ -38,6 +39,9 @@ private slots:
     void progressBar();
     void pendingSummary_data();
     void pendingSummary();
+    void grownAndShrunkExperiment();
+    void planBeyondTheLimitsIsRefusedBeforeAnythingIsMade_data();
+    void planBeyondTheLimitsIsRefusedBeforeAnythingIsMade();
 
 private:
     struct Result
@@ -46,7 +50,8 @@ private:
         QByteArray out;
         QByteArray err;
     };
-    Result runProgram(const QStringList &arguments) const;
+    // memoryLimit: the program's address space (RLIMIT_AS) in bytes; 0 for none.
+    Result runProgram(const QStringList &arguments, rlim_t memoryLimit = 0) const;
     QStringList runArguments(int jobs) const;
     void writeExperiment(const QByteArray &variant2, int repetitions, int folds) const;
 
@@ -91,10 +96,16 @@ void TestExperimentCli::writeExperiment(const QByteArray &variant2, int repetiti
                       QByteArray::number(folds) + "}");
 }
 
-TestExperimentCli::Result TestExperimentCli::runProgram(const QStringList &arguments) const
+TestExperimentCli::Result TestExperimentCli::runProgram(const QStringList &arguments,
+                                                        rlim_t memoryLimit) const
 {
     QProcess program;
     program.setWorkingDirectory(dir->path());
+    if (memoryLimit > 0)
+        program.setChildProcessModifier([memoryLimit] {
+            const rlimit limit{memoryLimit, memoryLimit};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
     program.start(QStringLiteral(ONDREL_EXPERIMENT_PATH), arguments);
     Result result;
     if (!program.waitForFinished(runTimeout))
@@ -127,9 +138,10 @@ void TestExperimentCli::exitStatus_data()
         << run << QByteArray("maxstar(10).") << QByteArray("if variant2_rep1_fold2: exit 3\n") << 1
         << "Failed: b.dat, ten, repetition 1, fold 2: KOVA ended without connecting (exit code "
            "3).";
-    QTest::newRow("bad statement") << run << QByteArray("maxstr(10).") << QByteArray() << 2
-                                   << "e.json: variants[1].statements[0]: maxstr is not a learning "
-                                      "parameter statement";
+    QTest::newRow("bad statement")
+        << run << QByteArray("maxstr(10).") << QByteArray() << 2
+        << "e.json: variant \"ten\", statement 1: maxstr is not a learning "
+           "parameter statement";
     QTest::newRow("missing tool") << QStringList{"run",       "e.json",
                                                  "--kova",    "/nonexistent/kova.exe",
                                                  "--peltrix", "x"}
@@ -377,6 +389,70 @@ void TestExperimentCli::pendingSummary()
         unitStates.insert(unit, states[unit]);
     QCOMPARE(ProgressText::pendingSummary(unitStates), summary);
     QCOMPARE(ProgressText::pendingReasons(unitStates), reasons);
+}
+
+void TestExperimentCli::grownAndShrunkExperiment()
+{
+    QCOMPARE(runProgram(runArguments(8)).code, 0);
+    const QByteArray record =
+        testFileContent(dir->filePath("e_experiment/records/data2_variant2_rep2_fold3.json"));
+    writeExperiment("maxstar(10).", 3, 3);
+    Result result = runProgram(runArguments(8));
+    QCOMPARE(result.code, 0);
+    QVERIFY2(result.err.contains("e.json: 12 of 36 units to run"), result.err.constData());
+    QCOMPARE(testFileContent(dir->filePath("e_experiment/records/data2_variant2_rep2_fold3.json")),
+             record);
+
+    writeExperiment("maxstar(10).", 1, 3);
+    result = runProgram(runArguments(8));
+    QCOMPARE(result.code, 2);
+    QVERIFY2(result.err.contains("repetitions 2 to 3 are no longer in the experiment; the "
+                                 "records of 24 finished unit(s) would be dropped\n"
+                                 "Run it with --drop-removed"),
+             result.err.constData());
+    result = runProgram(runArguments(8) << QStringLiteral("--drop-removed"));
+    QCOMPARE(result.code, 0);
+    QVERIFY2(result.err.contains("Dropped the records of 24 unit(s): repetitions 2 to 3 are no "
+                                 "longer in the experiment.\ne.json: 0 of 12 units to run"),
+             result.err.constData());
+    result = runProgram({QStringLiteral("status"), QStringLiteral("e_experiment")});
+    QVERIFY(result.out.contains("Succeeded: 12; failed: 0; not run: 0"));
+}
+
+void TestExperimentCli::planBeyondTheLimitsIsRefusedBeforeAnythingIsMade_data()
+{
+    QTest::addColumn<int>("variants");
+    QTest::addColumn<QString>("said");
+    // 10^8 units, which planned at once took 3 GB.
+    QTest::newRow("beyond the unit limit")
+        << 10000 << "the experiment has 100000000 units, more than the 10000000";
+    // Within the limit, but more than the program may have here.
+    QTest::newRow("beyond the memory") << 100 << "units need about 1954 MB of memory to plan";
+}
+
+void TestExperimentCli::planBeyondTheLimitsIsRefusedBeforeAnythingIsMade()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's shadow memory does not start under an address-space limit");
+#endif
+    QFETCH(int, variants);
+    QFETCH(QString, said);
+    QByteArray objects = "concept_list([c(X)=.a,c(X)=.b]).\r\n";
+    for (int i = 0; i < 100; ++i)
+        objects += "object(o" + QByteArray::number(i) + ").\r\n";
+    writeTestFile(dir->filePath(QStringLiteral("c.dat")), objects);
+    QByteArray list;
+    for (int i = 1; i <= variants; ++i)
+        list += (i > 1 ? ", " : "") + QByteArray(R"({"name": "v)") + QByteArray::number(i) +
+                R"(", "statements": []})";
+    writeTestFile(dir->filePath(QStringLiteral("e.json")),
+                  R"({"format": "ondrel-experiment", "version": 1, "dataFiles": ["c.dat"],
+                      "variants": [)" +
+                      list + R"(], "repetitions": 100, "folds": 100})");
+    const Result result = runProgram(runArguments(4), rlim_t(768) << 20);
+    QCOMPARE(result.code, 2);
+    QVERIFY2(QString::fromUtf8(result.err).contains(said), result.err.constData());
+    QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("e_experiment"))));
 }
 
 QTEST_MAIN(TestExperimentCli)
