@@ -5,6 +5,7 @@
 #include "KovaTexts.h"
 #include "NotationReader.h"
 #include "ReportWriter.h"
+#include "RuleDecision.h"
 #include "ToolError.h"
 #include "ToolSession.h"
 #include "World.h"
@@ -19,128 +20,11 @@ using tools::ReportWriter;
 
 namespace {
 
-struct ConceptRules
-{
-    tools::Condition target;
-    std::vector<std::pair<CompiledRule, const tools::Rule *>> rules;
-};
-
-// The concepts that share one descriptor, e.g. play(X)=.yes and play(X)=.no.
-struct ConceptGroup
-{
-    std::string descriptor;
-    std::string literal; // play(X)
-    std::vector<ConceptRules> concepts;
-    std::string fallback;     // prediction for objects no rule covers; "?" when unknown
-    double fallbackShare = 0; // the fallback's share of the training objects
-};
-
-double laplace(const tools::Rule &rule)
-{
-    if (rule.positives < 0 || rule.negatives < 0)
-        return 0.5;
-    return (rule.positives + 1.0) / (rule.positives + rule.negatives + 2.0);
-}
-
 std::string percent(int part, int whole)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", whole > 0 ? 100.0 * part / whole : 0.0);
     return text;
-}
-
-std::vector<ConceptGroup> groupConcepts(const tools::DataFile &data, const tools::RuleFile &rules,
-                                        const World &world)
-{
-    std::vector<tools::Condition> concepts = data.concepts;
-    for (const tools::Rule &rule : rules.rules) {
-        const bool known = std::any_of(concepts.begin(), concepts.end(),
-                                       [&](const auto &c) { return c.text() == rule.head.text(); });
-        if (!known)
-            concepts.push_back(rule.head);
-    }
-    std::vector<ConceptGroup> groups;
-    for (const tools::Condition &target : concepts) {
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const ConceptGroup &g) {
-            return g.descriptor == target.literal.name;
-        });
-        if (group == groups.end()) {
-            groups.push_back({target.literal.name, target.literal.text(), {}, "?"});
-            group = groups.end() - 1;
-        }
-        ConceptRules entry{target, {}};
-        for (const tools::Rule &rule : rules.rules) {
-            if (rule.head.literal.name == target.literal.name && rule.head.value == target.value)
-                entry.rules.push_back({compileRule(rule, world, rules.path), &rule});
-        }
-        group->concepts.push_back(std::move(entry));
-    }
-    for (ConceptGroup &group : groups) {
-        for (const tools::ClassDistribution &distribution : rules.distributions) {
-            if (distribution.descriptor.rfind(group.descriptor + "(", 0) != 0)
-                continue;
-            int bestOther = 0;
-            int bestAny = 0;
-            std::string other;
-            std::string any;
-            for (const tools::ValueCount &count : distribution.counts) {
-                const bool learned = std::any_of(
-                    group.concepts.begin(), group.concepts.end(), [&](const ConceptRules &c) {
-                        return c.target.value == count.value && !c.rules.empty();
-                    });
-                if (!learned && count.count > bestOther) {
-                    bestOther = count.count;
-                    other = count.value;
-                }
-                if (count.count > bestAny) {
-                    bestAny = count.count;
-                    any = count.value;
-                }
-            }
-            int total = 0;
-            for (const tools::ValueCount &count : distribution.counts)
-                total += count.count;
-            group.fallback = !other.empty() ? other : (!any.empty() ? any : "?");
-            const int fallbackCount = !other.empty() ? bestOther : bestAny;
-            group.fallbackShare = total > 0 ? double(fallbackCount) / total : 0;
-        }
-    }
-    return groups;
-}
-
-// The prediction is one of the group's own strings: a concept's value or the fallback.
-const std::string &predict(const ConceptGroup &group, const ObjectModel &object)
-{
-    const ConceptRules *best = nullptr;
-    double bestScore = -1;
-    int bestPositives = -1;
-    for (const ConceptRules &target : group.concepts) {
-        for (const auto &[compiled, rule] : target.rules) {
-            const double score = laplace(*rule);
-            if (score < bestScore || (score == bestScore && rule->positives <= bestPositives))
-                continue;
-            if (!compiled.covers(object))
-                continue;
-            best = &target;
-            bestScore = score;
-            bestPositives = rule->positives;
-        }
-    }
-    if (best)
-        return best->target.value;
-    // No rule covers the object: the rule it matches best, by the share of its conditions
-    // that hold, decides.
-    double bestMatch = 0;
-    for (const ConceptRules &target : group.concepts) {
-        for (const auto &[compiled, rule] : target.rules) {
-            const double match = compiled.matchShare(object) * laplace(*rule);
-            if (match <= bestMatch)
-                continue;
-            best = &target;
-            bestMatch = match;
-        }
-    }
-    return best && bestMatch > group.fallbackShare ? best->target.value : group.fallback;
 }
 
 } // namespace

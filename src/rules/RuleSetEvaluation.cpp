@@ -1,0 +1,378 @@
+#include "RuleSetEvaluation.h"
+
+#include "NotationReader.h"
+#include "kova/CompiledRule.h"
+
+#include <algorithm>
+#include <deque>
+#include <limits>
+#include <thread>
+
+namespace rules {
+
+namespace {
+
+double ratio(double part, double whole)
+{
+    return whole > 0 ? part / whole : 0;
+}
+
+std::string argumentsText(const tools::Literal &literal)
+{
+    std::string text = literal.name + "(";
+    for (std::size_t i = 0; i < literal.args.size(); ++i)
+        text += (i ? ", " : "") + literal.args[i];
+    return text + ")";
+}
+
+std::string readableCondition(const tools::Condition &condition, const std::string &headVariable)
+{
+    const tools::Literal &literal = condition.literal;
+    const bool own = literal.args.size() == 1 && literal.args[0] == headVariable;
+    const std::string subject = own ? literal.name : argumentsText(literal);
+    if (condition.op == tools::ConditionOp::InRange) {
+        const tools::Bound &low = condition.low;
+        const tools::Bound &high = condition.high;
+        if (low.open && high.open)
+            return subject + " has a value";
+        if (low.open)
+            return subject + " ≤ " + high.text();
+        if (high.open)
+            return subject + " ≥ " + low.text();
+        return low.text() + " ≤ " + subject + " ≤ " + high.text();
+    }
+    if (literal.args.size() == 2 && condition.value == "true")
+        return subject;
+    return subject + " = " + condition.value;
+}
+
+// Rules with more variables than recognition binds are faults of the file, whatever the data.
+std::optional<tools::ToolError> compileFault(const tools::Rule &rule, const std::string &path)
+{
+    static const kova::World empty(tools::DataFile{}, {});
+    try {
+        kova::compileRule(rule, empty, path);
+    } catch (const tools::ToolError &error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+std::string descriptorFault(const tools::Condition &condition, const kova::World &world)
+{
+    const std::string &name = condition.literal.name;
+    const int d = world.descriptorIndex(name);
+    if (d < 0)
+        return "the descriptor \"" + name + "\" is not in the data file: the rule covers no object";
+    const kova::DescriptorInfo &info = world.descriptors()[std::size_t(d)];
+    if (info.declared && int(condition.literal.args.size()) != info.arity)
+        return "the descriptor \"" + name + "\" takes " + std::to_string(info.arity) +
+               (info.arity == 1 ? " argument" : " arguments") + ": the rule covers no object";
+    if (condition.op == tools::ConditionOp::InRange && info.declared &&
+        info.kind != tools::DescriptorKind::Numeric)
+        return "a range on \"" + name + "\", which is not numeric: the rule covers no object";
+    return {};
+}
+
+} // namespace
+
+double RuleFigures::precision() const
+{
+    return ratio(positives, positives + negatives);
+}
+
+double RuleFigures::laplace() const
+{
+    return (positives + 1.0) / (positives + negatives + 2.0);
+}
+
+double RuleFigures::coverage() const
+{
+    return ratio(positives, conceptPositives);
+}
+
+double RuleFigures::lift() const
+{
+    return ratio(precision(), ratio(conceptPositives, examples));
+}
+
+std::string readableConditions(const tools::Rule &rule)
+{
+    if (rule.body.empty())
+        return "always";
+    std::string text;
+    for (const tools::Condition &condition : rule.body) {
+        if (!text.empty())
+            text += " and ";
+        text += readableCondition(condition, rule.head.literal.args[0]);
+    }
+    return text;
+}
+
+// The rules evaluated on one data file.
+struct RuleSetEvaluation::Evaluated
+{
+    struct Place
+    {
+        std::size_t group = 0;
+        std::size_t target = 0;
+        const kova::CompiledRule *compiled = nullptr;
+    };
+
+    std::string path;
+    tools::DataFile header;
+    std::optional<kova::World> world;
+    std::vector<kova::ConceptGroup> groups;
+    std::vector<Place> places; // of each rule
+    std::vector<RuleFigures> figures;
+    // By group and object: the given value (nullptr: none) and the predicted one, as strings
+    // that the world, the groups and `numbers` hold.
+    std::vector<std::vector<const std::string *>> given;
+    std::vector<std::vector<const std::string *>> predicted;
+    std::deque<std::string> numbers;
+    std::vector<RuleProblem> problems;
+};
+
+RuleSetEvaluation::RuleSetEvaluation(const std::string &ruleText, const std::string &rulePath)
+{
+    std::vector<tools::ToolError> faults;
+    tools::RuleFile read = tools::parseRuleFile(ruleText, rulePath, faults);
+    m_rules.path = read.path;
+    m_rules.distributions = std::move(read.distributions);
+    for (const tools::ToolError &fault : faults)
+        m_readProblems.push_back({fault.line(), fault.what(), false});
+    for (tools::Rule &rule : read.rules) {
+        if (const auto fault = compileFault(rule, rulePath)) {
+            m_readProblems.push_back({rule.line, fault->what(), false});
+            continue;
+        }
+        m_rules.rules.push_back(std::move(rule));
+    }
+    std::sort(m_readProblems.begin(), m_readProblems.end(),
+              [](const RuleProblem &a, const RuleProblem &b) { return a.line < b.line; });
+    for (const tools::Rule &rule : m_rules.rules) {
+        RuleEntry entry;
+        entry.target = rule.head.text();
+        for (const RuleEntry &earlier : m_entries)
+            entry.number += earlier.target == entry.target ? 1 : 0;
+        ++entry.number;
+        entry.conditions = readableConditions(rule);
+        entry.literals = int(rule.body.size());
+        entry.line = rule.line;
+        entry.statedPositives = rule.positives;
+        entry.statedNegatives = rule.negatives;
+        m_entries.push_back(std::move(entry));
+    }
+}
+
+RuleSetEvaluation RuleSetEvaluation::fromFile(const std::string &rulePath)
+{
+    return RuleSetEvaluation(tools::readWholeFile(rulePath), rulePath);
+}
+
+RuleSetEvaluation::RuleSetEvaluation(RuleSetEvaluation &&) noexcept = default;
+RuleSetEvaluation &RuleSetEvaluation::operator=(RuleSetEvaluation &&) noexcept = default;
+RuleSetEvaluation::~RuleSetEvaluation() = default;
+
+namespace {
+
+// Splits the objects between the machine's cores: each part is counted on its own thread.
+template <typename Work> void onParts(std::size_t objects, const Work &work)
+{
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts = std::clamp<std::size_t>(objects / 2048, 1, cores);
+    std::vector<std::thread> threads;
+    for (std::size_t part = 1; part < parts; ++part)
+        threads.emplace_back(work, part, objects * part / parts, objects * (part + 1) / parts);
+    work(0, 0, objects / parts);
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+} // namespace
+
+void RuleSetEvaluation::evaluate(DataRole role, const std::string &dataPath)
+{
+    clear(role);
+    auto data = std::make_unique<Evaluated>();
+    data->path = dataPath;
+    data->world.emplace(kova::World::read(dataPath, data->header));
+    const kova::World &world = *data->world;
+    data->groups = kova::groupConcepts(data->header, m_rules, world);
+
+    const std::size_t ruleCount = m_rules.rules.size();
+    data->places.resize(ruleCount);
+    for (std::size_t g = 0; g < data->groups.size(); ++g) {
+        const kova::ConceptGroup &group = data->groups[g];
+        for (std::size_t c = 0; c < group.concepts.size(); ++c) {
+            for (const auto &[compiled, rule] : group.concepts[c].rules)
+                data->places[std::size_t(rule - m_rules.rules.data())] = {g, c, &compiled};
+        }
+    }
+
+    const std::size_t objects = world.objectCount();
+    for (const kova::ConceptGroup &group : data->groups) {
+        const int d = world.descriptorIndex(group.descriptor);
+        std::vector<const std::string *> &given = data->given.emplace_back(objects, nullptr);
+        for (std::size_t i = 0; d >= 0 && i < objects; ++i) {
+            const kova::AttributeValue value = world.ownValue(d, i);
+            if (!value.present)
+                continue;
+            given[i] = value.symbol >= 0
+                           ? &world.word(value.symbol)
+                           : &data->numbers.emplace_back(tools::formatNumber(value.number));
+        }
+        data->predicted.emplace_back(objects, nullptr);
+    }
+
+    // Each part of the objects counts into figures of its own, added up at the end.
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::vector<RuleFigures>> partFigures(cores, std::vector<RuleFigures>(ruleCount));
+    onParts(objects, [&](std::size_t part, std::size_t from, std::size_t to) {
+        std::vector<RuleFigures> &figures = partFigures[part];
+        for (std::size_t i = from; i < to; ++i) {
+            const kova::ObjectModel object = world.object(i);
+            for (std::size_t g = 0; g < data->groups.size(); ++g)
+                data->predicted[g][i] = &kova::predict(data->groups[g], object);
+            for (std::size_t r = 0; r < ruleCount; ++r) {
+                const Evaluated::Place place = data->places[r];
+                const std::string *given = data->given[place.group][i];
+                if (!given)
+                    continue;
+                const kova::ConceptRules &conceptRules =
+                    data->groups[place.group].concepts[place.target];
+                const bool positive = *given == conceptRules.target.value;
+                RuleFigures &figure = figures[r];
+                ++figure.examples;
+                figure.conceptPositives += positive ? 1 : 0;
+                if (place.compiled->covers(object))
+                    ++(positive ? figure.positives : figure.negatives);
+            }
+        }
+    });
+    data->figures.assign(ruleCount, {});
+    for (const std::vector<RuleFigures> &part : partFigures) {
+        for (std::size_t r = 0; r < ruleCount; ++r) {
+            data->figures[r].positives += part[r].positives;
+            data->figures[r].negatives += part[r].negatives;
+            data->figures[r].conceptPositives += part[r].conceptPositives;
+            data->figures[r].examples += part[r].examples;
+        }
+    }
+
+    for (const tools::Rule &rule : m_rules.rules) {
+        for (const tools::Condition &condition : rule.body) {
+            const std::string fault = descriptorFault(condition, world);
+            if (!fault.empty()) {
+                data->problems.push_back({rule.line, fault, true});
+                break;
+            }
+        }
+    }
+    m_data[int(role)] = std::move(data);
+}
+
+void RuleSetEvaluation::clear(DataRole role)
+{
+    m_data[int(role)].reset();
+}
+
+bool RuleSetEvaluation::hasData(DataRole role) const
+{
+    return m_data[int(role)] != nullptr;
+}
+
+std::string RuleSetEvaluation::dataPath(DataRole role) const
+{
+    return hasData(role) ? evaluated(role).path : std::string();
+}
+
+const RuleSetEvaluation::Evaluated &RuleSetEvaluation::evaluated(DataRole role) const
+{
+    return *m_data[int(role)];
+}
+
+std::vector<RuleProblem> RuleSetEvaluation::problems() const
+{
+    std::vector<RuleProblem> all = m_readProblems;
+    if (hasData(DataRole::Training)) {
+        const std::vector<RuleProblem> &more = evaluated(DataRole::Training).problems;
+        all.insert(all.end(), more.begin(), more.end());
+        std::stable_sort(all.begin(), all.end(), [](const RuleProblem &a, const RuleProblem &b) {
+            return a.line < b.line;
+        });
+    }
+    return all;
+}
+
+const RuleFigures &RuleSetEvaluation::figures(DataRole role, std::size_t rule) const
+{
+    return evaluated(role).figures[rule];
+}
+
+std::size_t RuleSetEvaluation::objectCount(DataRole role) const
+{
+    return hasData(role) ? evaluated(role).world->objectCount() : 0;
+}
+
+ObjectDecision RuleSetEvaluation::decision(DataRole role, std::size_t matrix,
+                                           std::size_t object) const
+{
+    const Evaluated &data = evaluated(role);
+    const kova::ObjectModel model = data.world->object(object);
+    const std::string *given = data.given[matrix][object];
+    return {object, model.id(), model.line(), given ? *given : std::string("?"),
+            *data.predicted[matrix][object]};
+}
+
+std::vector<CoveredObject> RuleSetEvaluation::coveredObjects(DataRole role, std::size_t rule) const
+{
+    const Evaluated &data = evaluated(role);
+    const Evaluated::Place place = data.places[rule];
+    const kova::ConceptRules &conceptRules = data.groups[place.group].concepts[place.target];
+    const kova::CompiledRule *compiled = place.compiled;
+    std::vector<CoveredObject> covered;
+    for (std::size_t i = 0; compiled && i < data.world->objectCount(); ++i) {
+        if (!compiled->covers(data.world->object(i)))
+            continue;
+        ObjectDecision decision = this->decision(role, place.group, i);
+        const bool positive = decision.given == conceptRules.target.value;
+        covered.push_back({std::move(decision), positive});
+    }
+    return covered;
+}
+
+std::vector<ConfusionMatrix> RuleSetEvaluation::confusionMatrices(DataRole role) const
+{
+    const Evaluated &data = evaluated(role);
+    std::vector<ConfusionMatrix> matrices;
+    for (std::size_t g = 0; g < data.groups.size(); ++g) {
+        const kova::ConceptGroup &group = data.groups[g];
+        ConfusionMatrix matrix;
+        matrix.descriptor = group.literal;
+        auto indexOf = [&](const std::string &value) {
+            const auto at = std::find(matrix.values.begin(), matrix.values.end(), value);
+            if (at != matrix.values.end())
+                return std::size_t(at - matrix.values.begin());
+            matrix.values.push_back(value);
+            for (auto &row : matrix.cells)
+                row.emplace_back();
+            matrix.cells.emplace_back(matrix.values.size());
+            return matrix.values.size() - 1;
+        };
+        for (const kova::ConceptRules &conceptRules : group.concepts)
+            indexOf(conceptRules.target.value);
+        for (std::size_t i = 0; i < data.world->objectCount(); ++i) {
+            const std::string *given = data.given[g][i];
+            if (!given)
+                continue; // recognition counts only the objects whose value is known
+            const std::size_t row = indexOf(*given);
+            const std::size_t column = indexOf(*data.predicted[g][i]);
+            matrix.cells[row][column].push_back(i);
+        }
+        matrices.push_back(std::move(matrix));
+    }
+    return matrices;
+}
+
+} // namespace rules
