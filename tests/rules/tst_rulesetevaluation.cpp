@@ -168,7 +168,7 @@ void TestRuleSetEvaluation::malformedRuleFiles_data()
         << good + "play(X)=.no\r\n :- outlook(X) in 1..2.\r\n"
         << 2 << 4 << "not numeric";
     QTest::newRow("bad value") << good + "play(X)=.no\r\n :- outlook(X)=.sun ny.\r\n"
-                               << 1 << 4 << "unexpected text";
+                               << 1 << 4 << "\".\" expected at column";
     QTest::newRow("bad range") << "play(X)=.no :- humidity(X) in 9..1.\r\n" + good << 1 << 1
                                << "low bound is above its high bound";
     QTest::newRow("too many variables")
@@ -206,10 +206,10 @@ void TestRuleSetEvaluation::malformedRuleFiles()
     QCOMPARE(problems.front().line, line);
     QVERIFY2(QString::fromStdString(problems.front().reason).contains(reason),
              problems.front().reason.c_str());
-    const rules::RuleEntry &first = evaluation.rules().front();
-    QCOMPARE(first.conditions, first.line == 1 ? first.conditions : "outlook = overcast");
-    QCOMPARE(evaluation.figures(DataRole::Training, 0).positives,
-             first.statedPositives < 0 ? evaluation.figures(DataRole::Training, 0).positives : 4);
+    QVERIFY(!problems.front().reason.empty());
+    // The sound rule is read and counted whatever follows or precedes it.
+    QCOMPARE(evaluation.rules().front().conditions, std::string("outlook = overcast"));
+    QCOMPARE(evaluation.figures(DataRole::Training, 0).positives, 4);
 }
 
 // The objects behind a rule and behind a cell of the confusion matrix, with their lines.
@@ -218,7 +218,9 @@ void TestRuleSetEvaluation::coveredObjectsAndMatrix()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString base = copyExample(QStringLiteral("weather.dat"), dir.path());
-    RuleSetEvaluation evaluation("play(X)=.no :- outlook(X)=.sunny.\r\n", "hand.rul");
+    RuleSetEvaluation evaluation("% distribution play(X): yes 9, no 5\r\n"
+                                 "play(X)=.no :- outlook(X)=.sunny.\r\n",
+                                 "hand.rul");
     evaluation.evaluate(DataRole::Testing, (base + ".dat").toStdString());
     const std::vector<rules::CoveredObject> covered =
         evaluation.coveredObjects(DataRole::Testing, 0);
