@@ -157,6 +157,8 @@ RuleSetEvaluation::RuleSetEvaluation(const std::string &ruleText, const std::str
             entry.number += earlier.target == entry.target ? 1 : 0;
         ++entry.number;
         entry.conditions = readableConditions(rule);
+        entry.notation = rule.text();
+        entry.notation.erase(entry.notation.find("\r\n"), 2);
         entry.literals = int(rule.body.size());
         entry.line = rule.line;
         entry.statedPositives = rule.positives;

@@ -35,6 +35,7 @@ struct RuleEntry
     std::string target;     // play(X)=.yes
     int number = 0;         // from 1, within its concept
     std::string conditions; // written readably
+    std::string notation;   // the rule on one line, as the notation writes it
     int literals = 0;
     int line = 0;
     // The training counts the file gives beside the rule; -1 when it gives none.
