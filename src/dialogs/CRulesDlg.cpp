@@ -325,9 +325,10 @@ void CRulesDlg::showRuleObjects()
     const rules::RuleEntry &entry = evaluated->rules()[std::size_t(rule)];
     objectModel->showCovered(evaluated->coveredObjects(role, std::size_t(rule)));
     objects->resizeColumnsToContents();
-    showObjectsCaption(tr("Rule %1 of %2 covers %n object(s).", nullptr, objectModel->rowCount())
+    showObjectsCaption(tr("Rule %1 of %2 covers %3.")
                            .arg(entry.number)
-                           .arg(text(entry.target)));
+                           .arg(text(entry.target),
+                                ObjectListModel::countText(std::size_t(objectModel->rowCount()))));
 }
 
 void CRulesDlg::showMatrix()
@@ -366,9 +367,10 @@ void CRulesDlg::showCellObjects(int given, int predicted)
     }
     objectModel->showDecisions(std::move(decisions));
     objects->resizeColumnsToContents();
-    showObjectsCaption(tr("Given %1, predicted %2: %n object(s).", nullptr, objectModel->rowCount())
+    showObjectsCaption(tr("Given %1, predicted %2: %3.")
                            .arg(text(shown.values[std::size_t(given)]),
-                                text(shown.values[std::size_t(predicted)])));
+                                text(shown.values[std::size_t(predicted)]),
+                                ObjectListModel::countText(std::size_t(objectModel->rowCount()))));
 }
 
 void CRulesDlg::showObjectInFile()

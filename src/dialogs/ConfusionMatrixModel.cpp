@@ -1,5 +1,7 @@
 #include "dialogs/ConfusionMatrixModel.h"
 
+#include "dialogs/ObjectListModel.h"
+
 #include <QColor>
 #include <QPalette>
 
@@ -97,8 +99,9 @@ QVariant ConfusionMatrixModel::data(const QModelIndex &index, int role) const
         return QStringLiteral("%1 %").arg(100 * share(index), 0, 'f', 1);
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole:
-        return tr("given %1, predicted %2: %n object(s)", nullptr, int(count))
-            .arg(text(shownMatrix.values[row]), text(shownMatrix.values[column]));
+        return tr("given %1, predicted %2: %3")
+            .arg(text(shownMatrix.values[row]), text(shownMatrix.values[column]),
+                 ObjectListModel::countText(count));
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
     case Qt::BackgroundRole: {

@@ -37,6 +37,11 @@ void ObjectListModel::clear()
     showDecisions({});
 }
 
+QString ObjectListModel::countText(std::size_t count)
+{
+    return count == 1 ? tr("1 object") : tr("%1 objects").arg(count);
+}
+
 int ObjectListModel::lineOf(int row) const
 {
     return row >= 0 && row < int(objects.size()) ? objects[std::size_t(row)].decision.line : 0;

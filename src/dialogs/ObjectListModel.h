@@ -21,6 +21,9 @@ public:
     void showDecisions(std::vector<rules::ObjectDecision> objects);
     void clear();
 
+    // "1 object", "12 objects".
+    static QString countText(std::size_t count);
+
     // The line of the object in the row; 0 when there is none.
     int lineOf(int row) const;
 
