@@ -2,11 +2,11 @@
 
 #include "NotationReader.h"
 #include "kova/CompiledRule.h"
+#include "rules/RuleCoverage.h"
 
 #include <algorithm>
 #include <deque>
 #include <limits>
-#include <thread>
 
 namespace rules {
 
@@ -178,17 +178,18 @@ RuleSetEvaluation::~RuleSetEvaluation() = default;
 
 namespace {
 
-// Splits the objects between the machine's cores: each part is counted on its own thread.
-template <typename Work> void onParts(std::size_t objects, const Work &work)
+// Within a concept, recognition takes the covering rule with the best Laplace accuracy and,
+// among equals, the most positives; the first of those in the file's order. In that order the
+// best rule is met first and the rest are passed over without a test, and the decision is the
+// same, since the ties that remain fall to the same concept.
+void bestRulesFirst(kova::ConceptRules &conceptRules)
 {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t parts = std::clamp<std::size_t>(objects / 2048, 1, cores);
-    std::vector<std::thread> threads;
-    for (std::size_t part = 1; part < parts; ++part)
-        threads.emplace_back(work, part, objects * part / parts, objects * (part + 1) / parts);
-    work(0, 0, objects / parts);
-    for (std::thread &thread : threads)
-        thread.join();
+    std::stable_sort(
+        conceptRules.rules.begin(), conceptRules.rules.end(), [](const auto &a, const auto &b) {
+            const double first = kova::laplace(*a.second);
+            const double second = kova::laplace(*b.second);
+            return first > second || (first == second && a.second->positives > b.second->positives);
+        });
 }
 
 } // namespace
@@ -201,21 +202,16 @@ void RuleSetEvaluation::evaluate(DataRole role, const std::string &dataPath)
     data->world.emplace(kova::World::read(dataPath, data->header));
     const kova::World &world = *data->world;
     data->groups = kova::groupConcepts(data->header, m_rules, world);
-
-    const std::size_t ruleCount = m_rules.rules.size();
-    data->places.resize(ruleCount);
-    for (std::size_t g = 0; g < data->groups.size(); ++g) {
-        const kova::ConceptGroup &group = data->groups[g];
-        for (std::size_t c = 0; c < group.concepts.size(); ++c) {
-            for (const auto &[compiled, rule] : group.concepts[c].rules)
-                data->places[std::size_t(rule - m_rules.rules.data())] = {g, c, &compiled};
-        }
-    }
-
     const std::size_t objects = world.objectCount();
-    for (const kova::ConceptGroup &group : data->groups) {
+
+    // The given value of each object for each concept descriptor, and the examples and
+    // positives of each concept as bits.
+    std::vector<std::vector<ObjectBits>> positives;
+    std::vector<ObjectBits> examples;
+    for (kova::ConceptGroup &group : data->groups) {
         const int d = world.descriptorIndex(group.descriptor);
         std::vector<const std::string *> &given = data->given.emplace_back(objects, nullptr);
+        ObjectBits &known = examples.emplace_back(noObjects(objects));
         for (std::size_t i = 0; d >= 0 && i < objects; ++i) {
             const kova::AttributeValue value = world.ownValue(d, i);
             if (!value.present)
@@ -223,44 +219,52 @@ void RuleSetEvaluation::evaluate(DataRole role, const std::string &dataPath)
             given[i] = value.symbol >= 0
                            ? &world.word(value.symbol)
                            : &data->numbers.emplace_back(tools::formatNumber(value.number));
+            addObject(known, i);
+        }
+        std::vector<ObjectBits> &ofGroup = positives.emplace_back();
+        for (kova::ConceptRules &conceptRules : group.concepts) {
+            ObjectBits &bits = ofGroup.emplace_back(noObjects(objects));
+            for (std::size_t i = 0; i < objects; ++i) {
+                if (given[i] && *given[i] == conceptRules.target.value)
+                    addObject(bits, i);
+            }
+            bestRulesFirst(conceptRules);
         }
         data->predicted.emplace_back(objects, nullptr);
     }
 
-    // Each part of the objects counts into figures of its own, added up at the end.
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::vector<RuleFigures>> partFigures(cores, std::vector<RuleFigures>(ruleCount));
-    onParts(objects, [&](std::size_t part, std::size_t from, std::size_t to) {
-        std::vector<RuleFigures> &figures = partFigures[part];
-        for (std::size_t i = from; i < to; ++i) {
+    const std::size_t ruleCount = m_rules.rules.size();
+    data->places.resize(ruleCount);
+    std::vector<RuleToCount> toCount(ruleCount);
+    for (std::size_t g = 0; g < data->groups.size(); ++g) {
+        const kova::ConceptGroup &group = data->groups[g];
+        for (std::size_t c = 0; c < group.concepts.size(); ++c) {
+            for (const auto &[compiled, rule] : group.concepts[c].rules) {
+                const auto r = std::size_t(rule - m_rules.rules.data());
+                data->places[r] = {g, c, &compiled};
+                toCount[r] = {&compiled, &positives[g][c], &examples[g]};
+            }
+        }
+    }
+    const std::vector<CoveredCount> covered = countCovered(world, toCount);
+    data->figures.resize(ruleCount);
+    for (std::size_t r = 0; r < ruleCount; ++r) {
+        RuleFigures &figures = data->figures[r];
+        figures.positives = covered[r].positives;
+        figures.negatives = covered[r].negatives;
+        figures.conceptPositives = int(objectsIn(*toCount[r].positives));
+        figures.examples = int(objectsIn(*toCount[r].examples));
+    }
+
+    // Recognition's decision for every object, a block of objects at a time on each core.
+    constexpr std::size_t block = 1024;
+    forEachIndex((objects + block - 1) / block, [&](std::size_t part) {
+        for (std::size_t i = part * block; i < std::min(objects, (part + 1) * block); ++i) {
             const kova::ObjectModel object = world.object(i);
             for (std::size_t g = 0; g < data->groups.size(); ++g)
                 data->predicted[g][i] = &kova::predict(data->groups[g], object);
-            for (std::size_t r = 0; r < ruleCount; ++r) {
-                const Evaluated::Place place = data->places[r];
-                const std::string *given = data->given[place.group][i];
-                if (!given)
-                    continue;
-                const kova::ConceptRules &conceptRules =
-                    data->groups[place.group].concepts[place.target];
-                const bool positive = *given == conceptRules.target.value;
-                RuleFigures &figure = figures[r];
-                ++figure.examples;
-                figure.conceptPositives += positive ? 1 : 0;
-                if (place.compiled->covers(object))
-                    ++(positive ? figure.positives : figure.negatives);
-            }
         }
     });
-    data->figures.assign(ruleCount, {});
-    for (const std::vector<RuleFigures> &part : partFigures) {
-        for (std::size_t r = 0; r < ruleCount; ++r) {
-            data->figures[r].positives += part[r].positives;
-            data->figures[r].negatives += part[r].negatives;
-            data->figures[r].conceptPositives += part[r].conceptPositives;
-            data->figures[r].examples += part[r].examples;
-        }
-    }
 
     for (const tools::Rule &rule : m_rules.rules) {
         for (const tools::Condition &condition : rule.body) {
