@@ -62,6 +62,7 @@ struct ObjectDecision
     int line = 0;
     std::string given; // "?" when the object has no value of the descriptor
     std::string predicted;
+    int fold = 0; // the fold whose testing file holds it, in a cross-validation; 0 otherwise
 };
 
 // An object a rule covers: positive when its given value is the rule's concept's.
@@ -107,6 +108,8 @@ public:
     std::string dataPath(DataRole role) const;
 
     const std::string &rulePath() const { return m_rules.path; }
+    // The rules read, in the order of rules().
+    const std::vector<tools::Rule> &readRules() const { return m_rules.rules; }
     const std::vector<RuleEntry> &rules() const { return m_entries; }
     // The problems of the rule file and, once it is evaluated, of the rules on the training data.
     std::vector<RuleProblem> problems() const;

@@ -1,5 +1,6 @@
 // The rule set evaluation on KOVA's own files: a rule's training counts are those KOVA wrote
 // beside it, and the decisions are those of KOVA's recognition report, object by object.
+#include "rules/FoldRuleSet.h"
 #include "rules/RuleSetEvaluation.h"
 #include "tools/ToolFixtures.h"
 #include "tools/ToolProcess.h"
@@ -63,6 +64,7 @@ private slots:
     void malformedRuleFiles_data();
     void malformedRuleFiles();
     void coveredObjectsAndMatrix();
+    void rulesAcrossFolds();
 };
 
 void TestRuleSetEvaluation::countsAreKovas_data()
@@ -245,6 +247,84 @@ void TestRuleSetEvaluation::coveredObjectsAndMatrix()
     QCOMPARE(matrix.count(0, 1), std::size_t(2));
     QCOMPARE(matrix.count(0, 0), std::size_t(7));
     QCOMPARE(matrix.count(1, 0), std::size_t(2));
+}
+
+// A 10-fold cross-validation by PELTRIX and KOVA: each distinct rule is counted once for every
+// fold whose rule file has it, its testing counts are those of its folds added up, and the
+// pooled matrix holds every fold's decisions as its recognition report gives them.
+void TestRuleSetEvaluation::rulesAcrossFolds()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString base = copyExample(QStringLiteral("vote.dat"), dir.path());
+    QCOMPARE(ToolProcess::run(peltrixPath(), {base, QStringLiteral("kfold"), QStringLiteral("10")},
+                              dir.path())
+                 .exitCode,
+             0);
+    std::vector<rules::FoldFiles> folds;
+    QStringList reported;
+    QHash<QString, QSet<int>> foldsOfRule; // a rule's head and sorted conditions
+    for (int fold = 1; fold <= 10; ++fold) {
+        const QString stem = base + QStringLiteral("_fold%1").arg(fold);
+        QCOMPARE(
+            ToolProcess::run(kovaPath(), {QStringLiteral("learn"), stem + "_train"}, dir.path())
+                .exitCode,
+            0);
+        QCOMPARE(ToolProcess::run(kovaPath(),
+                                  {QStringLiteral("recognum"), stem + "_test", stem + "_train"},
+                                  dir.path())
+                     .exitCode,
+                 0);
+        folds.push_back(
+            {fold, (stem + "_train.rul").toStdString(), (stem + "_test.dat").toStdString()});
+        for (const QString &line :
+             reportedDecisions(readFile(stem + "_test.rec")).value(QStringLiteral("class(X)")))
+            reported.append(QString::number(fold) + "  " + line);
+        for (const ToolFixtures::Rule &rule : readRules(readFile(stem + "_train.rul"))) {
+            QStringList conditions = rule.conditions;
+            conditions.sort();
+            foldsOfRule[rule.descriptor + "=." + rule.value + ":" + conditions.join(',')].insert(
+                fold);
+        }
+    }
+
+    const rules::FoldRuleSet set(folds);
+    QVERIFY(set.problems().empty());
+    QCOMPARE(set.foldCount(), 10);
+    QCOMPARE(qsizetype(set.rules().size()), foldsOfRule.size());
+    int learnedEverywhere = 0;
+    for (std::size_t r = 0; r < set.rules().size(); ++r) {
+        const rules::FoldRule &rule = set.rules()[r];
+        if (r > 0)
+            QVERIFY(rule.folds.size() <= set.rules()[r - 1].folds.size());
+        learnedEverywhere += rule.folds.size() == 10 ? 1 : 0;
+        const std::vector<rules::CoveredObject> covered = set.coveredObjects(r);
+        int positives = 0;
+        int negatives = 0;
+        for (const rules::CoveredObject &object : covered) {
+            QVERIFY(std::count(rule.folds.begin(), rule.folds.end(), object.decision.fold) == 1);
+            positives += object.positive ? 1 : 0;
+            negatives += !object.positive && object.decision.given != "?" ? 1 : 0;
+        }
+        QCOMPARE(rule.testing.positives, positives);
+        QCOMPARE(rule.testing.negatives, negatives);
+    }
+    // vote's rules are stable enough that some are learned by every fold.
+    QVERIFY(learnedEverywhere > 0);
+
+    QStringList pooled;
+    for (const rules::ObjectDecision &decision : set.decisions())
+        pooled.append(QString::number(decision.fold) + "  " +
+                      QString::fromStdString(decision.id + "  " + decision.given + "  " +
+                                             decision.predicted));
+    pooled.sort();
+    reported.sort();
+    QStringList known; // the report lists objects without a given value too
+    for (const QString &line : reported) {
+        if (!line.contains(QStringLiteral("  ?  ")))
+            known.append(line);
+    }
+    QCOMPARE(pooled, known);
 }
 
 QTEST_GUILESS_MAIN(TestRuleSetEvaluation)
