@@ -13,6 +13,7 @@
 #include "rules/RulesExport.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -84,6 +86,13 @@ CRulesDlg::CRulesDlg(const QString &ruleFilePath, const QString &dataFilePath, Q
 {
     buildControls();
     load();
+}
+
+CRulesDlg::CRulesDlg(const CrossValidationFolder &folder, QWidget *owner)
+    : ExchangeDialog(owner)
+{
+    buildControls();
+    loadFolds(folder.path);
 }
 
 CRulesDlg::~CRulesDlg() = default;
@@ -159,7 +168,9 @@ void CRulesDlg::buildControls()
     connect(exportJsonButton, &QPushButton::clicked, this, &CRulesDlg::exportJson);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto *files = new QGridLayout;
+    fileRows = new QWidget(this);
+    auto *files = new QGridLayout(fileRows);
+    files->setContentsMargins(0, 0, 0, 0);
     files->addWidget(new QLabel(tr("Rule file:"), this), 0, 0);
     files->addWidget(ruleLabel, 0, 1, 1, 2);
     files->addWidget(new QLabel(tr("Data file:"), this), 1, 0);
@@ -168,6 +179,9 @@ void CRulesDlg::buildControls()
     files->addWidget(testLabel, 2, 1);
     files->addWidget(testButton, 2, 2);
     files->setColumnStretch(1, 1);
+    foldsLabel = new QLabel(this);
+    foldsLabel->setWordWrap(true);
+    foldsLabel->hide();
 
     auto *filters = new QHBoxLayout;
     auto *conceptLabel = new QLabel(tr("C&oncept:"), this);
@@ -180,7 +194,7 @@ void CRulesDlg::buildControls()
     filters->addWidget(find, 1);
 
     auto *lower = new QWidget(this);
-    auto *objectsOfLabel = new QLabel(tr("&Objects of:"), lower);
+    objectsOfLabel = new QLabel(tr("&Objects of:"), lower);
     objectsOfLabel->setBuddy(objectsOf);
     auto *objectsRow = new QHBoxLayout;
     objectsRow->addWidget(objectsOfLabel);
@@ -202,7 +216,8 @@ void CRulesDlg::buildControls()
     split->setStretchFactor(1, 2);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(files);
+    layout->addWidget(fileRows);
+    layout->addWidget(foldsLabel);
     layout->addLayout(filters);
     layout->addWidget(split, 1);
     layout->addWidget(problemsCaption);
@@ -237,6 +252,45 @@ void CRulesDlg::load()
     showMatrix();
 }
 
+void CRulesDlg::loadFolds(const QString &folder)
+{
+    const WaitCursor wait;
+    setWindowTitle(tr("Rules across folds"));
+    static const QRegularExpression foldRules(QStringLiteral("^(.*)_fold(\\d+)_train\\.rul$"));
+    std::vector<rules::FoldFiles> files;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*_fold*_train.rul")}, QDir::Files)) {
+        const QRegularExpressionMatch match = foldRules.match(name);
+        const QString test = match.captured(1) + QStringLiteral("_fold") + match.captured(2) +
+                             QStringLiteral("_test.dat");
+        if (!match.hasMatch() || !dir.exists(test))
+            continue;
+        const int fold = match.captured(2).toInt();
+        foldTestFiles.insert(fold, dir.filePath(test));
+        files.push_back({fold, nativePath(dir.filePath(name)), nativePath(dir.filePath(test))});
+    }
+    std::sort(files.begin(), files.end(),
+              [](const rules::FoldFiles &a, const rules::FoldFiles &b) { return a.fold < b.fold; });
+    folds.emplace(files);
+    evaluated.emplace(std::string(), std::string());
+    ruleModel->setFoldRules(&*folds);
+    table->resizeColumnsToContents();
+    fileRows->hide();
+    objectsOfLabel->hide();
+    objectsOf->hide();
+    foldsLabel->setText(
+        files.empty()
+            ? tr("No fold has a rule file and a testing file in %1.").arg(FileName::display(folder))
+            : tr("The rules of %1 folds in %2, each counted on the testing files of the folds "
+                 "that learned it.")
+                  .arg(files.size())
+                  .arg(FileName::display(folder)));
+    foldsLabel->show();
+    showConcepts();
+    showProblems();
+    showMatrix();
+}
+
 void CRulesDlg::showFiles()
 {
     ruleLabel->setFullText(FileName::display(ruleFile));
@@ -252,8 +306,8 @@ void CRulesDlg::showConcepts()
     const QSignalBlocker blocker(concepts);
     concepts->clear();
     concepts->addItem(tr("All concepts"), QString());
-    for (const rules::RuleEntry &entry : evaluated->rules()) {
-        const QString name = text(entry.target);
+    for (int row = 0; row < ruleModel->rowCount(); ++row) {
+        const QString name = ruleModel->index(row, RulesTableModel::Concept).data().toString();
         if (concepts->findData(name) < 0)
             concepts->addItem(name, name);
     }
@@ -265,6 +319,14 @@ void CRulesDlg::showProblems()
     problems->addItems(fileProblems);
     for (const rules::RuleProblem &problem : evaluated->problems())
         problems->addItem(tr("Line %1: %2").arg(problem.line).arg(shownReason(problem.reason)));
+    const std::vector<rules::FoldProblem> noFoldProblems;
+    for (const rules::FoldProblem &problem : folds ? folds->problems() : noFoldProblems) {
+        const QString reason = shownReason(problem.reason);
+        problems->addItem(
+            problem.line > 0
+                ? tr("Fold %1, line %2: %3").arg(problem.fold).arg(problem.line).arg(reason)
+                : tr("Fold %1: %2").arg(problem.fold).arg(reason));
+    }
     problemsCaption->setVisible(problems->count() > 0);
     problems->setVisible(problems->count() > 0);
 }
@@ -314,8 +376,18 @@ void CRulesDlg::showObjectsCaption(const QString &caption)
 void CRulesDlg::showRuleObjects()
 {
     const QModelIndexList chosen = table->selectionModel()->selectedRows();
+    if (folds && !chosen.isEmpty()) {
+        const auto rule = std::size_t(ruleFilter->mapToSource(chosen.front()).row());
+        objectModel->showCovered(folds->coveredObjects(rule));
+        objects->resizeColumnsToContents();
+        showObjectsCaption(
+            tr("In the testing files of the %1 folds that learned it, the rule covers %2.")
+                .arg(folds->rules()[rule].folds.size())
+                .arg(ObjectListModel::countText(std::size_t(objectModel->rowCount()))));
+        return;
+    }
     const DataRole role = objectsRole();
-    if (chosen.isEmpty() || !evaluated->hasData(role)) {
+    if (chosen.isEmpty() || (!folds && !evaluated->hasData(role))) {
         objectModel->clear();
         showObjectsCaption(chosen.isEmpty() ? tr("Choose a rule or a cell of the matrix.")
                                             : tr("No data file."));
@@ -333,6 +405,10 @@ void CRulesDlg::showRuleObjects()
 
 void CRulesDlg::showMatrix()
 {
+    if (folds) {
+        matrix->setMatrix(folds->matrix());
+        return;
+    }
     const DataRole role = objectsRole();
     if (!evaluated->hasData(role)) {
         matrix->setMatrix({});
@@ -360,7 +436,8 @@ void CRulesDlg::showCellObjects(int given, int predicted)
     const DataRole role = objectsRole();
     std::vector<rules::ObjectDecision> decisions;
     for (std::size_t object : shown.cells[std::size_t(given)][std::size_t(predicted)])
-        decisions.push_back(evaluated->decision(role, matrixShown, object));
+        decisions.push_back(folds ? folds->decisions()[object]
+                                  : evaluated->decision(role, matrixShown, object));
     {
         const QSignalBlocker blocker(table->selectionModel());
         table->clearSelection();
@@ -379,7 +456,9 @@ void CRulesDlg::showObjectInFile()
     if (chosen.isEmpty())
         return;
     const int line = objectModel->lineOf(chosen.front().row());
-    const QString path = objectsRole() == DataRole::Testing ? testFile : dataFile;
+    QString path = objectsRole() == DataRole::Testing ? testFile : dataFile;
+    if (folds)
+        path = foldTestFiles.value(objectModel->foldOf(chosen.front().row()));
     CDataFileDlg viewer(QFileInfo(path).fileName(), path, false, this);
     viewer.showLine(line);
     Ui::instance().runModal(&viewer);
@@ -387,6 +466,10 @@ void CRulesDlg::showObjectInFile()
 
 QString CRulesDlg::exportPath(const QString &suffix) const
 {
+    if (folds && !foldTestFiles.isEmpty()) {
+        const QFileInfo first(foldTestFiles.first());
+        return first.path() + QStringLiteral("/folds-rules.") + suffix;
+    }
     const QFileInfo rulesInfo(ruleFile);
     return rulesInfo.path() + QLatin1Char('/') + rulesInfo.completeBaseName() +
            QStringLiteral("-rules.") + suffix;
@@ -396,12 +479,12 @@ void CRulesDlg::exportCsv()
 {
     saveExportFile(this, QStringLiteral("CSV file (*.csv)|*.csv||"),
                    exportPath(QStringLiteral("csv")), QStringLiteral("csv"),
-                   RulesExport::toCsv(*evaluated));
+                   folds ? RulesExport::toCsv(*folds) : RulesExport::toCsv(*evaluated));
 }
 
 void CRulesDlg::exportJson()
 {
     saveExportFile(this, QStringLiteral("JSON file (*.json)|*.json||"),
                    exportPath(QStringLiteral("json")), QStringLiteral("json"),
-                   RulesExport::toJson(*evaluated));
+                   folds ? RulesExport::toJson(*folds) : RulesExport::toJson(*evaluated));
 }

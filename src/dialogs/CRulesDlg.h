@@ -1,7 +1,10 @@
 #pragma once
 
 #include "platform/ExchangeDialog.h"
+#include "rules/FoldRuleSet.h"
 #include "rules/RuleSetEvaluation.h"
+
+#include <QMap>
 
 #include <QString>
 
@@ -23,6 +26,8 @@ class RulesTableModel;
 // testing file chosen in the window, evaluated as KOVA's recognition evaluates them; the
 // objects behind a rule or behind a cell of the confusion matrix, each one opened at its line
 // in the text file viewer; the statements the window could not read; CSV and JSON export.
+// Opened on a cross-validation's folder, the distinct rules of its folds with the number of
+// folds that learned each and their testing figures pooled over those folds.
 //
 //     CRulesDlg dlg(sessionSettings.ruleFile, sessionSettings.dataFile, this);
 //     Ui::instance().runModal(&dlg);
@@ -50,7 +55,15 @@ public:
         CloseButton = 2,
     };
 
+    // A folder holding a cross-validation's fold files: "<stem>_fold<N>_train.rul" beside
+    // "<stem>_fold<N>_test.dat".
+    struct CrossValidationFolder
+    {
+        QString path;
+    };
+
     CRulesDlg(const QString &ruleFile, const QString &dataFile, QWidget *owner = nullptr);
+    explicit CRulesDlg(const CrossValidationFolder &folder, QWidget *owner = nullptr);
     ~CRulesDlg() override;
 
     QString ruleFile;
@@ -66,6 +79,7 @@ public:
     void exportJson();
 
     const std::optional<rules::RuleSetEvaluation> &evaluation() const { return evaluated; }
+    const std::optional<rules::FoldRuleSet> &foldRules() const { return folds; }
     QTableView *ruleTable() const { return table; }
     QTableView *objectTable() const { return objects; }
     ConfusionHeatMap *heatMap() const { return matrix; }
@@ -76,6 +90,7 @@ protected:
 private:
     void buildControls();
     void load();
+    void loadFolds(const QString &folder);
     void showFiles();
     void showConcepts();
     void showProblems();
@@ -87,18 +102,23 @@ private:
     QString exportPath(const QString &suffix) const;
 
     std::optional<rules::RuleSetEvaluation> evaluated;
+    std::optional<rules::FoldRuleSet> folds; // instead, for a cross-validation
+    QMap<int, QString> foldTestFiles;
     QStringList fileProblems;    // the files that could not be read, and why
     std::size_t matrixShown = 0; // which of the evaluation's matrices the heat map shows
 
     RulesTableModel *ruleModel = nullptr;
     RulesFilterModel *ruleFilter = nullptr;
     ObjectListModel *objectModel = nullptr;
+    QWidget *fileRows = nullptr;
+    QLabel *foldsLabel = nullptr;
     ElidedLabel *ruleLabel = nullptr;
     ElidedLabel *dataLabel = nullptr;
     ElidedLabel *testLabel = nullptr;
     QComboBox *concepts = nullptr;
     QLineEdit *find = nullptr;
     QTableView *table = nullptr;
+    QLabel *objectsOfLabel = nullptr;
     QComboBox *objectsOf = nullptr;
     QLabel *objectsCaption = nullptr;
     QTableView *objects = nullptr;

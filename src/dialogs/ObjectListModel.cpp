@@ -1,5 +1,7 @@
 #include "dialogs/ObjectListModel.h"
 
+#include <algorithm>
+
 namespace {
 
 QString text(const std::string &value)
@@ -13,28 +15,43 @@ ObjectListModel::ObjectListModel(QObject *parent)
     : QAbstractTableModel(parent)
 {}
 
-void ObjectListModel::showCovered(std::vector<rules::CoveredObject> covered)
+void ObjectListModel::show(std::vector<rules::CoveredObject> shown, bool ofRule)
 {
     beginResetModel();
-    objects = std::move(covered);
-    forRule = true;
+    objects = std::move(shown);
+    forRule = ofRule;
+    withFolds = std::any_of(objects.begin(), objects.end(),
+                            [](const rules::CoveredObject &o) { return o.decision.fold > 0; });
     endResetModel();
+}
+
+void ObjectListModel::showCovered(std::vector<rules::CoveredObject> covered)
+{
+    show(std::move(covered), true);
 }
 
 void ObjectListModel::showDecisions(std::vector<rules::ObjectDecision> decisions)
 {
-    beginResetModel();
-    objects.clear();
-    objects.reserve(decisions.size());
+    std::vector<rules::CoveredObject> shown;
+    shown.reserve(decisions.size());
     for (rules::ObjectDecision &decision : decisions)
-        objects.push_back({std::move(decision), false});
-    forRule = false;
-    endResetModel();
+        shown.push_back({std::move(decision), false});
+    show(std::move(shown), false);
 }
 
 void ObjectListModel::clear()
 {
-    showDecisions({});
+    show({}, false);
+}
+
+QList<ObjectListModel::Column> ObjectListModel::shownColumns() const
+{
+    QList<Column> columns{Object, Line, Given, Predicted};
+    if (forRule)
+        columns.append(ForRule);
+    if (withFolds)
+        columns.append(Fold);
+    return columns;
 }
 
 QString ObjectListModel::countText(std::size_t count)
@@ -47,6 +64,11 @@ int ObjectListModel::lineOf(int row) const
     return row >= 0 && row < int(objects.size()) ? objects[std::size_t(row)].decision.line : 0;
 }
 
+int ObjectListModel::foldOf(int row) const
+{
+    return row >= 0 && row < int(objects.size()) ? objects[std::size_t(row)].decision.fold : 0;
+}
+
 int ObjectListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(objects.size());
@@ -54,7 +76,7 @@ int ObjectListModel::rowCount(const QModelIndex &parent) const
 
 int ObjectListModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : (forRule ? ForRule + 1 : ForRule);
+    return parent.isValid() ? 0 : int(shownColumns().size());
 }
 
 QVariant ObjectListModel::data(const QModelIndex &index, int role) const
@@ -62,11 +84,12 @@ QVariant ObjectListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     const rules::CoveredObject &object = objects[std::size_t(index.row())];
-    if (role == Qt::TextAlignmentRole && index.column() == Line)
+    const Column column = shownColumns().value(index.column());
+    if (role == Qt::TextAlignmentRole && (column == Line || column == Fold))
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
-    switch (index.column()) {
+    switch (column) {
     case Object:
         return text(object.decision.id);
     case Line:
@@ -79,6 +102,8 @@ QVariant ObjectListModel::data(const QModelIndex &index, int role) const
         if (object.decision.given == "?")
             return tr("not an example");
         return object.positive ? tr("positive") : tr("negative");
+    case Fold:
+        return object.decision.fold;
     }
     return {};
 }
@@ -87,7 +112,7 @@ QVariant ObjectListModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    switch (section) {
+    switch (shownColumns().value(section)) {
     case Object:
         return tr("Object");
     case Line:
@@ -98,6 +123,8 @@ QVariant ObjectListModel::headerData(int section, Qt::Orientation orientation, i
         return tr("Predicted");
     case ForRule:
         return tr("For this rule");
+    case Fold:
+        return tr("Fold");
     }
     return {};
 }

@@ -3,17 +3,19 @@
 #include "rules/RuleSetEvaluation.h"
 
 #include <QAbstractTableModel>
+#include <QList>
 
 #include <vector>
 
 // Objects of a data file with their line, the value given and the value recognition predicts;
-// for the objects a rule covers, also whether each is a positive or a negative of the rule.
+// for the objects a rule covers, also whether each is a positive or a negative of the rule; in
+// a cross-validation, also the fold whose testing file holds each.
 class ObjectListModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
-    enum Column { Object, Line, Given, Predicted, ForRule };
+    enum Column { Object, Line, Given, Predicted, ForRule, Fold };
 
     explicit ObjectListModel(QObject *parent = nullptr);
 
@@ -26,6 +28,7 @@ public:
 
     // The line of the object in the row; 0 when there is none.
     int lineOf(int row) const;
+    int foldOf(int row) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -34,6 +37,10 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
+    void show(std::vector<rules::CoveredObject> shown, bool ofRule);
+    QList<Column> shownColumns() const;
+
     std::vector<rules::CoveredObject> objects;
     bool forRule = false;
+    bool withFolds = false;
 };

@@ -1,5 +1,6 @@
 #include "dialogs/RulesTableModel.h"
 
+#include "rules/FoldRuleSet.h"
 #include "rules/RuleSetEvaluation.h"
 #include "rules/RulesExport.h"
 
@@ -39,6 +40,15 @@ void RulesTableModel::setEvaluation(const rules::RuleSetEvaluation *shown)
 {
     beginResetModel();
     evaluation = shown;
+    foldRules = nullptr;
+    endResetModel();
+}
+
+void RulesTableModel::setFoldRules(const rules::FoldRuleSet *shown)
+{
+    beginResetModel();
+    evaluation = nullptr;
+    foldRules = shown;
     endResetModel();
 }
 
@@ -50,57 +60,89 @@ void RulesTableModel::refresh()
 
 int RulesTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !evaluation ? 0 : int(evaluation->rules().size());
+    if (parent.isValid())
+        return 0;
+    if (foldRules)
+        return int(foldRules->rules().size());
+    return evaluation ? int(evaluation->rules().size()) : 0;
+}
+
+// The sets of figures the columns show: training and testing data, whichever there is.
+int RulesTableModel::figureSets() const
+{
+    if (foldRules)
+        return 1;
+    if (!evaluation)
+        return 0;
+    return (evaluation->hasData(DataRole::Training) ? 1 : 0) +
+           (evaluation->hasData(DataRole::Testing) ? 1 : 0);
+}
+
+bool RulesTableModel::isTestingSet(int set) const
+{
+    return foldRules || set > 0 || !evaluation->hasData(DataRole::Training);
+}
+
+const rules::RuleFigures &RulesTableModel::figuresOf(int row, int set) const
+{
+    if (foldRules)
+        return foldRules->rules()[std::size_t(row)].testing;
+    return evaluation->figures(isTestingSet(set) ? DataRole::Testing : DataRole::Training,
+                               std::size_t(row));
 }
 
 int RulesTableModel::columnCount(const QModelIndex &parent) const
 {
-    if (parent.isValid() || !evaluation)
+    if (parent.isValid() || (!evaluation && !foldRules))
         return 0;
-    int columns = FirstFigure;
-    for (DataRole role : {DataRole::Training, DataRole::Testing})
-        columns += evaluation->hasData(role) ? figureColumns : 0;
-    return columns;
+    return FirstFigure + figureColumns * figureSets();
 }
 
 QVariant RulesTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || !evaluation)
+    if (!index.isValid() || (!evaluation && !foldRules))
         return {};
-    const rules::RuleEntry &entry = evaluation->rules()[std::size_t(index.row())];
     if (index.column() >= FirstFigure)
         return figure(index.row(), index.column(), role);
     if (role == Qt::TextAlignmentRole && index.column() != Concept && index.column() != Conditions)
         return int(Qt::AlignRight | Qt::AlignVCenter);
+    return ruleData(index.row(), index.column(), role);
+}
+
+QVariant RulesTableModel::ruleData(int row, int column, int role) const
+{
+    if (foldRules) {
+        const rules::FoldRule &rule = foldRules->rules()[std::size_t(row)];
+        if (role == Qt::ToolTipRole) {
+            QStringList folds;
+            for (int fold : rule.folds)
+                folds.append(QString::number(fold));
+            return tr("%1 (learned by folds %2)").arg(text(rule.notation), folds.join(", "));
+        }
+        if (role != Qt::DisplayRole && role != Qt::UserRole)
+            return {};
+        const QVariant cells[FirstFigure] = {text(rule.target), int(rule.folds.size()),
+                                             text(rule.conditions), rule.literals};
+        return cells[column];
+    }
+    const rules::RuleEntry &entry = evaluation->rules()[std::size_t(row)];
     if (role == Qt::ToolTipRole)
         return tr("%1 (line %2)").arg(text(entry.notation)).arg(entry.line);
     if (role != Qt::DisplayRole && role != Qt::UserRole)
         return {};
-    switch (index.column()) {
-    case Concept:
-        return text(entry.target);
-    case Number:
-        return entry.number;
-    case Conditions:
-        return text(entry.conditions);
-    case Literals:
-        return entry.literals;
-    }
-    return {};
+    const QVariant cells[FirstFigure] = {text(entry.target), entry.number, text(entry.conditions),
+                                         entry.literals};
+    return cells[column];
 }
 
 QVariant RulesTableModel::figure(int row, int column, int role) const
 {
     const int offset = column - FirstFigure;
-    // Testing figures follow the training figures; without training data they come first.
-    const DataRole dataRole = offset < figureColumns && evaluation->hasData(DataRole::Training)
-                                  ? DataRole::Training
-                                  : DataRole::Testing;
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::UserRole)
         return {};
-    const rules::RuleFigures &figures = evaluation->figures(dataRole, std::size_t(row));
+    const rules::RuleFigures &figures = figuresOf(row, offset / figureColumns);
     const double values[figureColumns] = {double(figures.positives), double(figures.negatives),
                                           figures.precision(),       figures.laplace(),
                                           figures.coverage(),        figures.lift()};
@@ -114,22 +156,27 @@ QVariant RulesTableModel::figure(int row, int column, int role) const
 
 QVariant RulesTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || !evaluation)
+    if (orientation != Qt::Horizontal || (!evaluation && !foldRules))
         return QAbstractTableModel::headerData(section, orientation, role);
     static const char *const ruleNames[FirstFigure] = {QT_TR_NOOP("Concept"), QT_TR_NOOP("Rule"),
                                                        QT_TR_NOOP("Conditions"),
                                                        QT_TR_NOOP("Literals")};
-    const bool training = evaluation->hasData(DataRole::Training);
     const bool testingColumn =
-        section >= FirstFigure && (!training || section >= FirstFigure + figureColumns);
+        section >= FirstFigure && isTestingSet((section - FirstFigure) / figureColumns);
     if (role == Qt::DisplayRole) {
+        if (section == Number && foldRules)
+            return tr("Folds");
         if (section < FirstFigure)
             return tr(ruleNames[section]);
         const QString name = tr(figureNames[(section - FirstFigure) % figureColumns]);
         return testingColumn ? tr("Test %1").arg(name.toLower()) : name;
     }
+    if (role == Qt::ToolTipRole && section == Number && foldRules)
+        return tr("The number of folds that learned the rule");
     if (role == Qt::ToolTipRole && section >= FirstFigure) {
         const QString tip = tr(figureTips[(section - FirstFigure) % figureColumns]);
+        if (foldRules)
+            return tr("%1, on the testing files of the folds that learned it").arg(tip);
         return testingColumn ? tr("%1, on the testing data").arg(tip)
                              : tr("%1, on the training data").arg(tip);
     }

@@ -4,11 +4,15 @@
 #include <QSortFilterProxyModel>
 
 namespace rules {
+class FoldRuleSet;
+struct RuleFigures;
 class RuleSetEvaluation;
-}
+} // namespace rules
 
 // One row per rule of an evaluation: the rule, then its figures on the training data and, when
-// the evaluation has one, on the testing data. Qt::UserRole gives each cell's value for sorting.
+// the evaluation has one, on the testing data. Or one row per distinct rule of a
+// cross-validation's folds: the number of folds that learned it in place of its number, and its
+// testing figures pooled over those folds. Qt::UserRole gives each cell's value for sorting.
 class RulesTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -16,7 +20,7 @@ class RulesTableModel : public QAbstractTableModel
 public:
     enum Column {
         Concept,
-        Number,
+        Number, // the folds that learned it, for a cross-validation's rules
         Conditions,
         Literals,
         FirstFigure, // positives, negatives, precision, Laplace, coverage, lift
@@ -27,6 +31,7 @@ public:
 
     // Shows the evaluation, which must outlive the model or be set again; null shows nothing.
     void setEvaluation(const rules::RuleSetEvaluation *evaluation);
+    void setFoldRules(const rules::FoldRuleSet *foldRules);
     // After the evaluation's data changed.
     void refresh();
 
@@ -37,9 +42,14 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
+    int figureSets() const;
+    bool isTestingSet(int set) const;
+    const rules::RuleFigures &figuresOf(int row, int set) const;
+    QVariant ruleData(int row, int column, int role) const;
     QVariant figure(int row, int column, int role) const;
 
     const rules::RuleSetEvaluation *evaluation = nullptr;
+    const rules::FoldRuleSet *foldRules = nullptr;
 };
 
 // The rules of one concept (all when empty) whose concept or conditions hold a text, ignoring

@@ -72,6 +72,19 @@ QJsonValue pathValue(const rules::RuleSetEvaluation &evaluation, DataRole role)
     return text(evaluation.dataPath(role));
 }
 
+QByteArray csvText(const QStringList &names, QList<QStringList> table)
+{
+    QString csv;
+    table.prepend(names);
+    for (const QStringList &row : table) {
+        QStringList cells;
+        for (const QString &cell : row)
+            cells.append(csvCell(cell));
+        csv += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    }
+    return csv.toUtf8();
+}
+
 } // namespace
 
 QString figureText(double value)
@@ -109,16 +122,57 @@ QList<QStringList> rows(const rules::RuleSetEvaluation &evaluation)
 
 QByteArray toCsv(const rules::RuleSetEvaluation &evaluation)
 {
-    QString csv;
-    QList<QStringList> table = rows(evaluation);
-    table.prepend(header(evaluation));
-    for (const QStringList &row : table) {
-        QStringList cells;
-        for (const QString &cell : row)
-            cells.append(csvCell(cell));
-        csv += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    return csvText(header(evaluation), rows(evaluation));
+}
+
+QStringList header(const rules::FoldRuleSet &)
+{
+    return QStringList{QStringLiteral("concept"), QStringLiteral("folds"),
+                       QStringLiteral("conditions"), QStringLiteral("literals")} +
+           figureHeader(QStringLiteral("testing"));
+}
+
+QList<QStringList> rows(const rules::FoldRuleSet &folds)
+{
+    QList<QStringList> result;
+    for (const rules::FoldRule &rule : folds.rules()) {
+        result.append(QStringList{text(rule.target), QString::number(rule.folds.size()),
+                                  text(rule.conditions), QString::number(rule.literals)} +
+                      figureCells(rule.testing));
     }
-    return csv.toUtf8();
+    return result;
+}
+
+QByteArray toCsv(const rules::FoldRuleSet &folds)
+{
+    return csvText(header(folds), rows(folds));
+}
+
+QByteArray toJson(const rules::FoldRuleSet &folds)
+{
+    QJsonArray ruleArray;
+    for (const rules::FoldRule &rule : folds.rules()) {
+        QJsonArray learnedBy;
+        for (int fold : rule.folds)
+            learnedBy.append(fold);
+        ruleArray.append(QJsonObject{{QStringLiteral("concept"), text(rule.target)},
+                                     {QStringLiteral("rule"), text(rule.notation)},
+                                     {QStringLiteral("conditions"), text(rule.conditions)},
+                                     {QStringLiteral("literals"), rule.literals},
+                                     {QStringLiteral("folds"), learnedBy},
+                                     {QStringLiteral("testing"), figureObject(rule.testing)}});
+    }
+    QJsonArray problemArray;
+    for (const rules::FoldProblem &problem : folds.problems())
+        problemArray.append(QJsonObject{{QStringLiteral("fold"), problem.fold},
+                                        {QStringLiteral("line"), problem.line},
+                                        {QStringLiteral("reason"), text(problem.reason)}});
+    const QJsonObject root{{QStringLiteral("format"), QStringLiteral("ondrel-rules")},
+                           {QStringLiteral("version"), 1},
+                           {QStringLiteral("folds"), folds.foldCount()},
+                           {QStringLiteral("rules"), ruleArray},
+                           {QStringLiteral("problems"), problemArray}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
 QByteArray toJson(const rules::RuleSetEvaluation &evaluation)

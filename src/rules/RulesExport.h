@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rules/FoldRuleSet.h"
 #include "rules/RuleSetEvaluation.h"
 
 #include <QByteArray>
@@ -19,6 +20,13 @@ QList<QStringList> rows(const rules::RuleSetEvaluation &evaluation);
 
 QByteArray toCsv(const rules::RuleSetEvaluation &evaluation);
 QByteArray toJson(const rules::RuleSetEvaluation &evaluation);
+
+// The distinct rules of a cross-validation's folds: the folds that learned each in place of its
+// number and line, and its testing figures pooled over them.
+QStringList header(const rules::FoldRuleSet &folds);
+QList<QStringList> rows(const rules::FoldRuleSet &folds);
+QByteArray toCsv(const rules::FoldRuleSet &folds);
+QByteArray toJson(const rules::FoldRuleSet &folds);
 
 // A figure as the table and the CSV show it: four decimals.
 QString figureText(double value);

@@ -53,6 +53,7 @@ private slots:
     void testingFileAndHeatMap();
     void unreadableStatementsAreListed();
     void exportsWhatItShows();
+    void rulesAcrossFolds();
 
 private:
     std::unique_ptr<CRulesDlg> openWindow(const QByteArray &rules);
@@ -226,6 +227,73 @@ void TestRulesDlg::exportsWhatItShows()
     const QList<QByteArray> lines = testFileContent(csv + QStringLiteral(".csv")).split('\n');
     QCOMPARE(lines.value(1), QByteArray("play(X)=.yes,1,3,outlook = overcast,1,4,0,1.0000,0.8333,"
                                         "0.4444,1.5556\r"));
+}
+
+// Two folds of the weather data, each with its rules and its half of the objects: a rule both
+// folds learned (its conditions in another order) is one row learned by 2 folds.
+void TestRulesDlg::rulesAcrossFolds()
+{
+    const QList<QByteArray> lines = testFileContent(dataFile).split('\n');
+    QByteArray header;
+    QByteArray halves[2];
+    int object = 0;
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("object("))
+            halves[object++ % 2] += line + '\n';
+        else if (object == 0)
+            header += line + '\n';
+    }
+    const QString folder = dir->filePath(QStringLiteral("weather_crossval"));
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray rules[2] = {"play(X)=.no\r\n :- outlook(X)=.sunny, humidity(X)=.high.\r\n"
+                                 "play(X)=.yes\r\n :- outlook(X)=.overcast.\r\n",
+                                 "play(X)=.no\r\n :- humidity(X)=.high, outlook(X)=.sunny.\r\n"
+                                 "play(X)=.no\r\n :- windy(X)=.TRUE.\r\n"};
+    for (int fold = 1; fold <= 2; ++fold) {
+        const QString stem = folder + QStringLiteral("/weather_fold%1").arg(fold);
+        writeTestFile(stem + QStringLiteral("_test.dat"), header + halves[fold - 1]);
+        writeTestFile(stem + QStringLiteral("_train.rul"), rules[fold - 1]);
+    }
+    CRulesDlg window(CRulesDlg::CrossValidationFolder{folder});
+    window.show();
+    const QAbstractItemModel *model = window.ruleTable()->model();
+    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Folds"));
+    QCOMPARE(column(model, 1), QStringList({"2", "1", "1"}));
+    QCOMPARE(column(model, 2), QStringList({"outlook = sunny and humidity = high",
+                                            "outlook = overcast", "windy = TRUE"}));
+    // Fold 1 has the odd days, fold 2 the even ones: d1 and d2, d8 are sunny with high humidity
+    // (no); d3, d7, d13 overcast (yes); d2, d6, d14 windy and no.
+    QCOMPARE(column(model, 4), QStringList({"3", "3", "3"}));
+
+    selectRow(window.ruleTable(), 0);
+    const QAbstractItemModel *objects = window.objectTable()->model();
+    QCOMPARE(objects->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Fold"));
+    QCOMPARE(column(objects, 0), QStringList({"d1", "d2", "d8"}));
+    QCOMPARE(column(objects, 5), QStringList({"1", "2", "2"}));
+
+    int pooled = 0;
+    const QAbstractItemModel *cells = window.heatMap()->view()->model();
+    for (int given = 0; given < cells->rowCount(); ++given) {
+        for (int predicted = 0; predicted < cells->columnCount(); ++predicted)
+            pooled += cells->index(given, predicted).data().toInt();
+    }
+    QCOMPARE(pooled, 14);
+
+    selectRow(window.objectTable(), 2);
+    QString shownFile;
+    ui->modalHandler = [&](QDialog *dialog) {
+        if (auto *viewer = qobject_cast<CDataFileDlg *>(dialog)) {
+            const OutputTextView *text =
+                findControl<OutputTextView>(viewer, CDataFileDlg::TextArea);
+            shownFile = viewer->windowTitle() + QLatin1Char(' ') +
+                        text->store().text(text->selectionStart(), text->selectionEnd());
+        }
+        return 0;
+    };
+    QTest::mouseClick(findControl<QPushButton>(&window, CRulesDlg::ShowObjectButton),
+                      Qt::LeftButton);
+    QVERIFY2(shownFile.startsWith(QStringLiteral("weather_fold2_test.dat object(d8,")),
+             qPrintable(shownFile));
 }
 
 QTEST_MAIN(TestRulesDlg)
