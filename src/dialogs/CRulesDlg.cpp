@@ -66,6 +66,16 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
+// Columns as wide as their contents, but long conditions no wider than would leave the
+// figures in sight; the tooltip shows the whole rule.
+void fitRuleColumns(QTableView *table)
+{
+    table->resizeColumnsToContents();
+    const int widest = 28 * table->fontMetrics().averageCharWidth();
+    if (table->columnWidth(RulesTableModel::Conditions) > widest)
+        table->setColumnWidth(RulesTableModel::Conditions, widest);
+}
+
 QTableView *makeTable(int id, QWidget *parent, const QString &name)
 {
     auto *view = makeControl<QTableView>(id, parent);
@@ -73,6 +83,8 @@ QTableView *makeTable(int id, QWidget *parent, const QString &name)
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->setWordWrap(false);
     view->setAccessibleName(name);
     return view;
 }
@@ -245,7 +257,7 @@ void CRulesDlg::load()
         }
     }
     ruleModel->setEvaluation(&*evaluated);
-    table->resizeColumnsToContents();
+    fitRuleColumns(table);
     showFiles();
     showConcepts();
     showProblems();
@@ -274,7 +286,7 @@ void CRulesDlg::loadFolds(const QString &folder)
     folds.emplace(files);
     evaluated.emplace(std::string(), std::string());
     ruleModel->setFoldRules(&*folds);
-    table->resizeColumnsToContents();
+    fitRuleColumns(table);
     fileRows->hide();
     objectsOfLabel->hide();
     objectsOf->hide();
@@ -345,7 +357,7 @@ bool CRulesDlg::setTestFile(const QString &path)
             tr("The testing file could not be read: %1").arg(shownReason(error.describe())));
     }
     ruleModel->refresh();
-    table->resizeColumnsToContents();
+    fitRuleColumns(table);
     showFiles();
     showProblems();
     if (!testFile.isEmpty())
