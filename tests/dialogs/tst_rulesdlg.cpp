@@ -9,6 +9,7 @@
 #include "textview/OutputTextView.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -177,6 +178,11 @@ void TestRulesDlg::testingFileAndHeatMap()
     const QAbstractItemModel *cells = heat->view()->model();
     QCOMPARE(cells->headerData(0, Qt::Vertical).toString(), QStringLiteral("yes"));
     QCOMPARE(cells->index(0, 1).data(Qt::AccessibleTextRole).toString(),
+             QStringLiteral("given yes, predicted no: 2 objects"));
+    // What assistive tools read of the cell.
+    QAccessibleInterface *matrixView = QAccessible::queryAccessibleInterface(heat->view());
+    QVERIFY(matrixView && matrixView->tableInterface());
+    QCOMPARE(matrixView->tableInterface()->cellAt(0, 1)->text(QAccessible::Name),
              QStringLiteral("given yes, predicted no: 2 objects"));
     QCOMPARE(cells->index(1, 1).data().toString(), QStringLiteral("4"));
     heat->shownChoice()->setCurrentIndex(1);
