@@ -107,7 +107,12 @@ CRulesDlg::CRulesDlg(const CrossValidationFolder &folder, QWidget *owner)
     loadFolds(folder.path);
 }
 
-CRulesDlg::~CRulesDlg() = default;
+// The models point into the evaluation, which goes before the widgets that ask them.
+CRulesDlg::~CRulesDlg()
+{
+    ruleModel->setEvaluation(nullptr);
+    objectModel->clear();
+}
 
 void CRulesDlg::buildControls()
 {

@@ -156,7 +156,7 @@ QVariant RulesTableModel::figure(int row, int column, int role) const
 
 QVariant RulesTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || (!evaluation && !foldRules))
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);
     static const char *const ruleNames[FirstFigure] = {QT_TR_NOOP("Concept"), QT_TR_NOOP("Rule"),
                                                        QT_TR_NOOP("Conditions"),
