@@ -152,7 +152,7 @@ void CRulesDlg::buildControls()
             &CRulesDlg::showRuleObjects);
 
     objectsOf = makeControl<QComboBox>(ObjectsOfCombo, this);
-    objectsOf->addItems({tr("Training data"), tr("Testing data")});
+    objectsOf->addItems({tr("Data file"), tr("Testing file")});
     objectsOf->setAccessibleName(tr("Objects and confusion matrix of"));
     connect(objectsOf, &QComboBox::currentIndexChanged, this, [this] {
         showRuleObjects();

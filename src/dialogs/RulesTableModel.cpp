@@ -177,8 +177,8 @@ QVariant RulesTableModel::headerData(int section, Qt::Orientation orientation, i
         const QString tip = tr(figureTips[(section - FirstFigure) % figureColumns]);
         if (foldRules)
             return tr("%1, on the testing files of the folds that learned it").arg(tip);
-        return testingColumn ? tr("%1, on the testing data").arg(tip)
-                             : tr("%1, on the training data").arg(tip);
+        return testingColumn ? tr("%1, on the testing file").arg(tip)
+                             : tr("%1, on the data file").arg(tip);
     }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
