@@ -137,11 +137,13 @@ RuleSetEvaluation::RuleSetEvaluation(const std::string &ruleText, const std::str
 {
     std::vector<tools::ToolError> faults;
     tools::RuleFile read = tools::parseRuleFile(ruleText, rulePath, faults);
-    m_rules.path = read.path;
-    m_rules.distributions = std::move(read.distributions);
+    // Everything but the rules as read: the comments recognition uses come along.
+    std::vector<tools::Rule> parsed = std::move(read.rules);
+    m_rules = std::move(read);
+    m_rules.rules.clear();
     for (const tools::ToolError &fault : faults)
         m_readProblems.push_back({fault.line(), fault.what(), false});
-    for (tools::Rule &rule : read.rules) {
+    for (tools::Rule &rule : parsed) {
         if (const auto fault = compileFault(rule, rulePath)) {
             m_readProblems.push_back({rule.line, fault->what(), false});
             continue;

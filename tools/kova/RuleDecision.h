@@ -23,8 +23,9 @@ struct ConceptGroup
     std::string descriptor;
     std::string literal; // play(X)
     std::vector<ConceptRules> concepts;
-    std::string fallback;     // prediction for objects no rule covers; "?" when unknown
-    double fallbackShare = 0; // the fallback's share of the training objects
+    std::string fallback;      // prediction for objects no rule covers; "?" when unknown
+    double fallbackShare = 0;  // how often the fallback is right on objects no rule covers
+    std::vector<double> spans; // per descriptor, from the lowest to the highest bound of a range
 };
 
 // (p + 1) / (p + n + 2) of the training counts written beside the rule; 1/2 without them.
