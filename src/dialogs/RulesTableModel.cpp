@@ -21,6 +21,14 @@ const char *const figureNames[RulesTableModel::figureColumns] = {
     QT_TRANSLATE_NOOP("RulesTableModel", "Coverage"),
     QT_TRANSLATE_NOOP("RulesTableModel", "Lift")};
 
+const char *const testFigureNames[RulesTableModel::figureColumns] = {
+    QT_TRANSLATE_NOOP("RulesTableModel", "Test positives"),
+    QT_TRANSLATE_NOOP("RulesTableModel", "Test negatives"),
+    QT_TRANSLATE_NOOP("RulesTableModel", "Test precision"),
+    QT_TRANSLATE_NOOP("RulesTableModel", "Test Laplace"),
+    QT_TRANSLATE_NOOP("RulesTableModel", "Test coverage"),
+    QT_TRANSLATE_NOOP("RulesTableModel", "Test lift")};
+
 const char *const figureTips[RulesTableModel::figureColumns] = {
     QT_TRANSLATE_NOOP("RulesTableModel", "Positive examples the rule covers"),
     QT_TRANSLATE_NOOP("RulesTableModel", "Negative examples the rule covers"),
@@ -168,8 +176,8 @@ QVariant RulesTableModel::headerData(int section, Qt::Orientation orientation, i
             return tr("Folds");
         if (section < FirstFigure)
             return tr(ruleNames[section]);
-        const QString name = tr(figureNames[(section - FirstFigure) % figureColumns]);
-        return testingColumn ? tr("Test %1").arg(name.toLower()) : name;
+        const int figure = (section - FirstFigure) % figureColumns;
+        return tr(testingColumn ? testFigureNames[figure] : figureNames[figure]);
     }
     if (role == Qt::ToolTipRole && section == Number && foldRules)
         return tr("The number of folds that learned the rule");
