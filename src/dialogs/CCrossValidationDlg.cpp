@@ -402,6 +402,8 @@ QWidget *CCrossValidationDlg::buildHeatMap()
     cellObjectTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cellObjectTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     cellObjectTable->verticalHeader()->hide();
+    cellObjectTable->verticalHeader()->setDefaultSectionSize(
+        cellObjectTable->fontMetrics().height() + 6);
     cellObjectTable->setAccessibleName(tr("Objects of the chosen cell"));
     connect(heatMap, &ConfusionHeatMap::cellChosen, this, &CCrossValidationDlg::showCellObjects);
     auto *layout = new QHBoxLayout(page);
