@@ -260,16 +260,19 @@ int ExperimentCommand::status(const QString &folder)
 }
 
 int ExperimentCommand::report(const QString &folder, const QString &csvFile,
-                              const QString &unitsFile)
+                              const QString &unitsFile, bool acrossDataFiles,
+                              ReportFormats::Format format)
 {
     if (!openFolder(folder))
         return badInput;
     const QList<std::optional<UnitRecord>> records = ExperimentFolder::records(experiment);
     const ExperimentSummary summary = ExperimentSummary::of(experiment, records);
-    std::fputs(ExperimentTables::toTabSeparated(summary).toUtf8().constData(), out);
+    const QByteArray printed = ReportFormats::report(format, summary, acrossDataFiles);
+    std::fwrite(printed.constData(), 1, size_t(printed.size()), out);
     std::fflush(out);
     for (const auto &[path, bytes] :
-         {std::pair{csvFile, ExperimentTables::toCsv(summary)},
+         {std::pair{csvFile,
+                    ReportFormats::report(ReportFormats::Format::Csv, summary, acrossDataFiles)},
           std::pair{unitsFile,
                     CrossValidationTables::tablesToCsv({ExperimentTables::unitTable(records)})}}) {
         if (path.isEmpty())
