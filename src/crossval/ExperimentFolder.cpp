@@ -106,6 +106,16 @@ ExperimentFile::Parsed open(const QString &folder)
     return ExperimentFile::parse(FileIo::readWholeFile(copyPath).data, copyPath);
 }
 
+QStringList dataFileDigests(const QString &folder)
+{
+    const QString copyPath = ExperimentLayout(QDir(folder).absolutePath()).experimentCopy();
+    const QJsonObject root = QJsonDocument::fromJson(FileIo::readWholeFile(copyPath).data).object();
+    QStringList digests;
+    for (const QJsonValue &digest : root.value(digestsKey).toArray())
+        digests << digest.toString();
+    return digests;
+}
+
 QList<std::optional<UnitRecord>> records(const Experiment &experiment)
 {
     const ExperimentLayout layout(experiment.folder);

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,6 +22,10 @@ QList<ExperimentFile::Problem> prepare(const Experiment &experiment);
 
 // The experiment that the folder holds, from its copy.
 ExperimentFile::Parsed open(const QString &folder);
+
+// The digests of the data files that the folder's copy recorded when the experiment began,
+// in the experiment's order; empty when it has none.
+QStringList dataFileDigests(const QString &folder);
 
 // Each unit's record, by unit index; nullopt where there is none (or it cannot be read).
 QList<std::optional<UnitRecord>> records(const Experiment &experiment);

@@ -46,7 +46,8 @@ void compare(const Experiment &experiment, const QList<std::optional<UnitRecord>
     }
     cell.test =
         Statistics::correctedResampledTTest(differences, training > 0 ? testing / training : 0);
-    if (!cell.test.valid)
+    cell.pairs = int(differences.size());
+    if (!cell.test.valid || cell.pairs < experiment.repetitions * experiment.folds)
         cell.mark = ExperimentSummary::Mark::Untested;
     else if (cell.test.p >= experiment.significance || cell.test.meanDifference == 0)
         cell.mark = ExperimentSummary::Mark::Neither;
@@ -92,6 +93,7 @@ ExperimentSummary ExperimentSummary::of(const Experiment &experiment,
             cell.failed = counts[d][v].first;
             cell.missing = counts[d][v].second;
             if (v == experiment.baseline) {
+                cell.pairs = cell.units;
                 cell.mark = Mark::Baseline;
                 continue;
             }

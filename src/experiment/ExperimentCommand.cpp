@@ -5,6 +5,7 @@
 #include "crossval/ExperimentSummary.h"
 #include "crossval/ExperimentTables.h"
 #include "crossval/ExperimentUnit.h"
+#include "crossval/ExportProvenance.h"
 #include "crossval/LocalExecutor.h"
 #include "crossval/SlurmExecutor.h"
 #include "experiment/ProgressText.h"
@@ -116,9 +117,13 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
     QEventLoop loop;
     connect(&executor, &ExperimentExecutor::unitEnded, this, &ExperimentCommand::onUnitEnded);
     connect(&executor, &ExperimentExecutor::finished, &loop, &QEventLoop::quit);
-    connect(&stops, &StopSignals::stopRequested, &executor, [this, &executor] {
-        if (!executor.isActive())
+    // A second signal while the tools stop (Ctrl+C pressed again, or a signal to the whole
+    // process group) changes nothing and says nothing more.
+    bool stopping = false;
+    connect(&stops, &StopSignals::stopRequested, &executor, [this, &executor, &stopping] {
+        if (!executor.isActive() || stopping)
             return;
+        stopping = true;
         say(err, tr("Stopping: every tool this run started is stopped, the finished units "
                     "are kept."));
         executor.cancel();
@@ -271,10 +276,11 @@ int ExperimentCommand::report(const QString &folder, const QString &csvFile,
     const ExperimentSummary summary = ExperimentSummary::of(experiment, records);
     std::fputs(ExperimentTables::toTabSeparated(summary).toUtf8().constData(), out);
     std::fflush(out);
+    const QByteArray head = ExportProvenance::of(experiment).csvHead();
     for (const auto &[path, bytes] :
-         {std::pair{csvFile, ExperimentTables::toCsv(summary)},
-          std::pair{unitsFile,
-                    CrossValidationTables::tablesToCsv({ExperimentTables::unitTable(records)})}}) {
+         {std::pair{csvFile, head + ExperimentTables::toCsv(summary)},
+          std::pair{unitsFile, head + CrossValidationTables::tablesToCsv(
+                                          {ExperimentTables::unitTable(records)})}}) {
         if (path.isEmpty())
             continue;
         QSaveFile file(path);

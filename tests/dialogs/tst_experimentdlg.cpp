@@ -15,6 +15,7 @@
 #include <QChart>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -163,7 +164,18 @@ void TestExperimentDlg::runShowsMarkedResultsChartCopiesAndSaves()
     const QString csv = dir->filePath(QStringLiteral("results"));
     ui->fileAnswers << csv;
     click(dlg, Id::SaveButton);
-    QCOMPARE(testFileContent(csv + QStringLiteral(".csv")), ExperimentTables::toCsv(summary));
+    // The provenance lines, then the tables.
+    const QByteArray saved = testFileContent(csv + QStringLiteral(".csv"));
+    QVERIFY2(saved.endsWith("\r\n\r\n" + ExperimentTables::toCsv(summary)), saved.constData());
+    const QList<QByteArray> head = saved.left(saved.indexOf("\r\n\r\n")).split('\n');
+    QVERIFY(head[0].startsWith("# Ondrel experiment,"));
+    const QByteArray digest =
+        QCryptographicHash::hash(testFileContent(dataFile), QCryptographicHash::Sha256).toHex();
+    QCOMPARE(head[1], "# data file," + dataFile.toUtf8() + ",sha256:" + digest + '\r');
+    QVERIFY2(head.contains("# variant,ten,maxstar(10).\r"), saved.constData());
+    QVERIFY(head.contains("# seed,1\r"));
+    QVERIFY(head.contains("# repetitions,2\r"));
+    QCOMPARE(head.last(), QByteArray("# folds,3"));
     QVERIFY(ui->messages.isEmpty());
 }
 
@@ -208,8 +220,8 @@ void TestExperimentDlg::badVariantIsRefusedBeforeAnythingRuns()
     QVERIFY(!dlg.isRunning());
     QCOMPARE(ui->messages.size(), 1);
     QVERIFY2(ui->messages[0].text.contains(
-                 QStringLiteral(": variants[1].statements[1]: maxstr is not a learning parameter "
-                                "statement")),
+                 QStringLiteral("cannot run:\nvariant 2 (\"ten\"), statement 2: maxstr is not a "
+                                "learning parameter statement")),
              qPrintable(ui->messages[0].text));
     QVERIFY(findControl<QPlainTextEdit>(&dlg, Id::ProblemsEdit)
                 ->toPlainText()
