@@ -47,7 +47,10 @@ CrossValidationTables::Table ExportProvenance::rows() const
                              file.digest.isEmpty() ? QStringLiteral("unreadable")
                                                    : QStringLiteral("sha256:") + file.digest};
     for (const ExperimentVariant &variant : variants) {
-        QStringList row{QStringLiteral("# variant"), variant.name};
+        // A cross-validation's one set of statements is the data file's own, without a name.
+        QStringList row = variant.name.isEmpty()
+                              ? QStringList{QStringLiteral("# statements")}
+                              : QStringList{QStringLiteral("# variant"), variant.name};
         for (const QByteArray &statement : variant.statements)
             row << QString::fromUtf8(statement);
         table << row;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crossval/CrossValidationRun.h"
+#include "crossval/ExportProvenance.h"
 #include "platform/ExchangeDialog.h"
 
 class ElidedLabel;
@@ -63,7 +64,11 @@ public:
     void start();
     void copyTables();
     void saveTables();
-    // Close and Escape: while the run lasts, stop its tools and close once they have ended.
+    // Asks before a close stops the run; true when the window may close.
+    bool confirmClose();
+    // Closes without asking: at once, or once the stopped run has ended.
+    void closeConfirmed();
+    // Close, Escape and the close box: confirmClose(), then closeConfirmed().
     void reject() override;
 
 protected:
@@ -78,6 +83,8 @@ private:
     void showRunState();
     QString runningText() const;
     void showResults();
+    void showProgress();
+    void clearResults();
     void onFinished();
 
     CrossValidationRun crossValidation;
@@ -96,4 +103,5 @@ private:
     QBarSet *bars = nullptr;
     QBarCategoryAxis *foldAxis = nullptr;
     bool closeWhenEnded = false;
+    ExportProvenance provenance; // of the results shown: the run's data file as it started
 };
