@@ -4,11 +4,14 @@
 #include "support/FakeTool.h"
 #include "support/TestFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include <csignal>
 
@@ -186,10 +189,29 @@ void TestExperimentCli::statusAndReportOfAFinishedRun()
                                       QStringLiteral("--units"), QStringLiteral("u.csv")});
     QCOMPARE(report.code, 0);
     QVERIFY(report.out.startsWith("Data file\tVariant\tUnits\t"));
-    const QByteArray csv = testFileContent(dir->filePath(QStringLiteral("r.csv")));
+    const QByteArray exported = testFileContent(dir->filePath(QStringLiteral("r.csv")));
+    const QByteArray csv = exportedTables(exported);
     QCOMPARE(csv.count("\r\n"), 1 + 4 + 1 + 1 + 1);
     QVERIFY(csv.contains("\r\nb.dat,ten,6,0,0,66.67,0.00,"));
-    QCOMPARE(testFileContent(dir->filePath(QStringLiteral("u.csv"))).count("\r\n"), 1 + 24);
+    // Headed by where the results came from: the digests the folder recorded, the variants.
+    const QList<QByteArray> head = exported.left(exported.indexOf("\r\n\r\n")).split('\n');
+    QVERIFY2(head[0].startsWith("# Ondrel experiment,ondrel-experiment "), head[0].constData());
+    const QByteArray digest =
+        QCryptographicHash::hash(testFileContent(dir->filePath(QStringLiteral("b.dat"))),
+                                 QCryptographicHash::Sha256)
+            .toHex();
+    QVERIFY2(head.contains("# data file," + dir->filePath(QStringLiteral("b.dat")).toUtf8() +
+                           ",sha256:" + digest + '\r'),
+             exported.constData());
+    QVERIFY2(std::count_if(head.cbegin(), head.cend(),
+                           [](const QByteArray &line) {
+                               return line.startsWith("# variant,ten,maxstar(10).");
+                           }) == 1,
+             exported.constData());
+    QVERIFY(head.contains("# seed,1\r"));
+    const QByteArray units = testFileContent(dir->filePath(QStringLiteral("u.csv")));
+    QVERIFY(units.startsWith(exported.left(exported.indexOf("\r\n\r\n"))));
+    QCOMPARE(exportedTables(units).count("\r\n"), 1 + 24);
 }
 
 void TestExperimentCli::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest_data()
