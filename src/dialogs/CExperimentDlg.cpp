@@ -15,6 +15,7 @@
 #include "platform/Controls.h"
 #include "platform/FileIo.h"
 #include "platform/FileName.h"
+#include "platform/FileSystem.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
 #include "platform/Ui.h"
@@ -228,16 +229,26 @@ QWidget *CExperimentDlg::buildSetup()
 
     dataFiles = makeControl<QListWidget>(DataFileList, box);
     QPushButton *addData = makeButton(AddDataFileButton, tr("Add..."), box);
+    QPushButton *addFolder = makeButton(AddDataFolderButton, tr("Add folder..."), box);
     QPushButton *removeData = makeButton(RemoveDataFileButton, tr("Remove"), box);
-    connect(addData, &QPushButton::clicked, this, [this] {
+    addData->setToolTip(tr("Add one data file or several"));
+    addFolder->setToolTip(tr("Add every data file (.dat) of a folder"));
+    // The dialogs open where the last data file is, not where a fold's copy was opened last.
+    const auto lastFolder = [this] {
         const QString last = dataFiles->count() > 0
                                  ? dataFiles->item(dataFiles->count() - 1)->text()
                                  : firstDataFile;
-        const QString path =
-            Ui::instance().openFileIn(this, SessionCommands::dataFileFilter,
-                                      last.isEmpty() ? QString() : QFileInfo(last).absolutePath());
-        if (!path.isEmpty())
+        return last.isEmpty() ? QString() : QFileInfo(last).absolutePath();
+    };
+    connect(addData, &QPushButton::clicked, this, [this, lastFolder] {
+        for (const QString &path :
+             Ui::instance().openFiles(this, SessionCommands::dataFileFilter, lastFolder()))
             addDataFile(path);
+    });
+    connect(addFolder, &QPushButton::clicked, this, [this, lastFolder] {
+        const QString chosen = Ui::instance().chooseFolder(this, lastFolder());
+        if (!chosen.isEmpty())
+            addDataFolder(chosen);
     });
     connect(removeData, &QPushButton::clicked, this, [this] {
         if (!isRunning())
@@ -246,8 +257,11 @@ QWidget *CExperimentDlg::buildSetup()
     });
     grid->addWidget(new QLabel(tr("Data files:"), box), 0, 0);
     grid->addWidget(dataFiles, 1, 0, 3, 1);
-    grid->addWidget(addData, 1, 1);
-    grid->addWidget(removeData, 2, 1);
+    auto *dataButtons = new QVBoxLayout;
+    for (QPushButton *button : {addData, addFolder, removeData})
+        dataButtons->addWidget(button);
+    dataButtons->addStretch(1);
+    grid->addLayout(dataButtons, 1, 1, 3, 1);
 
     variantList = makeControl<QListWidget>(VariantList, box);
     QPushButton *addVariantButton = makeButton(AddVariantButton, tr("Add"), box);
@@ -390,6 +404,14 @@ void CExperimentDlg::addDataFile(const QString &path)
     }
     firstVariantUntouched = false;
     showDefaultFolder();
+}
+
+void CExperimentDlg::addDataFolder(const QString &folderPath)
+{
+    for (const QString &name : FileSystem::fileNames(folderPath)) {
+        if (name.endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive))
+            addDataFile(QDir(folderPath).filePath(name));
+    }
 }
 
 void CExperimentDlg::addVariant()
@@ -686,8 +708,8 @@ void CExperimentDlg::showRunState()
                    ResultsFolderEdit})
         findControl<QLineEdit>(this, id)->setReadOnly(active);
     statements->setReadOnly(active);
-    for (int id : {AddDataFileButton, RemoveDataFileButton, AddVariantButton, RemoveVariantButton,
-                   OpenButton})
+    for (int id : {AddDataFileButton, AddDataFolderButton, RemoveDataFileButton, AddVariantButton,
+                   RemoveVariantButton, OpenButton})
         findControl<QWidget>(this, id)->setEnabled(!active);
     baseline->setEnabled(!active);
     runOnCombo->setEnabled(!active);

@@ -65,6 +65,7 @@ public:
         MemoryEdit = 1330,
         MaxRunningEdit = 1331,
         ResultsFolderEdit = 1332,
+        AddDataFolderButton = 1333,
         CloseButton = 2,
     };
 
@@ -94,6 +95,8 @@ public:
     QChart *chart() const { return accuracyChart; }
 
     void addDataFile(const QString &path);
+    // Every ".dat" file of the folder, in the order of their names.
+    void addDataFolder(const QString &folderPath);
     void addVariant();
     void openExperiment();
     // Opens the experiment file; false, with its problems shown, when it cannot be used.

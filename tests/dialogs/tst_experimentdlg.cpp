@@ -48,6 +48,7 @@ private slots:
     void init();
     void cleanup();
     void firstVariantHasTheDataFilesOwnParameters();
+    void dataFilesAreAddedSeveralAtOnceOrByFolder();
     void runShowsMarkedResultsChartCopiesAndSaves();
     void cancelStopsEveryToolAndStartDoesTheRest();
     void badVariantIsRefusedBeforeAnythingRuns();
@@ -139,6 +140,27 @@ void TestExperimentDlg::firstVariantHasTheDataFilesOwnParameters()
     QVERIFY(findControl<QPlainTextEdit>(&empty, Id::StatementsEdit)
                 ->toPlainText()
                 .contains(QStringLiteral("maxstar(7).\nconsistent(0).\n")));
+}
+
+void TestExperimentDlg::dataFilesAreAddedSeveralAtOnceOrByFolder()
+{
+    const QDir more(dir->filePath(QStringLiteral("more")));
+    QVERIFY(more.mkpath(QStringLiteral(".")));
+    for (const char *name : {"b.dat", "a.DAT", "notes.txt"})
+        writeTestFile(more.filePath(QLatin1String(name)), "object(a).\r\n");
+    const QString other = dir->filePath(QStringLiteral("other.dat"));
+    writeTestFile(other, "object(a).\r\n");
+    CExperimentDlg dlg(dataFile);
+    dlg.show();
+    // Both chosen in the one dialog, which opens where the data file is.
+    ui->fileAnswers << other + QLatin1Char('\n') + more.filePath(QStringLiteral("b.dat"));
+    click(dlg, Id::AddDataFileButton);
+    ui->fileAnswers << more.path();
+    click(dlg, Id::AddDataFolderButton);
+    QCOMPARE(ui->openFolders, (QStringList{dir->path(), more.path()}));
+    QCOMPARE(dlg.currentExperiment().dataFiles,
+             (QStringList{dataFile, other, more.filePath(QStringLiteral("b.dat")),
+                          more.filePath(QStringLiteral("a.DAT"))}));
 }
 
 void TestExperimentDlg::runShowsMarkedResultsChartCopiesAndSaves()
