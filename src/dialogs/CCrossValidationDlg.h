@@ -1,7 +1,7 @@
 #pragma once
 
 #include "crossval/CrossValidationRun.h"
-#include "crossval/ExportProvenance.h"
+#include "experiment/ExportProvenance.h"
 #include "platform/ExchangeDialog.h"
 
 class ElidedLabel;

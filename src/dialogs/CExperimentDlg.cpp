@@ -1,15 +1,14 @@
 #include "dialogs/CExperimentDlg.h"
 
 #include "commands/SessionCommands.h"
-#include "crossval/ExperimentFolder.h"
-#include "crossval/ExperimentLayout.h"
-#include "crossval/ExperimentSummary.h"
-#include "crossval/ExperimentTables.h"
-#include "crossval/ExportProvenance.h"
-#include "crossval/LocalExecutor.h"
-#include "crossval/SlurmExecutor.h"
 #include "dialogs/ExportFile.h"
 #include "dialogs/ResultsControls.h"
+#include "executors/LocalExecutor.h"
+#include "experiment/ExperimentFolder.h"
+#include "experiment/ExperimentLayout.h"
+#include "experiment/ExperimentSummary.h"
+#include "experiment/ExperimentTables.h"
+#include "experiment/ExportProvenance.h"
 #include "params/ParameterStatements.h"
 #include "params/ParameterVariant.h"
 #include "platform/Controls.h"
@@ -20,6 +19,7 @@
 #include "platform/TextCodec.h"
 #include "platform/Ui.h"
 #include "session/SessionSettings.h"
+#include "slurm/SlurmExecutor.h"
 
 #include <QBarCategoryAxis>
 #include <QBoxPlotSeries>
