@@ -520,6 +520,11 @@ QString CExperimentDlg::folderFor(const QString &experimentFile) const
 // The empty field shows where the results go by default.
 void CExperimentDlg::showDefaultFolder()
 {
+    if (setup.filePath.isEmpty() && dataFiles->count() == 0 && firstDataFile.isEmpty()) {
+        folderEdit->setPlaceholderText(tr("Beside the first data file, until the experiment is "
+                                          "saved; then beside the experiment file"));
+        return;
+    }
     const QString typed = resultsFolder;
     resultsFolder.clear();
     folderEdit->setPlaceholderText(
