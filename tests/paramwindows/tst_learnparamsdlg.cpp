@@ -933,7 +933,8 @@ void TestLearnParamsDlg::nonTextFileAsksBeforeAnythingIsWritten_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("byOk"); // OK and Yes to saving, else the Save button
     QTest::addColumn<bool>("text");
-    const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24);
+    static const char pngStart[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
+    const QByteArray png(pngStart, sizeof pngStart - 1);
     QTest::newRow("picture, Save") << png << false << false;
     QTest::newRow("picture, OK") << png << true << false;
     QTest::newRow("control bytes") << QByteArray("object(a).\x01\x02\r\n") << false << false;
