@@ -5,6 +5,7 @@
 #include "dialogs/ResultsControls.h"
 #include "experiment/CrossValidationFigures.h"
 #include "experiment/CrossValidationTables.h"
+#include "experiment/FoldPipeline.h"
 #include "params/ParameterStatements.h"
 #include "params/ParameterVariant.h"
 #include "platform/Controls.h"
@@ -258,6 +259,7 @@ void CCrossValidationDlg::start()
     setup.kovaPath = sessionSettings.kovaPath;
     setup.peltrixPath = sessionSettings.peltrixPath;
     setup.memory = memory;
+    setup.estimatedPeak = FoldPipeline::estimatedPeak(QFileInfo(dataFile).size());
     // What the export will say the results came from: the file as the run copies it.
     provenance = ExportProvenance();
     provenance.kind = QStringLiteral("cross-validation");

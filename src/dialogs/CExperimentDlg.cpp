@@ -3,11 +3,12 @@
 #include "commands/SessionCommands.h"
 #include "dialogs/ExportFile.h"
 #include "dialogs/ResultsControls.h"
-#include "executors/LocalExecutor.h"
+#include "executors/ExecutorFactory.h"
 #include "experiment/ExperimentFolder.h"
 #include "experiment/ExperimentLayout.h"
 #include "experiment/ExperimentSummary.h"
 #include "experiment/ExperimentTables.h"
+#include "experiment/ExperimentUnit.h"
 #include "experiment/ExportProvenance.h"
 #include "params/ParameterStatements.h"
 #include "params/ParameterVariant.h"
@@ -19,7 +20,6 @@
 #include "platform/TextCodec.h"
 #include "platform/Ui.h"
 #include "session/SessionSettings.h"
-#include "slurm/SlurmExecutor.h"
 
 #include <QBarCategoryAxis>
 #include <QBoxPlotSeries>
@@ -129,7 +129,7 @@ QString problemText(const ExperimentFile::Problem &problem, const Experiment &ex
 
 CExperimentDlg::CExperimentDlg(const QString &dataFile, QWidget *owner)
     : ExchangeDialog(owner)
-    , jobs(LocalExecutor::defaultJobs())
+    , jobs(ExecutorFactory::defaultJobs())
     , firstDataFile(dataFile)
 {
     setWindowTitle(tr("Experiment"));
@@ -616,15 +616,13 @@ ExperimentExecutor *CExperimentDlg::makeExecutor()
     ExperimentTools tools;
     tools.kovaPath = sessionSettings.kovaPath;
     tools.peltrixPath = sessionSettings.peltrixPath;
-    if (!running.slurm.runOnCluster)
-        return new LocalExecutor(tools, jobs);
-    auto *cluster = new SlurmExecutor(tools, running.slurm);
-    // What the cluster side checks and submits is said where the run's state is.
-    connect(cluster, &SlurmExecutor::message, this, [this](const QString &text) {
+    ExperimentExecutor *made = ExecutorFactory::make(running.slurm, tools, jobs).release();
+    // What the executor checks and submits is said where the run's state is.
+    connect(made, &ExperimentExecutor::message, this, [this](const QString &text) {
         runMessages << text;
         problems->appendPlainText(text);
     });
-    return cluster;
+    return made;
 }
 
 void CExperimentDlg::cancel()
