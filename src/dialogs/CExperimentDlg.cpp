@@ -270,6 +270,8 @@ QWidget *CExperimentDlg::buildSetup()
     statements = makeControl<QPlainTextEdit>(StatementsEdit, box);
     statements->setPlaceholderText(tr("One statement on each line, such as maxstar(10)."));
     statements->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Statements hold no tabs: Tab moves on, as in the other fields.
+    statements->setTabChangesFocus(true);
     addVariantButton->setToolTip(tr("A new variant with the parameters of the first data file"));
     connect(addVariantButton, &QPushButton::clicked, this, &CExperimentDlg::addVariant);
     connect(removeVariant, &QPushButton::clicked, this, [this] {
