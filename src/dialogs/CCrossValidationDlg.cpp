@@ -408,9 +408,14 @@ void CCrossValidationDlg::showResults()
 {
     const QList<FoldResult> &results = crossValidation.folds();
     const CrossValidationFigures figures(results);
-    fillTable(foldTable,
-              CrossValidationTables::foldTable(results, figures, crossValidation.elapsedSeconds()));
-    fillTable(confusionTable, CrossValidationTables::confusionTable(figures));
+    // Before a run, or once its results have been cleared, the tables are empty as at opening:
+    // summary rows of no folds would read as a run in which none succeeded.
+    const bool none = results.isEmpty();
+    fillTable(foldTable, none ? CrossValidationTables::Table()
+                              : CrossValidationTables::foldTable(results, figures,
+                                                                 crossValidation.elapsedSeconds()));
+    fillTable(confusionTable, none ? CrossValidationTables::Table()
+                                   : CrossValidationTables::confusionTable(figures));
 
     QStringList texts;
     if (!crossValidation.failure().isEmpty())

@@ -488,9 +488,9 @@ void TestCrossValidationDlg::resultsGoWhenTheFileOrFoldsChange()
     } else {
         QTest::keyClick(findControl<QLineEdit>(&dlg, Id::FoldsEdit), Qt::Key_3);
     }
-    // Only the summary rows of no folds are left.
-    QCOMPARE(findControl<QTableWidget>(&dlg, Id::FoldTable)->rowCount(),
-             CrossValidationTables::foldTable({}, CrossValidationFigures({}), 0).size() - 1);
+    // The tables are empty as at opening, not the summary of a run in which nothing succeeded.
+    QCOMPARE(findControl<QTableWidget>(&dlg, Id::FoldTable)->rowCount(), 0);
+    QCOMPARE(findControl<QTableWidget>(&dlg, Id::ConfusionTable)->rowCount(), 0);
     QVERIFY(dlg.run().folds().isEmpty());
     QCOMPARE(dlg.accuracyBars()->count(), 0);
     QVERIFY(!findControl<QPushButton>(&dlg, Id::SaveButton)->isEnabled());
