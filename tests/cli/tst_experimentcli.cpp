@@ -1,11 +1,14 @@
 #include "cli/ProgressText.h"
 #include "experiment/CrossValidationFixtures.h"
 #include "experiment/ExperimentFixtures.h"
+#include "session/BundledTools.h"
 #include "support/FakeTool.h"
 #include "support/TestFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -33,6 +36,7 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void statusAndReportOfAFinishedRun();
+    void installedProgramFindsTheToolsInstalledWithIt();
     void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest_data();
     void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest();
     void progressBar_data();
@@ -212,6 +216,30 @@ void TestExperimentCli::statusAndReportOfAFinishedRun()
     const QByteArray units = testFileContent(dir->filePath(QStringLiteral("u.csv")));
     QVERIFY(units.startsWith(exported.left(exported.indexOf("\r\n\r\n"))));
     QCOMPARE(exportedTables(units).count("\r\n"), 1 + 24);
+}
+
+// Installed, the program runs the tools installed beside it when neither an option nor an
+// ondrel.cfg names them, as the window's first start finds them.
+void TestExperimentCli::installedProgramFindsTheToolsInstalledWithIt()
+{
+    const QDir bin(dir->filePath(QStringLiteral("prefix/bin")));
+    QVERIFY(bin.mkpath(QStringLiteral(".")));
+    const QString program = bin.filePath(QStringLiteral("ondrel-experiment"));
+    QVERIFY(QFile::copy(QStringLiteral(ONDREL_EXPERIMENT_PATH), program));
+    const QString tools =
+        QDir::cleanPath(bin.filePath(thisProgramsLayout().installedToolsFromProgram));
+    QVERIFY(QDir().mkpath(tools));
+    const FakeTool installedKova(tools, QStringLiteral("kova.exe"), kovaScript());
+    const FakeTool installedPeltrix(tools, QStringLiteral("peltrix.exe"), partitionScript(3));
+    QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("ondrel.cfg"))));
+
+    QProcess run;
+    run.setWorkingDirectory(dir->path());
+    run.start(program, {QStringLiteral("run"), QStringLiteral("e.json")});
+    QVERIFY(run.waitForFinished(runTimeout));
+    const QByteArray err = run.readAllStandardError();
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(run.readAllStandardOutput().startsWith("Data file\tfive\tten\n"), err.constData());
 }
 
 void TestExperimentCli::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest_data()
