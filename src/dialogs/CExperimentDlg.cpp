@@ -125,6 +125,18 @@ QString problemText(const ExperimentFile::Problem &problem, const Experiment &ex
     return parts.join(QStringLiteral(": "));
 }
 
+// Every problem of the set-up at once: its own and its data files'. A check that gives the
+// data files' problems itself leaves nothing to add here.
+QList<ExperimentFile::Problem> setupProblems(const Experiment &experiment)
+{
+    QList<ExperimentFile::Problem> found = ExperimentFile::check(experiment);
+    for (const ExperimentFile::Problem &problem : ExperimentFile::checkDataFiles(experiment)) {
+        if (!found.contains(problem))
+            found << problem;
+    }
+    return found;
+}
+
 } // namespace
 
 CExperimentDlg::CExperimentDlg(const QString &dataFile, QWidget *owner)
@@ -582,12 +594,7 @@ void CExperimentDlg::start()
     if (isRunning() || !updateData(true))
         return;
     running = currentExperiment();
-    // Every problem at once: those of the set-up and those of its data files.
-    QList<ExperimentFile::Problem> found = ExperimentFile::check(running);
-    for (const ExperimentFile::Problem &problem : ExperimentFile::checkDataFiles(running)) {
-        if (!found.contains(problem))
-            found << problem;
-    }
+    QList<ExperimentFile::Problem> found = setupProblems(running);
     if (found.isEmpty())
         found = ExperimentFolder::prepare(running);
     if (!found.isEmpty()) {
