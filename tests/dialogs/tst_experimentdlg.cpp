@@ -264,8 +264,13 @@ void TestExperimentDlg::badVariantIsRefusedBeforeAnythingRuns()
     QVERIFY2(lines.filter(dataFile).filter(QStringLiteral("fewer than the 4 folds")).size() == 1,
              qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("variants[")), qPrintable(text));
-    // No file the user did not make is named.
-    QVERIFY(!ui->messages[0].text.contains(QStringLiteral("experiment.json")));
+    // The problem says where by the variant's name, and names no file the user never made.
+    QVERIFY2(ui->messages[0].text.contains(
+                 QStringLiteral("\nvariant \"ten\", statement 2: maxstr is not a learning "
+                                "parameter statement")),
+             qPrintable(ui->messages[0].text));
+    QVERIFY2(!ui->messages[0].text.contains(QStringLiteral("experiment.json")),
+             qPrintable(ui->messages[0].text));
     QVERIFY(findControl<QPlainTextEdit>(&dlg, Id::ProblemsEdit)
                 ->toPlainText()
                 .contains(QStringLiteral("maxstr is not")));
