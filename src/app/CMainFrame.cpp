@@ -40,6 +40,9 @@
 #include <QWhatsThis>
 #include <QWindow>
 
+#include <algorithm>
+#include <type_traits>
+
 namespace {
 
 const QString documentTitle = QStringLiteral("TIRAS");
@@ -651,10 +654,42 @@ void CMainFrame::closeEvent(QCloseEvent *event)
         }
         return;
     }
+    if (!closeResultsWindows()) {
+        event->ignore();
+        return;
+    }
     // The help window goes with the main window; left open, it would keep the program running.
     if (helpWindow)
         helpWindow->close();
     QMainWindow::closeEvent(event);
+}
+
+// An open Cross-validation or Experiment window asks first, as its own close would: whether
+// to stop its run, whether to save the experiment's set-up. Only when every one agrees do they
+// close (a running one once its tools have stopped).
+bool CMainFrame::closeResultsWindows()
+{
+    const auto shown = [this](auto *none) {
+        using Window = std::remove_pointer_t<decltype(none)>;
+        QList<Window *> windows;
+        for (Window *window : findChildren<Window *>(Qt::FindDirectChildrenOnly)) {
+            if (window->isVisible())
+                windows << window;
+        }
+        return windows;
+    };
+    const QList<CCrossValidationDlg *> crossValidations =
+        shown(static_cast<CCrossValidationDlg *>(nullptr));
+    const QList<CExperimentDlg *> experiments = shown(static_cast<CExperimentDlg *>(nullptr));
+    const auto agrees = [](auto *window) { return window->confirmClose(); };
+    if (!std::all_of(crossValidations.cbegin(), crossValidations.cend(), agrees) ||
+        !std::all_of(experiments.cbegin(), experiments.cend(), agrees))
+        return false;
+    for (CCrossValidationDlg *window : crossValidations)
+        window->closeConfirmed();
+    for (CExperimentDlg *window : experiments)
+        window->closeConfirmed();
+    return true;
 }
 
 void CMainFrame::endOnStopSignal(int signalNumber)

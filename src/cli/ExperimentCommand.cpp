@@ -7,6 +7,7 @@
 #include "experiment/ExperimentSummary.h"
 #include "experiment/ExperimentTables.h"
 #include "experiment/ExperimentUnit.h"
+#include "experiment/ExportProvenance.h"
 #include "platform/FileName.h"
 #include "platform/StopSignals.h"
 
@@ -111,9 +112,13 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
     QEventLoop loop;
     connect(&executor, &ExperimentExecutor::unitEnded, this, &ExperimentCommand::onUnitEnded);
     connect(&executor, &ExperimentExecutor::finished, &loop, &QEventLoop::quit);
-    connect(&stops, &StopSignals::stopRequested, &executor, [this, &executor] {
-        if (!executor.isActive())
+    // A second signal while the tools stop (Ctrl+C pressed again, or a signal to the whole
+    // process group) changes nothing and says nothing more.
+    bool stopping = false;
+    connect(&stops, &StopSignals::stopRequested, &executor, [this, &executor, &stopping] {
+        if (!executor.isActive() || stopping)
             return;
+        stopping = true;
         say(err, tr("Stopping: every tool this run started is stopped, the finished units "
                     "are kept."));
         executor.cancel();
@@ -308,14 +313,15 @@ int ExperimentCommand::report(const QString &folder, const QString &csvFile,
     const QByteArray printed = ReportFormats::report(format, summary, acrossDataFiles);
     std::fwrite(printed.constData(), 1, size_t(printed.size()), out);
     std::fflush(out);
+    const QByteArray head = ExportProvenance::of(experiment).csvHead();
     for (const auto &[path, bytes] :
-         {std::pair{csvFile,
-                    ReportFormats::report(ReportFormats::Format::Csv, summary, acrossDataFiles)},
+         {std::pair{csvFile, head + ReportFormats::report(ReportFormats::Format::Csv, summary,
+                                                          acrossDataFiles)},
           std::pair{unitsFile,
                     unitsFile.isEmpty()
                         ? QByteArray()
-                        : CrossValidationTables::tablesToCsv({ExperimentTables::unitTable(
-                              ExperimentFolder::records(experiment))})}}) {
+                        : head + CrossValidationTables::tablesToCsv({ExperimentTables::unitTable(
+                                     ExperimentFolder::records(experiment))})}}) {
         if (path.isEmpty())
             continue;
         QSaveFile file(path);

@@ -9,6 +9,8 @@
 #include "experiment/CrossValidationFigures.h"
 #include "experiment/CrossValidationTables.h"
 #include "experiment/FoldPipeline.h"
+#include "params/ParameterStatements.h"
+#include "params/ParameterVariant.h"
 #include "platform/Controls.h"
 #include "platform/ElidedLabel.h"
 #include "platform/FileIo.h"
@@ -97,16 +99,15 @@ CCrossValidationDlg::CCrossValidationDlg(const QString &file, QWidget *owner)
 {
     setWindowTitle(tr("Cross-validation"));
     buildControls();
+    // The folds' table follows each start as the status does, so that both say the same.
     connect(&crossValidation, &CrossValidationRun::partitioned, this,
-            &CCrossValidationDlg::showRunState);
+            &CCrossValidationDlg::showProgress);
     connect(&crossValidation, &CrossValidationRun::progressed, this,
-            &CCrossValidationDlg::showRunState);
+            &CCrossValidationDlg::showProgress);
     connect(&crossValidation, &CrossValidationRun::toolStarted, this,
-            &CCrossValidationDlg::showRunState);
-    connect(&crossValidation, &CrossValidationRun::foldFinished, this, [this] {
-        showRunState();
-        showResults();
-    });
+            &CCrossValidationDlg::showProgress);
+    connect(&crossValidation, &CrossValidationRun::foldFinished, this,
+            &CCrossValidationDlg::showProgress);
     connect(&crossValidation, &CrossValidationRun::finished, this,
             &CCrossValidationDlg::onFinished);
     showRunState();
@@ -129,6 +130,8 @@ void CCrossValidationDlg::buildControls()
     QLineEdit *parallelEdit = makeEdit(ParallelEdit, this);
     parallelEdit->setToolTip(tr("At most this many folds run at once, and fewer when the "
                                 "machine's free memory would not hold them"));
+    // Results made with another number of folds are not this setting's.
+    connect(foldsEdit, &QLineEdit::textEdited, this, &CCrossValidationDlg::clearResults);
     for (QLineEdit *edit : {foldsEdit, parallelEdit}) {
         makeDigitsOnly(edit);
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
@@ -217,9 +220,13 @@ void CCrossValidationDlg::browse()
 {
     if (crossValidation.isActive())
         return;
-    const QString chosen = Ui::instance().openFile(this, SessionCommands::dataFileFilter);
+    const QString chosen = Ui::instance().openFileIn(
+        this, SessionCommands::dataFileFilter,
+        dataFile.isEmpty() ? QString() : QFileInfo(dataFile).absolutePath());
     if (chosen.isEmpty())
         return;
+    if (chosen != dataFile)
+        clearResults();
     dataFile = chosen;
     showDataFile();
 }
@@ -263,12 +270,32 @@ void CCrossValidationDlg::start()
     setup.peltrixPath = sessionSettings.peltrixPath;
     setup.memory = memory;
     setup.estimatedPeak = FoldPipeline::estimatedPeak(QFileInfo(dataFile).size());
+    // What the export will say the results came from: the file as the run copies it.
+    provenance = ExportProvenance();
+    provenance.kind = QStringLiteral("cross-validation");
+    provenance.folds = folds;
+    provenance.dataFiles << ExportProvenance::DataFile{dataFile,
+                                                       ExportProvenance::digestOf(dataFile)};
+    const FileIo::ReadResult text = FileIo::readWholeFile(dataFile);
+    provenance.variants << ExperimentVariant{
+        QString(), statementsOf(readLearningParameters(splitDataFile(text.data).parameterPart))};
     crossValidation.start(setup);
     showRunState();
     showResults();
 }
 
-void CCrossValidationDlg::reject()
+bool CCrossValidationDlg::confirmClose()
+{
+    if (!crossValidation.isActive() || closeWhenEnded)
+        return true;
+    return Ui::instance().message(this,
+                                  tr("The cross-validation is running.\nDo you want to stop it "
+                                     "and close the window?"),
+                                  Caption::confirmation, Ui::Icon::Question,
+                                  Ui::Buttons::YesNo) == Ui::Button::Yes;
+}
+
+void CCrossValidationDlg::closeConfirmed()
 {
     if (crossValidation.isActive()) {
         closeWhenEnded = true;
@@ -277,6 +304,27 @@ void CCrossValidationDlg::reject()
         return;
     }
     QDialog::reject();
+}
+
+void CCrossValidationDlg::reject()
+{
+    if (confirmClose())
+        closeConfirmed();
+}
+
+void CCrossValidationDlg::clearResults()
+{
+    if (crossValidation.isActive() || crossValidation.state() == CrossValidationRun::State::Idle)
+        return;
+    crossValidation.clear();
+    showRunState();
+    showResults();
+}
+
+void CCrossValidationDlg::showProgress()
+{
+    showRunState();
+    showResults();
 }
 
 void CCrossValidationDlg::onFinished()
@@ -372,9 +420,14 @@ void CCrossValidationDlg::showResults()
 {
     const QList<FoldResult> &results = crossValidation.folds();
     const CrossValidationFigures figures(results);
-    fillTable(foldTable,
-              CrossValidationTables::foldTable(results, figures, crossValidation.elapsedSeconds()));
-    fillTable(confusionTable, CrossValidationTables::confusionTable(figures));
+    // Before a run, or once its results have been cleared, the tables are empty as at opening:
+    // summary rows of no folds would read as a run in which none succeeded.
+    const bool none = results.isEmpty();
+    fillTable(foldTable, none ? CrossValidationTables::Table()
+                              : CrossValidationTables::foldTable(results, figures,
+                                                                 crossValidation.elapsedSeconds()));
+    fillTable(confusionTable, none ? CrossValidationTables::Table()
+                                   : CrossValidationTables::confusionTable(figures));
 
     QStringList texts;
     if (!crossValidation.failure().isEmpty())
@@ -454,11 +507,14 @@ void CCrossValidationDlg::copyTables()
 
 void CCrossValidationDlg::saveTables()
 {
+    // Named after the file the results are of, which the window may have left since.
+    const QString resultsFile = provenance.dataFiles.value(0).path;
     const QString suggested = crossValidation.workingFolder() + QLatin1Char('/') +
-                              QFileInfo(dataFile).completeBaseName() +
+                              QFileInfo(resultsFile).completeBaseName() +
                               QStringLiteral("_crossval.csv");
     saveExportFile(this, csvFilter, suggested, QStringLiteral("csv"),
-                   CrossValidationTables::toCsv(crossValidation.folds(),
-                                                CrossValidationFigures(crossValidation.folds()),
-                                                crossValidation.elapsedSeconds()));
+                   provenance.csvHead() +
+                       CrossValidationTables::toCsv(crossValidation.folds(),
+                                                    CrossValidationFigures(crossValidation.folds()),
+                                                    crossValidation.elapsedSeconds()));
 }

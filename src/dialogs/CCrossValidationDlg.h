@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crossval/CrossValidationRun.h"
+#include "experiment/ExportProvenance.h"
 #include "platform/ExchangeDialog.h"
 #include "rules/FoldRuleSet.h"
 
@@ -75,7 +76,11 @@ public:
     const ConfusionHeatMap *heatMapOfFolds() const { return heatMap; }
     void copyTables();
     void saveTables();
-    // Close and Escape: while the run lasts, stop its tools and close once they have ended.
+    // Asks before a close stops the run; true when the window may close.
+    bool confirmClose();
+    // Closes without asking: at once, or once the stopped run has ended.
+    void closeConfirmed();
+    // Close, Escape and the close box: confirmClose(), then closeConfirmed().
     void reject() override;
 
 protected:
@@ -93,6 +98,8 @@ private:
     void showRunState();
     QString runningText() const;
     void showResults();
+    void showProgress();
+    void clearResults();
     void onFinished();
 
     CrossValidationRun crossValidation;
@@ -117,4 +124,5 @@ private:
     std::optional<rules::FoldRuleSet> foldDecisions;
     QBarCategoryAxis *foldAxis = nullptr;
     bool closeWhenEnded = false;
+    ExportProvenance provenance; // of the results shown: the run's data file as it started
 };

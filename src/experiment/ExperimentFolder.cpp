@@ -318,6 +318,16 @@ ExperimentFile::Parsed open(const QString &folder)
     return ExperimentFile::parse(FileIo::readWholeFile(copyPath).data, copyPath);
 }
 
+QStringList dataFileDigests(const QString &folder)
+{
+    const QString copyPath = ExperimentLayout(QDir(folder).absolutePath()).experimentCopy();
+    const QJsonObject root = QJsonDocument::fromJson(FileIo::readWholeFile(copyPath).data).object();
+    QStringList digests;
+    for (const QJsonValue &digest : root.value(digestsKey).toArray())
+        digests << digest.toString();
+    return digests;
+}
+
 std::optional<UnitRecord> record(const Experiment &experiment, const ExperimentUnit &unit)
 {
     std::optional<UnitRecord> found =

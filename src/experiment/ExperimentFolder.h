@@ -46,6 +46,10 @@ QString planTooLarge(const Experiment &experiment);
 // The experiment that the folder holds, from its copy.
 ExperimentFile::Parsed open(const QString &folder);
 
+// The digests of the data files that the folder's copy recorded when the experiment began,
+// in the experiment's order; empty when it has none.
+QStringList dataFileDigests(const QString &folder);
+
 // The unit's record; nullopt where there is none, it cannot be read, or it is another unit's.
 std::optional<UnitRecord> record(const Experiment &experiment, const ExperimentUnit &unit);
 // Each unit's record, by unit index; nullopt where there is none (or it cannot be read).

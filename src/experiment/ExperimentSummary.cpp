@@ -61,7 +61,8 @@ void markAgainstBaseline(const Experiment &experiment, const Column &column,
 {
     cell.test = Statistics::correctedResampledTTest(
         column.differences, column.training > 0 ? column.testing / column.training : 0);
-    if (!cell.test.valid)
+    cell.pairs = int(column.differences.size());
+    if (!cell.test.valid || cell.pairs < experiment.repetitions * experiment.folds)
         cell.mark = ExperimentSummary::Mark::Untested;
     else if (cell.test.p >= experiment.significance || cell.test.meanDifference == 0)
         cell.mark = ExperimentSummary::Mark::Neither;
@@ -116,6 +117,7 @@ ExperimentSummary ExperimentSummary::of(const Experiment &experiment, const Reco
         for (int v = 0; v < variants; ++v) {
             Cell cell = cellOf(row[v]);
             if (v == experiment.baseline) {
+                cell.pairs = cell.units;
                 cell.mark = Mark::Baseline;
             } else {
                 markAgainstBaseline(experiment, row[v], cell);

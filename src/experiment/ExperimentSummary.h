@@ -26,6 +26,10 @@ struct ExperimentSummary
         double literalsMean = 0;
         double secondsMean = 0; // learning and recognition
         Statistics::TTest test; // against the baseline, on the pairs that both succeeded
+        // The units paired with the baseline's that both succeeded (the baseline's own cell:
+        // its units). Under r·k the cell is not marked: a missing unit would otherwise decide
+        // a verdict unseen.
+        int pairs = 0;
         Mark mark = Mark::Untested;
     };
 
@@ -51,6 +55,9 @@ struct ExperimentSummary
     QList<Score> scores;      // per variant, over the data files
 
     const Cell &cell(int dataFile, int variant) const { return cells[dataFile][variant]; }
+    // The pairs of a complete cell: r·k.
+    int fullPairs() const { return experiment.repetitions * experiment.folds; }
+    bool isComplete(const Cell &cell) const { return cell.pairs >= fullPairs(); }
     int succeeded() const { return total(&Cell::units); }
     int failed() const { return total(&Cell::failed); }
     int missing() const { return total(&Cell::missing); }

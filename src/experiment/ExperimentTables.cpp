@@ -39,6 +39,18 @@ QString confusionText(const UnitRecord &record)
     return cells.join(QLatin1Char(' '));
 }
 
+// "9 of 10 pairs" (the baseline's own cell: "9 of 10 units") where the cell lacks units, so that
+// its figures are not taken for r·k.
+QString pairsText(const ExperimentSummary &summary, const ExperimentSummary::Cell &cell)
+{
+    if (summary.isComplete(cell))
+        return QString();
+    const QString text = cell.mark == ExperimentSummary::Mark::Baseline
+                             ? QStringLiteral("%1 of %2 units")
+                             : QStringLiteral("%1 of %2 pairs");
+    return text.arg(cell.pairs).arg(summary.fullPairs());
+}
+
 } // namespace
 
 QString markText(ExperimentSummary::Mark mark)
@@ -89,7 +101,8 @@ Table summaryTable(const ExperimentSummary &summary)
                                  testFigure(cell.test, cell.test.high, 2),
                                  testFigure(cell.test, cell.test.t, 3),
                                  testFigure(cell.test, cell.test.p, 4),
-                                 markText(cell.mark)};
+                                 summary.isComplete(cell) ? markText(cell.mark)
+                                                          : pairsText(summary, cell)};
         }
     }
     return table;
@@ -127,6 +140,8 @@ Table accuracyMatrix(const ExperimentSummary &summary)
             if (cell.mark == ExperimentSummary::Mark::Better ||
                 cell.mark == ExperimentSummary::Mark::Worse)
                 text += QLatin1Char(' ') + markText(cell.mark);
+            else if (cell.units > 0 && !summary.isComplete(cell))
+                text += QStringLiteral(" (") + pairsText(summary, cell) + QLatin1Char(')');
             row << text;
         }
         table << row;

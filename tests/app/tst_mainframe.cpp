@@ -2,6 +2,7 @@
 #include "app/COndrelView.h"
 #include "app/TaskStatusBar.h"
 #include "dialogs/CCrossValidationDlg.h"
+#include "dialogs/CExperimentDlg.h"
 #include "dialogs/CWizardDlg.h"
 #include "paramwindows/CLearnParamsDlg.h"
 #include "platform/DataExchange.h"
@@ -117,6 +118,7 @@ private slots:
     void peltrixOutputRunTimesOut_data();
     void peltrixOutputRunTimesOut();
     void crossValidateOpensItsWindow();
+    void quitAsksBeforeDroppingAnUnsavedExperiment();
     void learningParametersOpensItsWindow();
 
 private:
@@ -1135,6 +1137,36 @@ void TestMainFrame::crossValidateOpensItsWindow()
     frame->action(CrossValidate)->trigger();
     QCOMPARE(shownFile, dir->filePath("a.dat"));
     QCOMPARE(owner, frame);
+}
+
+// Quitting while the Experiment window holds a set-up that was never saved asks as the
+// window's own close does: Cancel keeps both windows, No closes both.
+void TestMainFrame::quitAsksBeforeDroppingAnUnsavedExperiment()
+{
+    apply(Session{"/k/kova.exe", 2702, "/p/peltrix.exe", 2703, dir->filePath("a.dat"), ""});
+    writeFile(dir->filePath("a.dat"), "object(a).\r\n");
+    frame->show();
+    frame->refreshCommandStates();
+    bool keptOpen = false;
+    bool closedBoth = false;
+    ui->modalHandler = [&](QDialog *dialog) {
+        auto *experiment = qobject_cast<CExperimentDlg *>(dialog);
+        if (!experiment)
+            return int(QDialog::Rejected);
+        experiment->show();
+        experiment->addVariant();
+        ui->answers << ScriptedUi::Button::Cancel;
+        keptOpen = !frame->close() && frame->isVisible() && experiment->isVisible();
+        ui->answers << ScriptedUi::Button::No;
+        closedBoth = frame->close() && !experiment->isVisible();
+        return experiment->result();
+    };
+    frame->action(RunExperiment)->trigger();
+    QVERIFY(keptOpen);
+    QVERIFY(closedBoth);
+    QCOMPARE(ui->texts(),
+             QStringList(2, QStringLiteral("The experiment's set-up has changes that are not "
+                                           "saved.\nDo you want to save them before closing?")));
 }
 
 void TestMainFrame::learningParametersOpensItsWindow()

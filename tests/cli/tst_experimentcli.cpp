@@ -1,14 +1,20 @@
 #include "cli/ProgressText.h"
 #include "experiment/CrossValidationFixtures.h"
 #include "experiment/ExperimentFixtures.h"
+#include "session/BundledTools.h"
 #include "support/FakeTool.h"
 #include "support/TestFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -31,6 +37,7 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void statusAndReportOfAFinishedRun();
+    void installedProgramFindsTheToolsInstalledWithIt();
     void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest_data();
     void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest();
     void reportAcrossDataFiles_data();
@@ -206,10 +213,53 @@ void TestExperimentCli::statusAndReportOfAFinishedRun()
                                       QStringLiteral("--units"), QStringLiteral("u.csv")});
     QCOMPARE(report.code, 0);
     QVERIFY(report.out.startsWith("Data file\tVariant\tUnits\t"));
-    const QByteArray csv = testFileContent(dir->filePath(QStringLiteral("r.csv")));
+    const QByteArray exported = testFileContent(dir->filePath(QStringLiteral("r.csv")));
+    const QByteArray csv = exportedTables(exported);
     QCOMPARE(csv.count("\r\n"), 1 + 4 + 1 + 1 + 1);
     QVERIFY(csv.contains("\r\nb.dat,ten,6,0,0,66.67,0.00,"));
-    QCOMPARE(testFileContent(dir->filePath(QStringLiteral("u.csv"))).count("\r\n"), 1 + 24);
+    // Headed by where the results came from: the digests the folder recorded, the variants.
+    const QList<QByteArray> head = exported.left(exported.indexOf("\r\n\r\n")).split('\n');
+    QVERIFY2(head[0].startsWith("# Ondrel experiment,ondrel-experiment "), head[0].constData());
+    const QByteArray digest =
+        QCryptographicHash::hash(testFileContent(dir->filePath(QStringLiteral("b.dat"))),
+                                 QCryptographicHash::Sha256)
+            .toHex();
+    QVERIFY2(head.contains("# data file," + dir->filePath(QStringLiteral("b.dat")).toUtf8() +
+                           ",sha256:" + digest + '\r'),
+             exported.constData());
+    QVERIFY2(std::count_if(head.cbegin(), head.cend(),
+                           [](const QByteArray &line) {
+                               return line.startsWith("# variant,ten,maxstar(10).");
+                           }) == 1,
+             exported.constData());
+    QVERIFY(head.contains("# seed,1\r"));
+    const QByteArray units = testFileContent(dir->filePath(QStringLiteral("u.csv")));
+    QVERIFY(units.startsWith(exported.left(exported.indexOf("\r\n\r\n"))));
+    QCOMPARE(exportedTables(units).count("\r\n"), 1 + 24);
+}
+
+// Installed, the program runs the tools installed beside it when neither an option nor an
+// ondrel.cfg names them, as the window's first start finds them.
+void TestExperimentCli::installedProgramFindsTheToolsInstalledWithIt()
+{
+    const QDir bin(dir->filePath(QStringLiteral("prefix/bin")));
+    QVERIFY(bin.mkpath(QStringLiteral(".")));
+    const QString program = bin.filePath(QStringLiteral("ondrel-experiment"));
+    QVERIFY(QFile::copy(QStringLiteral(ONDREL_EXPERIMENT_PATH), program));
+    const QString tools =
+        QDir::cleanPath(bin.filePath(thisProgramsLayout().installedToolsFromProgram));
+    QVERIFY(QDir().mkpath(tools));
+    const FakeTool installedKova(tools, QStringLiteral("kova.exe"), kovaScript());
+    const FakeTool installedPeltrix(tools, QStringLiteral("peltrix.exe"), partitionScript(3));
+    QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("ondrel.cfg"))));
+
+    QProcess run;
+    run.setWorkingDirectory(dir->path());
+    run.start(program, {QStringLiteral("run"), QStringLiteral("e.json")});
+    QVERIFY(run.waitForFinished(runTimeout));
+    const QByteArray err = run.readAllStandardError();
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(run.readAllStandardOutput().startsWith("Data file\tfive\tten\n"), err.constData());
 }
 
 void TestExperimentCli::reportAcrossDataFiles_data()
