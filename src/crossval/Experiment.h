@@ -38,7 +38,10 @@ struct Experiment
     int folds = defaultFolds;
     quint32 seed = 1;
     double significance = defaultSignificance;
-    QString folder;      // where the partitions, units and result records go, absolute
+    QString folder; // where the partitions, units and result records go, absolute
+    // Other users may change the folder on purpose (a group's folder on a cluster); otherwise
+    // a folder that is not its user's alone is refused.
+    bool sharedFolder = false;
     SlurmSettings slurm; // where it runs, and what its units ask of a cluster
 
     int unitCount() const { return int(dataFiles.size() * variants.size()) * repetitions * folds; }

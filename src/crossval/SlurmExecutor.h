@@ -1,7 +1,6 @@
 #pragma once
 
 #include "crossval/ExperimentExecutor.h"
-#include "crossval/ExperimentLayout.h"
 #include "crossval/SlurmSettings.h"
 #include "crossval/SlurmText.h"
 
@@ -68,6 +67,8 @@ private:
     QString localProblem() const;
     QStringList nodePrograms() const;
     QString slurmFolder() const;
+    // Writes a script into the slurm folder, whole and through no link; why says why not.
+    bool writeScript(const QString &name, const QString &text, QString &why) const;
     void startCheck();
     void onCheckEnded(int exitCode, const QByteArray &errors);
     void readArraySize();
@@ -94,7 +95,6 @@ private:
     SlurmSettings settings;
     QString foldProgram;
     Experiment experiment;
-    ExperimentLayout layout{QString()};
     QList<int> submitted;
     QSet<int> open;    // submitted units that have not ended
     QSet<int> started; // units seen running

@@ -1,20 +1,20 @@
 #include "crossval/UnitRun.h"
 
+#include "crossval/ExperimentFolder.h"
 #include "crossval/FoldReports.h"
 #include "crossval/ObjectShuffle.h"
 #include "crossval/ToolProcessRun.h"
 #include "params/ParameterVariant.h"
 #include "platform/FileIo.h"
+#include "platform/FileName.h"
+#include "platform/SafeFolder.h"
 #include "platform/TextCodec.h"
 #include "session/SessionSettings.h"
 #include "toollink/EngineLink.h"
 #include "toollink/PreprocessorLink.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace {
@@ -32,10 +32,12 @@ QString lastWords(const QByteArray &text)
     return lines.mid(qMax(qsizetype(0), lines.size() - toolTextLines)).join(QStringLiteral(" | "));
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+// The experiment's folder, in which no link is followed.
+SafeFolder resultsFolder(const ExperimentLayout &layout)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    SafeFolder folder;
+    folder.open(layout.folder());
+    return folder;
 }
 
 // A name of its own for a partition in the making: several processes, on several machines,
@@ -74,9 +76,9 @@ UnitRun::~UnitRun()
 
 bool UnitRun::needsPartition(const Experiment &experiment, const ExperimentUnit &unit)
 {
-    return !QFileInfo(
-                ExperimentLayout(experiment.folder).partitionFolder(unit.dataFile, unit.repetition))
-                .isDir();
+    const ExperimentLayout layout(experiment.folder);
+    return resultsFolder(layout).entry(layout.below(layout.partitionFolder(
+               unit.dataFile, unit.repetition))) != SafeFolder::Entry::Folder;
 }
 
 void UnitRun::start()
@@ -90,6 +92,12 @@ void UnitRun::begin()
     if (ended || cancelled)
         return;
     clock.start();
+    const QString partition = layout.partitionFolder(target.dataFile, target.repetition);
+    if (resultsFolder(layout).entry(layout.below(partition)) == SafeFolder::Entry::Link) {
+        fail(tr("The partition folder %1 is a symbolic link, which is not followed.")
+                 .arg(FileName::display(partition)));
+        return;
+    }
     if (needsPartition(experiment, target))
         startPartition();
     else
@@ -122,9 +130,12 @@ void UnitRun::startPartition()
         return;
     }
     const QString copy = madePartition + QStringLiteral("/data.dat");
-    if (!QDir().mkpath(madePartition) ||
-        !writeFile(copy, ObjectShuffle::shuffled(data.data, experiment.seed, target.repetition))) {
-        fail(tr("The partition folder %1 cannot be written.").arg(madePartition));
+    SafeFolder results = resultsFolder(layout);
+    if (!results.makeFolders(layout.below(madePartition), experiment.sharedFolder) ||
+        !results.writeFile(layout.below(copy), ObjectShuffle::shuffled(data.data, experiment.seed,
+                                                                       target.repetition))) {
+        fail(tr("The partition folder %1 cannot be written: %2.")
+                 .arg(FileName::display(madePartition), results.errorString()));
         return;
     }
     runTool(Step::Partition, {SessionSettings::toolFileArgument(copy), QStringLiteral("kfold"),
@@ -134,11 +145,12 @@ void UnitRun::startPartition()
 void UnitRun::onPartitionEnded()
 {
     const QString base = madePartition + QStringLiteral("/data_fold");
+    SafeFolder results = resultsFolder(layout);
     QString missing;
     for (int fold = 1; fold <= experiment.folds && missing.isEmpty(); ++fold) {
         for (const char *part : {"_train.dat", "_test.dat"}) {
             const QString file = base + QString::number(fold) + QLatin1String(part);
-            if (missing.isEmpty() && !QFileInfo::exists(file))
+            if (missing.isEmpty() && results.entry(layout.below(file)) != SafeFolder::Entry::File)
                 missing = QFileInfo(file).fileName();
         }
     }
@@ -153,8 +165,10 @@ void UnitRun::onPartitionEnded()
     const QString finalFolder = layout.partitionFolder(target.dataFile, target.repetition);
     // Another unit may have made the same partition meanwhile: its folder stands, and is
     // the same, since the shuffle and PELTRIX's dealing depend on nothing else.
-    if (!QDir().rename(madePartition, finalFolder) && !QFileInfo(finalFolder).isDir()) {
-        fail(tr("The partition folder %1 cannot be made.").arg(finalFolder));
+    if (!results.rename(layout.below(madePartition), layout.below(finalFolder)) &&
+        results.entry(layout.below(finalFolder)) != SafeFolder::Entry::Folder) {
+        fail(tr("The partition folder %1 cannot be made: %2.")
+                 .arg(FileName::display(finalFolder), results.errorString()));
         return;
     }
     removeMadePartition();
@@ -165,22 +179,28 @@ void UnitRun::onPartitionEnded()
 void UnitRun::startLearning()
 {
     const QString folder = layout.unitFolder(target);
-    QDir(folder).removeRecursively(); // what a stopped run left
+    SafeFolder results = resultsFolder(layout);
+    // What a stopped run left goes; a link in the unit's place is neither entered nor removed.
+    if (!results.removeTree(layout.below(folder))) {
+        fail(tr("The unit's folder cannot be cleared: %1.").arg(results.errorString()));
+        return;
+    }
     const QList<QByteArray> &statements = experiment.variants.value(target.variant).statements;
     for (const auto &[part, name] :
          {std::pair{"_train.dat", "train.dat"}, std::pair{"_test.dat", "test.dat"}}) {
         const QString fold = layout.foldFile(target.dataFile, target.repetition, target.fold, part);
-        const FileIo::ReadResult data = FileIo::readWholeFile(fold);
+        const FileIo::ReadResult data = results.readFile(layout.below(fold));
         if (data.status != FileIo::ReadStatus::Ok) {
-            fail(tr("The fold file %1 cannot be read.").arg(fold));
+            fail(tr("The fold file cannot be read: %1.").arg(results.errorString()));
             return;
         }
         (QLatin1String(name) == QLatin1String("train.dat") ? result.trainingObjects
                                                            : result.testingObjects) =
             int(ObjectShuffle::objectCount(data.data));
-        if (!QDir().mkpath(folder) ||
-            !writeFile(unitFile(name), applyStatements(data.data, statements))) {
-            fail(tr("The unit's folder %1 cannot be written.").arg(folder));
+        if (!results.makeFolders(layout.below(folder), experiment.sharedFolder) ||
+            !results.writeFile(layout.below(unitFile(name)),
+                               applyStatements(data.data, statements))) {
+            fail(tr("The unit's folder cannot be written: %1.").arg(results.errorString()));
             return;
         }
     }
@@ -207,10 +227,11 @@ void UnitRun::onRecognitionEnded()
         run->outcome() == ToolProcessRun::Outcome::Completed ? run->exitCode() : -1;
     if (!reportSucceeded(unitFile("test.rec"), EngineLink::recognitionEndMarker, "recognition"))
         return;
+    const SafeFolder results = resultsFolder(layout);
     const FoldReports::Recognition recognition =
-        FoldReports::readRecognition(FileIo::readWholeFile(unitFile("test.rec")).data);
+        FoldReports::readRecognition(results.readFile(layout.below(unitFile("test.rec"))).data);
     const FoldReports::Rules rules =
-        FoldReports::countRules(FileIo::readWholeFile(unitFile("train.rul")).data);
+        FoldReports::countRules(results.readFile(layout.below(unitFile("train.rul"))).data);
     if (!recognition.found || recognition.objects == 0) {
         fail(tr("KOVA's recognition report test.rec gives no accuracy."));
         return;
@@ -236,14 +257,15 @@ bool UnitRun::reportSucceeded(const QString &report, const char *marker, const c
 {
     const QByteArray said = run->text().isEmpty() ? run->consoleText() : run->text();
     const QString name = QFileInfo(report).fileName();
+    const SafeFolder results = resultsFolder(layout);
     if (run->outcome() != ToolProcessRun::Outcome::Completed)
         fail(run->failureText(), said);
-    else if (!QFileInfo::exists(report))
+    else if (results.entry(layout.below(report)) == SafeFolder::Entry::Missing)
         fail(tr("KOVA's %1 wrote no report %2 (exit code %3).")
                  .arg(QLatin1String(what), name)
                  .arg(run->exitCode()),
              said);
-    else if (!FoldReports::endsWithMarker(FileIo::readWholeFile(report).data, marker))
+    else if (!FoldReports::endsWithMarker(results.readFile(layout.below(report)).data, marker))
         fail(tr("KOVA's %1 report %2 lacks its end marker (exit code %3).")
                  .arg(QLatin1String(what), name)
                  .arg(run->exitCode()),
@@ -300,11 +322,9 @@ void UnitRun::finish()
     ended = true;
     removeMadePartition();
     if (!cancelled) {
-        QDir().mkpath(layout.recordsFolder());
-        if (!result.write(layout.recordPath(target))) {
+        if (QString why; !ExperimentFolder::writeRecord(experiment, result, &why)) {
             result.succeeded = false;
-            result.failure =
-                tr("The result record %1 cannot be written.").arg(layout.recordPath(target));
+            result.failure = tr("The result record cannot be written: %1.").arg(why);
         }
     }
     emit finished();
@@ -312,8 +332,6 @@ void UnitRun::finish()
 
 void UnitRun::removeMadePartition()
 {
-    if (!madePartition.isEmpty() && QFileInfo(madePartition).isDir())
-        QDir(madePartition).removeRecursively();
-    if (!madePartition.isEmpty() && !QFileInfo::exists(madePartition))
+    if (!madePartition.isEmpty() && resultsFolder(layout).removeTree(layout.below(madePartition)))
         madePartition.clear();
 }

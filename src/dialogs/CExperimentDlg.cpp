@@ -424,12 +424,16 @@ void CExperimentDlg::start()
     running = currentExperiment();
     QList<ExperimentFile::Problem> found = ExperimentFile::check(running);
     if (found.isEmpty())
-        found = ExperimentFolder::prepare(running);
+        found = ExperimentFolder::prepare(running, &folderLock);
     if (!found.isEmpty()) {
         showProblems(found);
         return;
     }
     problems->clear();
+    QStringList warnings;
+    const QList<int> pending = ExperimentFolder::pendingUnits(running, &warnings);
+    for (const QString &warning : std::as_const(warnings))
+        problems->appendPlainText(warning);
     delete executor;
     executor = makeExecutor();
     connect(executor, &ExperimentExecutor::progressChanged, this, [this](int done, int all) {
@@ -441,7 +445,6 @@ void CExperimentDlg::start()
     });
     connect(executor, &ExperimentExecutor::finished, this, &CExperimentDlg::onFinished);
     cancelling = false;
-    const QList<int> pending = ExperimentFolder::pendingUnits(running);
     executor->submit(running, pending);
     showRunState();
     showResults();
@@ -483,6 +486,7 @@ void CExperimentDlg::reject()
 void CExperimentDlg::onFinished()
 {
     resultsTimer.stop();
+    folderLock.unlock();
     if (!executor->failure().isEmpty()) {
         problems->appendPlainText(executor->failure());
         showCannotRun(executor->failure());

@@ -8,12 +8,14 @@
 #include "crossval/LocalExecutor.h"
 #include "crossval/SlurmExecutor.h"
 #include "experiment/ProgressText.h"
+#include "platform/FileName.h"
+#include "platform/FolderLock.h"
+#include "platform/SafeFolder.h"
 #include "platform/StopSignals.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <tuple>
@@ -77,7 +79,7 @@ ExperimentCommand::makeExecutor(const SlurmSettings &slurm, int jobs, const Expe
 }
 
 int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools &tools,
-                           const SlurmOverrides &cluster)
+                           const SlurmOverrides &cluster, bool sharedFolder)
 {
     const ExperimentFile::Parsed parsed = ExperimentFile::read(file);
     if (!parsed.problems.isEmpty()) {
@@ -87,12 +89,19 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
     if (!toolsUsable(tools))
         return badInput;
     experiment = parsed.experiment;
-    if (const QList<ExperimentFile::Problem> problems = ExperimentFolder::prepare(experiment);
+    experiment.sharedFolder = experiment.sharedFolder || sharedFolder;
+    // Held until the run has ended: a second run of the folder is refused meanwhile.
+    FolderLock lock;
+    if (const QList<ExperimentFile::Problem> problems =
+            ExperimentFolder::prepare(experiment, &lock);
         !problems.isEmpty()) {
         sayProblems(problems);
         return badInput;
     }
-    const QList<int> pending = ExperimentFolder::pendingUnits(experiment);
+    QStringList warnings;
+    const QList<int> pending = ExperimentFolder::pendingUnits(experiment, &warnings);
+    for (const QString &warning : std::as_const(warnings))
+        say(err, tr("Warning: %1").arg(warning));
     total = int(pending.size());
     const SlurmSettings slurm = cluster.appliedTo(experiment.slurm);
     if (const QStringList problems = slurm.problems(); !problems.isEmpty()) {
@@ -155,8 +164,7 @@ void ExperimentCommand::onUnitEnded(int unit, bool unitSucceeded)
     ++ended;
     const ExperimentUnit target = ExperimentUnit::at(experiment, unit);
     const QString description = target.description(experiment);
-    const std::optional<UnitRecord> record =
-        UnitRecord::read(ExperimentLayout(experiment.folder).recordPath(target));
+    const std::optional<UnitRecord> record = ExperimentFolder::readRecord(experiment, target);
     if (!unitSucceeded) {
         ++failed;
         say(err, tr("Failed: %1: %2").arg(description, record ? record->failure : QString()));
@@ -277,10 +285,12 @@ int ExperimentCommand::report(const QString &folder, const QString &csvFile,
                     CrossValidationTables::tablesToCsv({ExperimentTables::unitTable(records)})}}) {
         if (path.isEmpty())
             continue;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-            !file.commit()) {
-            say(err, tr("%1: the file cannot be written: %2").arg(path, file.errorString()));
+        // Replaced whole: a link at the name is replaced too, and what it pointed to stays.
+        const QFileInfo target(path);
+        SafeFolder beside;
+        if (!beside.open(target.absolutePath()) ||
+            !beside.writeFile(FileName::toNative(target.fileName()), bytes)) {
+            say(err, tr("%1: the file cannot be written: %2").arg(path, beside.errorString()));
             return badInput;
         }
     }

@@ -32,9 +32,10 @@ public:
     ExperimentCommand(std::FILE *out, std::FILE *err, QObject *parent = nullptr);
 
     // Runs the units that have no record of success yet, on this machine or, as the file or
-    // the overrides say, on a Slurm cluster; returns when they have ended.
+    // the overrides say, on a Slurm cluster; returns when they have ended. sharedFolder
+    // accepts a results folder that other users may change, as the file's key does.
     int run(const QString &file, int jobs, const ExperimentTools &tools,
-            const SlurmOverrides &cluster = {});
+            const SlurmOverrides &cluster = {}, bool sharedFolder = false);
     int status(const QString &folder);
     int report(const QString &folder, const QString &csvFile, const QString &unitsFile);
 

@@ -66,11 +66,11 @@ int main(int argc, char *argv[])
                                      QStringLiteral("PATH"));
     const QCommandLineOption csv(QStringLiteral("csv"),
                                  QStringLiteral("report: also write the results as "
-                                                "comma-separated values to FILE."),
+                                                "comma-separated values to FILE (replaced)."),
                                  QStringLiteral("FILE"));
     const QCommandLineOption units(QStringLiteral("units"),
                                    QStringLiteral("report: write every unit's record as "
-                                                  "comma-separated values to FILE."),
+                                                  "comma-separated values to FILE (replaced)."),
                                    QStringLiteral("FILE"));
     const QCommandLineOption executor(QStringLiteral("executor"),
                                       QStringLiteral("run: where the units run: local (this "
@@ -97,8 +97,12 @@ int main(int argc, char *argv[])
                                                        "(the array's %N; default: as the "
                                                        "cluster allows)."),
                                         QStringLiteral("N"));
+    const QCommandLineOption shared(QStringLiteral("shared-folder"),
+                                    QStringLiteral("run: accept a results folder that other users "
+                                                   "may change, such as a group's folder on a "
+                                                   "cluster (no link in it is followed still)."));
     parser.addOptions({help, version, jobs, kova, peltrix, executor, partition, time, memory, cpus,
-                       maxRunning, csv, units});
+                       maxRunning, shared, csv, units});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("run, status or report."));
     parser.addPositionalArgument(
@@ -125,7 +129,7 @@ int main(int argc, char *argv[])
     if (!running && !reporting && command != QLatin1String("status"))
         return usageError(QStringLiteral("unknown command %1").arg(command));
     for (const QCommandLineOption *option : {&jobs, &kova, &peltrix, &executor, &partition, &time,
-                                             &memory, &cpus, &maxRunning, &csv, &units}) {
+                                             &memory, &cpus, &maxRunning, &shared, &csv, &units}) {
         const bool forRun = option != &csv && option != &units;
         if (parser.isSet(*option) && (forRun ? !running : !reporting))
             return usageError(QStringLiteral("--%1 does not go with %2")
@@ -167,7 +171,8 @@ int main(int argc, char *argv[])
 
     ExperimentCommand experiment(stdout, stderr);
     if (running)
-        return experiment.run(words[1], jobCount, toolsFrom(parser, kova, peltrix), cluster);
+        return experiment.run(words[1], jobCount, toolsFrom(parser, kova, peltrix), cluster,
+                              parser.isSet(shared));
     if (reporting)
         return experiment.report(words[1], parser.value(csv), parser.value(units));
     return experiment.status(words[1]);
