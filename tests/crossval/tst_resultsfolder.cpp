@@ -1,4 +1,5 @@
 #include "crossval/CrossValidationFixtures.h"
+#include "crossval/CrossValidationRun.h"
 #include "crossval/ExperimentFixtures.h"
 #include "crossval/ExperimentFolder.h"
 #include "crossval/ExperimentLayout.h"
@@ -78,6 +79,7 @@ private slots:
     void linkMadeDuringARunIsNotFollowed();
     void folderOthersMayChangeIsRefusedUnlessShared();
     void secondRunOfTheFolderIsRefused();
+    void foldsFolderWithALinkIsRefused();
 
 private:
     // Runs the units to their end; returns how many ended, succeeded or not.
@@ -372,6 +374,34 @@ void TestResultsFolder::secondRunOfTheFolderIsRefused()
     second.unlock();
     QVERIFY(!ExperimentFolder::prepare(other, &third).isEmpty());
     QVERIFY(!third.isLocked());
+}
+
+// The tools write the folds folder's files as any program does, through links: none may be there.
+void TestResultsFolder::foldsFolderWithALinkIsRefused()
+{
+    const QString folds = CrossValidationRun::workingFolderFor(experiment.dataFiles[0]);
+    QVERIFY(QDir().mkpath(folds));
+    makeLink(outside->filePath(QStringLiteral("precious")), folds + QStringLiteral("/a.dat"));
+    CrossValidationRun run;
+    QSignalSpy finished(&run, &CrossValidationRun::finished);
+    CrossValidationRun::Setup setup;
+    setup.dataFile = experiment.dataFiles[0];
+    setup.folds = 3;
+    setup.kovaPath = tools.kovaPath;
+    setup.peltrixPath = tools.peltrixPath;
+    run.start(setup);
+    QVERIFY(finished.wait(runTimeout));
+    QCOMPARE(run.state(), CrossValidationRun::State::Failed);
+    QCOMPARE(run.failure(), QStringLiteral("The working folder %1 holds a symbolic link, a.dat, "
+                                           "which is not followed: remove it and start again.")
+                                .arg(folds));
+    QCOMPARE(testFileContent(outside->filePath(QStringLiteral("precious"))),
+             QByteArray("precious"));
+    QFile::remove(folds + QStringLiteral("/a.dat"));
+    run.start(setup);
+    QVERIFY(finished.wait(runTimeout));
+    QCOMPARE(run.state(), CrossValidationRun::State::Completed);
+    QVERIFY(!QFileInfo(folds + QStringLiteral("/a.dat")).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestResultsFolder)
