@@ -14,7 +14,7 @@
 #include <QJsonObject>
 #include <QObject>
 
-#include <cerrno>
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -93,10 +93,9 @@ bool openOrMake(const Experiment &experiment, SafeFolder &root)
 
 QString notPrivate(const QString &why)
 {
-    return QObject::tr("%1, so other users could put links into it that turn the run's writing "
-                       "against files of yours; if the folder is shared on purpose, say so "
-                       "with \"sharedFolder\": true in the experiment file (or "
-                       "--shared-folder)")
+    return QObject::tr("%1 (they could put links there that turn the run's writing against "
+                       "your own files); if the folder is shared on purpose, say so with "
+                       "\"sharedFolder\": true in the experiment file (or --shared-folder)")
         .arg(why);
 }
 
@@ -130,7 +129,9 @@ QList<ExperimentFile::Problem> unsafeEntries(const Experiment &experiment, const
         const SafeFolder folder = root.folder(name);
         if (const QString why = folder.openToOthers(); !experiment.sharedFolder && !why.isEmpty())
             found << problem(path, notPrivate(why));
-        for (const QByteArray &inside : folder.entries()) {
+        QList<QByteArray> names = folder.entries();
+        std::sort(names.begin(), names.end());
+        for (const QByteArray &inside : std::as_const(names)) {
             if (folder.entry(inside) == SafeFolder::Entry::Link)
                 addLink(path + QLatin1Char('/') + FileName::fromNative(inside));
         }
