@@ -8,8 +8,8 @@
 // usage: bench_records [--runs N] [--folder DIR]   (DIR on the disk to measure; default: a
 // temporary folder)
 
-#include "crossval/ExperimentFolder.h"
-#include "crossval/ExperimentLayout.h"
+#include "experiment/ExperimentFolder.h"
+#include "experiment/ExperimentLayout.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
