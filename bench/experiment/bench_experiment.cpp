@@ -16,6 +16,8 @@
 #include "experiment/ExperimentSummary.h"
 #include "experiment/ExperimentTables.h"
 
+#include "Spread.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -70,21 +72,6 @@ Measured runOnce(Experiment experiment, const QString &folder, const ExperimentT
     for (const QStringList &row : ExperimentTables::accuracyMatrix(summary))
         measured.accuracies += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
     return measured;
-}
-
-struct Spread
-{
-    double median = 0;
-    double low = 0;
-    double high = 0;
-};
-
-Spread spreadOf(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return {n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2, values.first(),
-            values.last()};
 }
 
 void print(const char *label, const Spread &spread, const char *unit)

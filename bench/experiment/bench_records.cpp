@@ -11,6 +11,8 @@
 #include "experiment/ExperimentFolder.h"
 #include "experiment/ExperimentLayout.h"
 
+#include "Spread.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,21 +28,6 @@ constexpr int variants = 10;
 constexpr int repetitions = 100;
 constexpr int folds = 10;
 constexpr int recordsWritten = 500;
-
-struct Spread
-{
-    double median = 0;
-    double low = 0;
-    double high = 0;
-};
-
-Spread spreadOf(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return {n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2, values.first(),
-            values.last()};
-}
 
 template <typename Work> double secondsOf(Work work)
 {
