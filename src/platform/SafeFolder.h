@@ -7,8 +7,6 @@
 #include <QList>
 #include <QString>
 
-#include <memory>
-
 // A folder the program owns (an experiment's results, a cross-validation's folds), held open
 // by its descriptor. Every name given to it is relative to the folder, may have several parts
 // ("records/unit.json"), and is reached without following a symbolic link at any part: a link
