@@ -94,8 +94,8 @@ bool openOrMake(const Experiment &experiment, SafeFolder &root)
 
 QString notPrivate(const QString &why)
 {
-    return QObject::tr("%1 (they could put links there that turn the run's writing against "
-                       "your own files); if the folder is shared on purpose, say so with "
+    return QObject::tr("%1, and links put there could turn the run's writing against your own "
+                       "files; if the folder is shared on purpose, say so with "
                        "\"sharedFolder\": true in the experiment file (or --shared-folder)")
         .arg(why);
 }
