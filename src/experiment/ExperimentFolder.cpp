@@ -161,7 +161,7 @@ QList<ExperimentFile::Problem> checkAndWrite(const Experiment &experiment, SafeF
         break;
     case SafeFolder::Entry::Missing:
         for (const QByteArray &name : root.entries()) {
-            if (name != lockName)
+            if (name != lockName && !SafeFolder::isTemporaryName(name))
                 return {problem(experiment.folder,
                                 QObject::tr("the folder holds other files; choose an empty or "
                                             "new folder for the experiment's results"))};

@@ -100,14 +100,18 @@ bool writeAll(int fd, const QByteArray &data)
     return true;
 }
 
+constexpr char temporaryPrefix[] = ".ondrel-";
+constexpr char temporarySuffix[] = ".tmp";
+constexpr qsizetype temporaryDigits = 8;
+
 // A name beside the file for its new content, short and of fixed length, made only if free.
 FileDescriptor createTemporary(int folderFd, QByteArray &name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name =
-            ".ondrel-" +
-            QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0') +
-            ".tmp";
+        name = temporaryPrefix +
+               QByteArray::number(QRandomGenerator::global()->generate(), 16)
+                   .rightJustified(temporaryDigits, '0') +
+               temporarySuffix;
         FileDescriptor made(
             ::openat(folderFd, name.constData(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
@@ -366,6 +370,13 @@ QList<QByteArray> SafeFolder::entries() const
     if (!fd.isOpen() || !listFolder(fd.get(), names))
         fail(QByteArray("."), fd.isOpen() ? errno : EBADF);
     return names;
+}
+
+bool SafeFolder::isTemporaryName(const QByteArray &name)
+{
+    return name.size() == qsizetype(sizeof temporaryPrefix - 1) + temporaryDigits +
+                              qsizetype(sizeof temporarySuffix - 1) &&
+           name.startsWith(temporaryPrefix) && name.endsWith(temporarySuffix);
 }
 
 QString SafeFolder::openToOthers() const

@@ -54,6 +54,9 @@ public:
 
     // The names in the folder (not "." and ".."), unsorted.
     QList<QByteArray> entries() const;
+    // Whether the name is one writeFile() gives new content before renaming it: one that a
+    // process which ended mid-write may have left.
+    static bool isTemporaryName(const QByteArray &name);
     // Why another user could change what is in the folder: it belongs to someone else, or
     // its group or everyone may write it. Empty when only its owner, the running user, can.
     QString openToOthers() const;

@@ -87,6 +87,9 @@ void TestSafeFolder::writesWholeFilesAndReplacesTheOld()
     QCOMPARE(
         QDir(path("records")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{QStringLiteral("a.json")});
+    QVERIFY(SafeFolder::isTemporaryName(".ondrel-0123abcd.tmp"));
+    QVERIFY(!SafeFolder::isTemporaryName(".ondrel-0123abcd.tmp2"));
+    QVERIFY(!SafeFolder::isTemporaryName("a.json"));
     QCOMPARE(folder.entry("records/a.json"), SafeFolder::Entry::File);
     QCOMPARE(folder.entry("records"), SafeFolder::Entry::Folder);
     QCOMPARE(folder.entry("records/none"), SafeFolder::Entry::Missing);
