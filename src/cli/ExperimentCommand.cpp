@@ -1,7 +1,7 @@
 #include "cli/ExperimentCommand.h"
 
 #include "cli/ProgressText.h"
-#include "executors/LocalExecutor.h"
+#include "executors/ExecutorFactory.h"
 #include "experiment/ExperimentFolder.h"
 #include "experiment/ExperimentLayout.h"
 #include "experiment/ExperimentSummary.h"
@@ -11,7 +11,6 @@
 #include "platform/FolderLock.h"
 #include "platform/SafeFolder.h"
 #include "platform/StopSignals.h"
-#include "slurm/SlurmExecutor.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -68,14 +67,12 @@ bool ExperimentCommand::toolsUsable(const ExperimentTools &tools)
 std::unique_ptr<ExperimentExecutor>
 ExperimentCommand::makeExecutor(const SlurmSettings &slurm, int jobs, const ExperimentTools &tools)
 {
-    if (!slurm.runOnCluster)
-        return std::make_unique<LocalExecutor>(tools, jobs);
-    auto cluster = std::make_unique<SlurmExecutor>(tools, slurm);
-    connect(cluster.get(), &SlurmExecutor::message, this,
+    std::unique_ptr<ExperimentExecutor> executor = ExecutorFactory::make(slurm, tools, jobs);
+    connect(executor.get(), &ExperimentExecutor::message, this,
             [this](const QString &text) { say(err, text); });
-    connect(cluster.get(), &SlurmExecutor::unitStateChanged, this,
+    connect(executor.get(), &ExperimentExecutor::unitStateChanged, this,
             &ExperimentCommand::onUnitStateChanged);
-    return cluster;
+    return executor;
 }
 
 int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools &tools,

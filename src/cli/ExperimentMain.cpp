@@ -1,22 +1,13 @@
 // ondrel-experiment: runs an experiment's units on this machine and reports its results.
 #include "cli/ExperimentCommand.h"
 #include "cli/ToolOptions.h"
-#include "executors/LocalExecutor.h"
-#include "session/SessionSettings.h"
-#include "toollink/EngineLink.h"
-#include "toollink/PreprocessorLink.h"
-#include "toollink/TaskMonitor.h"
+#include "executors/ExecutorFactory.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
 #include <tuple>
-
-SessionSettings sessionSettings;
-TaskMonitor taskMonitor;
-EngineLink engineLink;
-PreprocessorLink preprocessorLink;
 
 namespace {
 
@@ -135,7 +126,7 @@ int main(int argc, char *argv[])
             return usageError(QStringLiteral("--%1 does not go with %2")
                                   .arg(option->names().constLast(), command));
     }
-    int jobCount = LocalExecutor::defaultJobs();
+    int jobCount = ExecutorFactory::defaultJobs();
     if (parser.isSet(jobs)) {
         bool number = false;
         jobCount = parser.value(jobs).toInt(&number);
