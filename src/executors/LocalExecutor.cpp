@@ -156,10 +156,13 @@ void LocalExecutor::onUnitFinished(UnitRun *run)
     // The tools a unit runs are reaped children: the largest of their peaks stands for a unit.
     runSlots.runFinished(ProcessMemory::largestChildPeak());
     partitionsInMaking.remove(partitionKey(run->unit()));
+    const bool stopped = run->wasCancelled();
+    const int unit = run->unit().index;
+    const bool succeeded = run->record().succeeded;
     run->deleteLater();
-    if (!run->wasCancelled()) {
+    if (!stopped) {
         ++ended;
-        emit unitEnded(run->unit().index, run->record().succeeded);
+        emit unitEnded(unit, succeeded);
         emit progressChanged(ended, total);
     }
     startUnits();
