@@ -283,13 +283,17 @@ void UnitRun::finish()
         return;
     ended = true;
     removeMadePartition();
-    if (!cancelled) {
-        if (QString why; !ExperimentFolder::writeRecord(experiment, result, &why)) {
-            result.succeeded = false;
-            result.failure = tr("The result record cannot be written: %1.").arg(why);
-        }
-    }
+    if (!cancelled && !recordDeferred)
+        writeRecord();
     emit finished();
+}
+
+void UnitRun::writeRecord()
+{
+    if (QString why; !ExperimentFolder::writeRecord(experiment, result, &why)) {
+        result.succeeded = false;
+        result.failure = tr("The result record cannot be written: %1.").arg(why);
+    }
 }
 
 void UnitRun::removeMadePartition()
