@@ -10,6 +10,7 @@
 #include "dialogs/CDataFileDlg.h"
 #include "dialogs/CExperimentDlg.h"
 #include "dialogs/CPreprocessDlg.h"
+#include "dialogs/CRulesDlg.h"
 #include "dialogs/CSettingsDlg.h"
 #include "dialogs/CWizardDlg.h"
 #include "paramwindows/CLearnParamsDlg.h"
@@ -179,6 +180,10 @@ void CMainFrame::createActions()
                tr("Estimate the accuracy of KOVA's rules by k-fold cross-validation of the data "
                   "file"),
                tr("Cross-validate"));
+    addCommand(ShowRules, tr("Rules..."),
+               tr("Show the rules of the rule file with their coverage and precision on the "
+                  "data file"),
+               tr("Rules"));
     addCommand(RunExperiment, tr("Experiment..."),
                tr("Compare learning parameters on several data files by repeated "
                   "cross-validation and a significance test"),
@@ -217,6 +222,8 @@ void CMainFrame::createMenus()
     view->addSeparator();
     view->addActions(
         {actions[ShowTrainingReport], actions[ShowTrainingRules], actions[ShowTestingReport]});
+    view->addSeparator();
+    view->addAction(actions[ShowRules]);
     view->addSeparator();
     view->addActions({actions[ViewToolbar], actions[ViewStatusBar]});
 
@@ -368,6 +375,8 @@ bool CMainFrame::isCommandEnabled(int commandId) const
         return canCrossValidate();
     case RunExperiment:
         return canRunExperiment();
+    case ShowRules:
+        return canShowRules();
     case ShowTrainingReport:
         return trainingReportPresent();
     case ShowTrainingRules:
@@ -455,6 +464,9 @@ void CMainFrame::runCommand(int commandId)
     case RunExperiment:
         showExperiment();
         break;
+    case ShowRules:
+        showRules();
+        break;
     case ShowPeltrixInformation:
         preprocessorLink.showInformation(this);
         break;
@@ -508,6 +520,12 @@ void CMainFrame::showCrossValidation()
 void CMainFrame::showExperiment()
 {
     CExperimentDlg dlg(sessionSettings.dataFile, this);
+    Ui::instance().runModal(&dlg);
+}
+
+void CMainFrame::showRules()
+{
+    CRulesDlg dlg(sessionSettings.ruleFile, sessionSettings.dataFile, this);
     Ui::instance().runModal(&dlg);
 }
 

@@ -249,7 +249,7 @@ void SlurmExecutor::discardFailedRecords() const
     // A failed record of an earlier run would read as this run's end before the unit runs.
     for (int unit : submitted) {
         const ExperimentUnit target = ExperimentUnit::at(experiment, unit);
-        const std::optional<UnitRecord> record = ExperimentFolder::readRecord(experiment, target);
+        const std::optional<UnitRecord> record = ExperimentFolder::record(experiment, target);
         if (record && !record->succeeded)
             ExperimentFolder::removeRecord(experiment, target);
     }
@@ -401,7 +401,7 @@ void SlurmExecutor::onAccounting(const QByteArray &output)
 void SlurmExecutor::followUnit(int unit, const TaskState *task)
 {
     const ExperimentUnit target = ExperimentUnit::at(experiment, unit);
-    std::optional<UnitRecord> record = ExperimentFolder::readRecord(experiment, target);
+    std::optional<UnitRecord> record = ExperimentFolder::record(experiment, target);
     if (record && record->succeeded) {
         endUnit(unit, true);
         return;

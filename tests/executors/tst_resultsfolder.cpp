@@ -174,7 +174,7 @@ void TestResultsFolder::emptyOrDamagedRecordCountsAsNotRun()
     QVERIFY(warnings.first().endsWith(QStringLiteral("its unit counts as not run.")));
     // Redone, it is whole again.
     QCOMPARE(runUnits(experiment, {1}), 1);
-    QVERIFY(ExperimentFolder::readRecord(experiment, ExperimentUnit::at(experiment, 1))->succeeded);
+    QVERIFY(ExperimentFolder::record(experiment, ExperimentUnit::at(experiment, 1))->succeeded);
 }
 
 void TestResultsFolder::fullDiskDuringARunAndARerunLosesNothing()
@@ -299,7 +299,7 @@ void TestResultsFolder::linkMadeDuringARunIsNotFollowed()
 
     QCOMPARE(runUnits(experiment, {0}), 1);
     const std::optional<UnitRecord> record =
-        ExperimentFolder::readRecord(experiment, ExperimentUnit::at(experiment, 0));
+        ExperimentFolder::record(experiment, ExperimentUnit::at(experiment, 0));
     QVERIFY(record);
     if (failure.isEmpty()) {
         QVERIFY2(record->succeeded, qPrintable(record->failure));
@@ -347,23 +347,28 @@ void TestResultsFolder::folderOthersMayChangeIsRefusedUnlessShared()
 void TestResultsFolder::secondRunOfTheFolderIsRefused()
 {
     FolderLock first;
-    QCOMPARE(problemsText(ExperimentFolder::prepare(experiment, &first)), QString());
+    QCOMPARE(problemsText(
+                 ExperimentFolder::prepare(experiment, ExperimentFolder::Removed::Refuse, &first)),
+             QString());
     QVERIFY(first.isLocked());
     FolderLock second;
-    const QString refused = problemsText(ExperimentFolder::prepare(experiment, &second));
+    const QString refused = problemsText(
+        ExperimentFolder::prepare(experiment, ExperimentFolder::Removed::Refuse, &second));
     QCOMPARE(refused, experiment.folder + QStringLiteral(": another run uses the folder: ") +
                           FolderLock::thisProgram() +
                           QStringLiteral(" holds it; wait for that run to end, or stop it"));
     QVERIFY(FolderLock::thisProgram().startsWith(QStringLiteral("tst_resultsfolder, process ") +
                                                  QString::number(::getpid())));
     first.unlock();
-    QCOMPARE(problemsText(ExperimentFolder::prepare(experiment, &second)), QString());
+    QCOMPARE(problemsText(
+                 ExperimentFolder::prepare(experiment, ExperimentFolder::Removed::Refuse, &second)),
+             QString());
     // A folder it refuses for another reason is not left locked.
     FolderLock third;
     Experiment other = experiment;
     other.folds = 2;
     second.unlock();
-    QVERIFY(!ExperimentFolder::prepare(other, &third).isEmpty());
+    QVERIFY(!ExperimentFolder::prepare(other, ExperimentFolder::Removed::Refuse, &third).isEmpty());
     QVERIFY(!third.isLocked());
 }
 
