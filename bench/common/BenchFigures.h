@@ -4,6 +4,7 @@
 // process, letting widgets settle, the median and range of runs, and a Ui that answers no
 // message, since any message would mean that a run measured something else.
 
+#include "Spread.h"
 #include "platform/Ui.h"
 
 #include <QCoreApplication>
@@ -41,23 +42,6 @@ inline void settle()
 {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
-}
-
-struct Spread
-{
-    double median = 0;
-    double low = 0;
-    double high = 0;
-};
-
-inline Spread spreadOf(QList<double> values)
-{
-    if (values.isEmpty())
-        return {};
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, values.first(), values.last()};
 }
 
 class CountingUi : public Ui

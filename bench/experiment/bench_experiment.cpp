@@ -29,6 +29,8 @@
 #include "experiment/UnitRecord.h"
 #include "toolprocess/ProcessMemory.h"
 
+#include "Spread.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -97,21 +99,6 @@ Measured runOnce(Experiment experiment, const QString &folder, const ExperimentT
     for (const QStringList &row : ExperimentTables::accuracyMatrix(summary))
         measured.accuracies += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
     return measured;
-}
-
-struct Spread
-{
-    double median = 0;
-    double low = 0;
-    double high = 0;
-};
-
-Spread spreadOf(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return {n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2, values.first(),
-            values.last()};
 }
 
 void print(const char *label, const Spread &spread, const char *unit)
@@ -289,7 +276,9 @@ bool measureRecords(const QString &work, int runs)
         record.testingObjects = record.objects = record.correct = 1;
         record.concepts = {QStringLiteral("a"), QStringLiteral("b")};
         record.confusion = {{1, 0}, {0, 0}};
-        if (!record.write(layout.recordPath(unit)))
+        // Written directly: flushing each of them to disk, as a run does, is not what is measured.
+        QFile file(layout.recordPath(unit));
+        if (!file.open(QIODevice::WriteOnly) || file.write(record.toJson()) < 0)
             return false;
     }
     QList<double> reading;

@@ -9,12 +9,13 @@
 #include "experiment/ExperimentUnit.h"
 #include "experiment/ExportProvenance.h"
 #include "platform/FileName.h"
+#include "platform/FolderLock.h"
+#include "platform/SafeFolder.h"
 #include "platform/StopSignals.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <tuple>
@@ -76,7 +77,8 @@ ExperimentCommand::makeExecutor(const SlurmSettings &slurm, int jobs, const Expe
 }
 
 int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools &tools,
-                           const SlurmOverrides &cluster, ExperimentFolder::Removed removed)
+                           const SlurmOverrides &cluster, ExperimentFolder::Removed removed,
+                           bool sharedFolder)
 {
     const ExperimentFile::Parsed parsed = ExperimentFile::read(file);
     if (!parsed.problems.isEmpty()) {
@@ -86,9 +88,13 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
     if (!toolsUsable(tools))
         return badInput;
     experiment = parsed.experiment;
+    experiment.sharedFolder = experiment.sharedFolder || sharedFolder;
     if (!prepareFolder(removed))
         return badInput;
-    const QList<int> pending = ExperimentFolder::pendingUnits(experiment);
+    QStringList warnings;
+    const QList<int> pending = ExperimentFolder::pendingUnits(experiment, &warnings);
+    for (const QString &warning : std::as_const(warnings))
+        say(err, tr("Warning: %1").arg(warning));
     total = int(pending.size());
     const SlurmSettings slurm = cluster.appliedTo(experiment.slurm);
     if (const QStringList problems = slurm.problems(); !problems.isEmpty()) {
@@ -154,8 +160,7 @@ void ExperimentCommand::onUnitEnded(int unit, bool unitSucceeded)
     ++ended;
     const ExperimentUnit target = ExperimentUnit::at(experiment, unit);
     const QString description = target.description(experiment);
-    const std::optional<UnitRecord> record =
-        UnitRecord::read(ExperimentLayout(experiment.folder).recordPath(target));
+    const std::optional<UnitRecord> record = ExperimentFolder::record(experiment, target);
     if (!unitSucceeded) {
         ++failed;
         say(err, tr("Failed: %1: %2").arg(description, record ? record->failure : QString()));
@@ -210,7 +215,7 @@ bool ExperimentCommand::prepareFolder(ExperimentFolder::Removed removed)
 {
     const ExperimentFolder::Change change = ExperimentFolder::changeFrom(experiment);
     if (const QList<ExperimentFile::Problem> problems =
-            ExperimentFolder::prepare(experiment, removed);
+            ExperimentFolder::prepare(experiment, removed, &folderLock);
         !problems.isEmpty()) {
         for (ExperimentFile::Problem problem : problems) {
             // The folder as the file names it, and where that is.
@@ -324,10 +329,12 @@ int ExperimentCommand::report(const QString &folder, const QString &csvFile,
                                      ExperimentFolder::records(experiment))})}}) {
         if (path.isEmpty())
             continue;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-            !file.commit()) {
-            say(err, tr("%1: the file cannot be written: %2").arg(path, file.errorString()));
+        // Replaced whole: a link at the name is replaced too, and what it pointed to stays.
+        const QFileInfo target(path);
+        SafeFolder beside;
+        if (!beside.open(target.absolutePath()) ||
+            !beside.writeFile(FileName::toNative(target.fileName()), bytes)) {
+            say(err, tr("%1: the file cannot be written: %2").arg(path, beside.errorString()));
             return badInput;
         }
     }

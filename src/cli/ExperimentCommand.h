@@ -7,6 +7,7 @@
 #include "experiment/ExperimentSummary.h"
 #include "experiment/ReportFormats.h"
 #include "experiment/SlurmSettings.h"
+#include "platform/FolderLock.h"
 
 #include <QElapsedTimer>
 #include <QMap>
@@ -35,10 +36,12 @@ public:
 
     // Runs the units that have no record of success yet, on this machine or, as the file or
     // the overrides say, on a Slurm cluster; returns when they have ended. Records of units
-    // the experiment no longer has are refused, or dropped as removed says.
+    // the experiment no longer has are refused, or dropped as removed says. sharedFolder
+    // accepts a results folder that other users may change, as the file's key does.
     int run(const QString &file, int jobs, const ExperimentTools &tools,
             const SlurmOverrides &cluster = {},
-            ExperimentFolder::Removed removed = ExperimentFolder::Removed::Refuse);
+            ExperimentFolder::Removed removed = ExperimentFolder::Removed::Refuse,
+            bool sharedFolder = false);
     int status(const QString &folder);
     // With acrossDataFiles, the rank statistics follow the per-data-file tables.
     int report(const QString &folder, const QString &csvFile, const QString &unitsFile,
@@ -70,6 +73,7 @@ private:
     QString reasonsSaid;           // the pending reasons said last
     bool pendingSaying = false;    // a summary is due once the states of one look have come
     Experiment experiment;
+    FolderLock folderLock; // held while a run uses the results folder
     QElapsedTimer clock;
     int ended = 0;
     int failed = 0;

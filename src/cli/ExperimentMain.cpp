@@ -62,11 +62,11 @@ int main(int argc, char *argv[])
                                      QStringLiteral("PATH"));
     const QCommandLineOption csv(QStringLiteral("csv"),
                                  QStringLiteral("report: also write the results as "
-                                                "comma-separated values to FILE."),
+                                                "comma-separated values to FILE (replaced)."),
                                  QStringLiteral("FILE"));
     const QCommandLineOption units(QStringLiteral("units"),
                                    QStringLiteral("report: write every unit's record as "
-                                                  "comma-separated values to FILE."),
+                                                  "comma-separated values to FILE (replaced)."),
                                    QStringLiteral("FILE"));
     const QCommandLineOption stats(QStringLiteral("stats"),
                                    QStringLiteral("report: also compare the variants across the "
@@ -107,8 +107,12 @@ int main(int argc, char *argv[])
         QStringLiteral("run: drop the records of units the experiment no longer has (data "
                        "files, variants or repetitions removed or changed since the folder's "
                        "results were made); without it such a run is refused."));
+    const QCommandLineOption shared(QStringLiteral("shared-folder"),
+                                    QStringLiteral("run: accept a results folder that other users "
+                                                   "may change, such as a group's folder on a "
+                                                   "cluster (no link in it is followed still)."));
     parser.addOptions({help, version, jobs, kova, peltrix, executor, partition, time, memory, cpus,
-                       maxRunning, dropRemoved, csv, units, stats, format});
+                       maxRunning, dropRemoved, shared, csv, units, stats, format});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("run, status or report."));
     parser.addPositionalArgument(
@@ -136,7 +140,7 @@ int main(int argc, char *argv[])
         return usageError(QStringLiteral("unknown command %1").arg(command));
     for (const QCommandLineOption *option :
          {&jobs, &kova, &peltrix, &executor, &partition, &time, &memory, &cpus, &maxRunning,
-          &dropRemoved, &csv, &units, &stats, &format}) {
+          &dropRemoved, &shared, &csv, &units, &stats, &format}) {
         const bool forRun =
             option != &csv && option != &units && option != &stats && option != &format;
         if (parser.isSet(*option) && (forRun ? !running : !reporting))
@@ -186,7 +190,8 @@ int main(int argc, char *argv[])
     if (running)
         return experiment.run(words[1], jobCount, toolsFrom(parser, kova, peltrix), cluster,
                               parser.isSet(dropRemoved) ? ExperimentFolder::Removed::Drop
-                                                        : ExperimentFolder::Removed::Refuse);
+                                                        : ExperimentFolder::Removed::Refuse,
+                              parser.isSet(shared));
     if (reporting)
         return experiment.report(words[1], parser.value(csv), parser.value(units),
                                  parser.isSet(stats), *reportFormat);

@@ -3,6 +3,7 @@
 #include "platform/FileIo.h"
 #include "platform/FileName.h"
 #include "platform/FileSystem.h"
+#include "platform/SafeFolder.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -184,11 +185,30 @@ bool CrossValidationRun::prepareFolder()
         failureText = tr("The working folder %1 cannot be created.").arg(FileName::display(folder));
         return false;
     }
+    SafeFolder working;
+    if (!working.open(folder)) {
+        failureText = tr("The working folder cannot be opened: %1.").arg(working.errorString());
+        return false;
+    }
+    // The tools write their files here as any program does, following links: none may be here.
+    for (const QByteArray &name : working.entries()) {
+        if (working.entry(name) == SafeFolder::Entry::Link) {
+            failureText =
+                tr("The working folder %1 holds a symbolic link, %2, which is not "
+                   "followed: remove it and start again.")
+                    .arg(FileName::display(folder), FileName::display(FileName::fromNative(name)));
+            return false;
+        }
+    }
     removeEarlierFolds();
     const QString copy = folder + QLatin1Char('/') + stem + QStringLiteral(".dat");
     const FileIo::ReadResult data = FileIo::readWholeFile(setup.dataFile);
-    if (data.status != FileIo::ReadStatus::Ok || !FileIo::writeFile(copy, data.data)) {
-        failureText = tr("The data file cannot be copied to %1.").arg(FileName::display(copy));
+    if (data.status != FileIo::ReadStatus::Ok ||
+        !working.writeFile(FileName::toNative(stem + QStringLiteral(".dat")), data.data)) {
+        failureText = tr("The data file cannot be copied to %1: %2.")
+                          .arg(FileName::display(copy), data.status != FileIo::ReadStatus::Ok
+                                                            ? tr("it cannot be read")
+                                                            : working.errorString());
         return false;
     }
     return true;

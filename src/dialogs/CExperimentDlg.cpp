@@ -596,13 +596,17 @@ void CExperimentDlg::start()
     running = currentExperiment();
     QList<ExperimentFile::Problem> found = setupProblems(running);
     if (found.isEmpty())
-        found = ExperimentFolder::prepare(running);
+        found = ExperimentFolder::prepare(running, ExperimentFolder::Removed::Refuse, &folderLock);
     if (!found.isEmpty()) {
         showProblems(found);
         return;
     }
     runMessages.clear();
     problems->clear();
+    QStringList warnings;
+    const QList<int> pending = ExperimentFolder::pendingUnits(running, &warnings);
+    for (const QString &warning : std::as_const(warnings))
+        problems->appendPlainText(warning);
     delete executor;
     executor = makeExecutor();
     connect(executor, &ExperimentExecutor::progressChanged, this, [this](int done, int all) {
@@ -614,7 +618,6 @@ void CExperimentDlg::start()
     });
     connect(executor, &ExperimentExecutor::finished, this, &CExperimentDlg::onFinished);
     cancelling = false;
-    const QList<int> pending = ExperimentFolder::pendingUnits(running);
     executor->submit(running, pending);
     showRunState();
     showResults();
@@ -696,6 +699,7 @@ void CExperimentDlg::reject()
 void CExperimentDlg::onFinished()
 {
     resultsTimer.stop();
+    folderLock.unlock();
     if (!executor->failure().isEmpty()) {
         runMessages << executor->failure();
         problems->appendPlainText(executor->failure());

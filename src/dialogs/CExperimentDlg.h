@@ -3,6 +3,7 @@
 #include "experiment/Experiment.h"
 #include "experiment/ExperimentFile.h"
 #include "platform/ExchangeDialog.h"
+#include "platform/FolderLock.h"
 
 #include <QTimer>
 
@@ -148,6 +149,7 @@ private:
     QList<ExperimentVariant> variants;
     QString firstDataFile;
     ExperimentExecutor *executor = nullptr;
+    FolderLock folderLock; // held while a run uses the results folder
     Experiment running;
     QTimer resultsTimer; // results are read again at most this often while units end
     int ended = 0;

@@ -44,6 +44,9 @@ struct Experiment
     double significance = defaultSignificance;
     QString folder;      // where the partitions, units and result records go, absolute
     QString folderGiven; // the folder as the experiment file names it; empty for the default
+    // Other users may change the folder on purpose (a group's folder on a cluster); otherwise
+    // a folder that is not its user's alone is refused.
+    bool sharedFolder = false;
     SlurmSettings slurm; // where it runs, and what its units ask of a cluster
 
     // In 64 bits: the lists alone can make more units than an int holds. An experiment that

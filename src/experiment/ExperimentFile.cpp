@@ -28,7 +28,8 @@ const QStringList knownKeys{
     QStringLiteral("format"), QStringLiteral("version"), QStringLiteral("dataFiles"),
     QStringLiteral("variants"), QStringLiteral("baseline"), QStringLiteral("repetitions"),
     QStringLiteral("folds"), QStringLiteral("seed"), QStringLiteral("significance"),
-    QStringLiteral("folder"), QStringLiteral("runOn"), QStringLiteral("slurm"),
+    QStringLiteral("folder"), QStringLiteral("sharedFolder"), QStringLiteral("runOn"),
+    QStringLiteral("slurm"),
     // Written by the experiment's folder into its copy, and not read from there.
     QStringLiteral("dataFileDigests")};
 
@@ -254,6 +255,10 @@ void Reader::read(const QJsonObject &root)
             experiment.significance = level;
     }
     readFolder(root.value(QStringLiteral("folder")));
+    const QJsonValue shared = root.value(QStringLiteral("sharedFolder"));
+    if (!shared.isUndefined() && !shared.isBool())
+        fail(QStringLiteral("sharedFolder"), QObject::tr("sharedFolder must be true or false"));
+    experiment.sharedFolder = shared.toBool();
     QStringList clusterProblems;
     experiment.slurm = SlurmSettings::fromJson(root, clusterProblems);
     for (const QString &problem : clusterProblems)
@@ -459,6 +464,8 @@ QByteArray toJson(const Experiment &experiment, const QString &filePath)
     // together; the default folder is left out, so that it follows the file's name.
     if (!experiment.folder.isEmpty() && experiment.folder != defaultFolder(filePath))
         root.insert(QStringLiteral("folder"), base.relativeFilePath(experiment.folder));
+    if (experiment.sharedFolder)
+        root.insert(QStringLiteral("sharedFolder"), true);
     experiment.slurm.addTo(root);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }

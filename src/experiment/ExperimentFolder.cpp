@@ -5,6 +5,8 @@
 #include "platform/FileIo.h"
 #include "platform/FileName.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderLock.h"
+#include "platform/SafeFolder.h"
 #include "toolprocess/ProcessMemory.h"
 
 #include <QCryptographicHash>
@@ -15,13 +17,21 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QRegularExpression>
-#include <QSaveFile>
+
+#include <algorithm>
+
+#include <sys/stat.h>
 
 namespace ExperimentFolder {
 
 namespace {
 
 const QString digestsKey = QStringLiteral("dataFileDigests");
+constexpr char copyName[] = "experiment.json";
+constexpr char lockName[] = "run.lock";
+constexpr char recordsName[] = "records";
+// Links named one by one before the rest are counted.
+constexpr int linksNamed = 10;
 
 QString digestOf(const QString &path)
 {
@@ -45,7 +55,12 @@ QByteArray copyText(const Experiment &experiment, const QString &copyPath)
 
 ExperimentFile::Problem problem(const QString &file, const QString &reason)
 {
-    return ExperimentFile::Problem{file, QString(), reason};
+    return ExperimentFile::Problem{FileName::display(file), QString(), reason};
+}
+
+QByteArray recordFileName(const ExperimentUnit &unit)
+{
+    return FileName::toNative(unit.name()) + ".json";
 }
 
 // What the plan of a run holds for each unit at most: its record as the Experiment window
@@ -239,6 +254,118 @@ QString drop(const ExperimentLayout &layout, const Kept &kept)
     return QString();
 }
 
+// Opens the results folder, made where it is missing: for its owner alone to change unless
+// it is shared.
+bool openOrMake(const Experiment &experiment, SafeFolder &root)
+{
+    const QByteArray name = FileName::toNative(experiment.folder);
+    if (!FileSystem::isDirectory(experiment.folder)) {
+        FileSystem::makePath(QFileInfo(experiment.folder).path());
+        ::mkdir(name.constData(), experiment.sharedFolder ? 0777 : 0755);
+    }
+    return root.open(experiment.folder);
+}
+
+QString notPrivate(const QString &why)
+{
+    return QObject::tr("%1, and links put there could turn the run's writing against your own "
+                       "files; if the folder is shared on purpose, say so with "
+                       "\"sharedFolder\": true in the experiment file (or --shared-folder)")
+        .arg(why);
+}
+
+QString isLink()
+{
+    return QObject::tr("it is a symbolic link, which is not followed here: remove it, or choose "
+                       "another folder");
+}
+
+// The links where the run's files go, and the folders below that others could change.
+QList<ExperimentFile::Problem> unsafeEntries(const Experiment &experiment, const SafeFolder &root)
+{
+    const ExperimentLayout layout(experiment.folder);
+    QList<ExperimentFile::Problem> found;
+    int links = 0;
+    const auto addLink = [&](const QString &path) {
+        if (++links <= linksNamed)
+            found << problem(path, isLink());
+    };
+    for (const QString &path :
+         {layout.partitionsFolder(), layout.unitsFolder(), layout.recordsFolder(),
+          layout.folder() + QStringLiteral("/slurm")}) {
+        const QByteArray name = layout.below(path);
+        const SafeFolder::Entry entry = root.entry(name);
+        if (entry == SafeFolder::Entry::Link) {
+            addLink(path);
+            continue;
+        }
+        if (entry != SafeFolder::Entry::Folder)
+            continue;
+        const SafeFolder folder = root.folder(name);
+        if (const QString why = folder.openToOthers(); !experiment.sharedFolder && !why.isEmpty())
+            found << problem(path, notPrivate(why));
+        QList<QByteArray> names = folder.entries();
+        std::sort(names.begin(), names.end());
+        for (const QByteArray &inside : std::as_const(names)) {
+            if (folder.entry(inside) == SafeFolder::Entry::Link)
+                addLink(path + QLatin1Char('/') + FileName::fromNative(inside));
+        }
+    }
+    if (links > linksNamed)
+        found << problem(experiment.folder,
+                         QObject::tr("and %n more symbolic links", nullptr, links - linksNamed));
+    return found;
+}
+
+// A record keeps the index its unit had when it ran, which growing the experiment may have
+// changed; what it was run on says whose it is. Paths are compared as the file reads them
+// back, whichever form the run was given.
+bool isRecordOf(const UnitRecord &record, const Experiment &experiment, const ExperimentUnit &unit)
+{
+    return QDir::cleanPath(record.dataFile) ==
+               QDir::cleanPath(experiment.dataFiles.value(unit.dataFile)) &&
+           record.variant == experiment.variants.value(unit.variant).name &&
+           record.repetition == unit.repetition && record.fold == unit.fold;
+}
+
+// The unit's record in the open records folder; a file there that cannot be used is warned of.
+std::optional<UnitRecord> readRecordIn(const SafeFolder &records, const Experiment &experiment,
+                                       const ExperimentUnit &unit, QStringList *warnings)
+{
+    const QByteArray name = recordFileName(unit);
+    const FileIo::ReadResult file = records.readFile(name);
+    if (file.status != FileIo::ReadStatus::Ok && records.entry(name) == SafeFolder::Entry::Missing)
+        return std::nullopt;
+    std::optional<UnitRecord> record =
+        file.status == FileIo::ReadStatus::Ok ? UnitRecord::fromJson(file.data) : std::nullopt;
+    if (record && isRecordOf(*record, experiment, unit))
+        return record;
+    if (warnings) {
+        const QString path =
+            FileName::display(records.path() + QLatin1Char('/') + FileName::fromNative(name));
+        *warnings << (file.status != FileIo::ReadStatus::Ok
+                          ? QObject::tr("The result record cannot be read (%1); its unit counts "
+                                        "as not run.")
+                                .arg(records.errorString())
+                      : file.data.isEmpty()
+                          ? QObject::tr("The result record %1 is empty; its unit counts as not "
+                                        "run.")
+                                .arg(path)
+                          : QObject::tr("The result record %1 is not a record of its unit; its "
+                                        "unit counts as not run.")
+                                .arg(path));
+    }
+    return std::nullopt;
+}
+
+SafeFolder recordsFolder(const Experiment &experiment)
+{
+    SafeFolder root;
+    if (!root.open(experiment.folder))
+        return root;
+    return root.folder(recordsName);
+}
+
 } // namespace
 
 Change changeFrom(const Experiment &experiment)
@@ -265,17 +392,21 @@ QString planTooLarge(const Experiment &experiment)
         .arg(available / megabyte);
 }
 
-QList<ExperimentFile::Problem> prepare(const Experiment &experiment, Removed removed)
+namespace {
+
+// The checks and writes of a folder that is open and, when asked, locked.
+QList<ExperimentFile::Problem> checkAndWrite(const Experiment &experiment, SafeFolder &root,
+                                             Removed removed)
 {
-    if (const QString why = planTooLarge(experiment); !why.isEmpty())
-        return {problem(experiment.folder, why)};
     const ExperimentLayout layout(experiment.folder);
     const QString copyPath = layout.experimentCopy();
-    const QDir folder(experiment.folder);
     const QString refusal = QObject::tr("the folder cannot take this experiment's results: %1");
-    if (QFileInfo::exists(copyPath)) {
+    FileIo::ReadResult copy;
+    switch (root.entry(copyName)) {
+    case SafeFolder::Entry::File: {
+        copy = root.readFile(copyName);
         const std::optional<Held> held = heldIn(copyPath);
-        if (!held)
+        if (copy.status != FileIo::ReadStatus::Ok || !held)
             return {problem(experiment.folder,
                             refusal.arg(QObject::tr("its copy of the experiment cannot be read")))};
         const Kept kept = keptOf(*held, experiment);
@@ -286,82 +417,157 @@ QList<ExperimentFile::Problem> prepare(const Experiment &experiment, Removed rem
                                    int(records));
             return {problem(experiment.folder, refusal.arg(why))};
         }
+        // What is dropped goes first, a link in its place as a link; a link that stays where
+        // the run's files go is refused.
         if (const QString path = drop(layout, kept); !path.isEmpty())
             return {problem(path, QObject::tr("it cannot be removed"))};
-    } else if (folder.exists() &&
-               !folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        return {problem(experiment.folder,
-                        QObject::tr("the folder holds other files; choose an empty or new "
-                                    "folder for the experiment's results"))};
+        if (QList<ExperimentFile::Problem> found = unsafeEntries(experiment, root);
+            !found.isEmpty())
+            return found;
+        break;
     }
-    for (const QString &path : {experiment.folder, layout.partitionsFolder(), layout.unitsFolder(),
-                                layout.recordsFolder()}) {
-        if (!QDir().mkpath(path))
-            return {problem(path, QObject::tr("the folder cannot be created"))};
+    case SafeFolder::Entry::Missing:
+        for (const QByteArray &name : root.entries()) {
+            if (name != lockName && !SafeFolder::isTemporaryName(name))
+                return {problem(experiment.folder,
+                                QObject::tr("the folder holds other files; choose an empty or "
+                                            "new folder for the experiment's results"))};
+        }
+        break;
+    case SafeFolder::Entry::Link:
+        return {problem(copyPath, isLink())};
+    default:
+        return {problem(copyPath, QObject::tr("it is not a regular file"))};
     }
-    QSaveFile copy(copyPath);
+    for (const QString &path :
+         {layout.partitionsFolder(), layout.unitsFolder(), layout.recordsFolder()}) {
+        if (!root.makeFolders(layout.below(path), experiment.sharedFolder))
+            return {problem(
+                path, QObject::tr("the folder cannot be created: %1").arg(root.errorString()))};
+    }
+    // A run with nothing new to say leaves the copy as it is: no write can fail then.
     const QByteArray text = copyText(experiment, copyPath);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(text) != text.size() || !copy.commit())
-        return {problem(copyPath, QObject::tr("the file cannot be written"))};
+    if (copy.data != text && !root.writeFile(copyName, text))
+        return {problem(copyPath, QObject::tr("the file cannot be written, and the one there is "
+                                              "kept as it was: %1")
+                                      .arg(root.errorString()))};
     return {};
+}
+
+} // namespace
+
+QList<ExperimentFile::Problem> prepare(const Experiment &experiment, Removed removed,
+                                       FolderLock *lock)
+{
+    if (const QString why = planTooLarge(experiment); !why.isEmpty())
+        return {problem(experiment.folder, why)};
+    SafeFolder root;
+    if (!openOrMake(experiment, root))
+        return {problem(experiment.folder,
+                        QObject::tr("the folder cannot be created: %1").arg(root.errorString()))};
+    if (const QString why = root.openToOthers(); !experiment.sharedFolder && !why.isEmpty())
+        return {problem(experiment.folder, notPrivate(why))};
+    if (lock && !lock->lock(root, lockName, FolderLock::thisProgram()))
+        return {problem(experiment.folder,
+                        lock->heldByOther()
+                            ? QObject::tr("another run uses the folder: %1 holds it; wait for "
+                                          "that run to end, or stop it")
+                                  .arg(lock->holder().isEmpty() ? QObject::tr("another program")
+                                                                : lock->holder())
+                            : QObject::tr("the folder cannot be locked for the run: %1")
+                                  .arg(lock->errorString()))};
+    QList<ExperimentFile::Problem> found = checkAndWrite(experiment, root, removed);
+    if (!found.isEmpty() && lock)
+        lock->unlock();
+    return found;
 }
 
 ExperimentFile::Parsed open(const QString &folder)
 {
-    const QString copyPath = ExperimentLayout(QDir(folder).absolutePath()).experimentCopy();
-    if (!QFileInfo::exists(copyPath)) {
-        ExperimentFile::Parsed parsed;
+    const QString absolute = QDir(folder).absolutePath();
+    const QString copyPath = ExperimentLayout(absolute).experimentCopy();
+    ExperimentFile::Parsed parsed;
+    SafeFolder root;
+    if (!root.open(absolute) || root.entry(copyName) == SafeFolder::Entry::Missing) {
         parsed.problems << problem(folder, QObject::tr("the folder holds no experiment"));
         return parsed;
     }
+    const FileIo::ReadResult copy = root.readFile(copyName);
+    if (copy.status != FileIo::ReadStatus::Ok) {
+        parsed.problems << problem(copyPath, root.entry(copyName) == SafeFolder::Entry::Link
+                                                 ? isLink()
+                                                 : root.errorString());
+        return parsed;
+    }
     // The data files need not be at hand to read what the units gave.
-    return ExperimentFile::parse(FileIo::readWholeFile(copyPath).data, copyPath);
+    return ExperimentFile::parse(copy.data, copyPath);
 }
 
 QStringList dataFileDigests(const QString &folder)
 {
-    const QString copyPath = ExperimentLayout(QDir(folder).absolutePath()).experimentCopy();
-    const QJsonObject root = QJsonDocument::fromJson(FileIo::readWholeFile(copyPath).data).object();
+    SafeFolder root;
+    if (!root.open(QDir(folder).absolutePath()))
+        return {};
+    const FileIo::ReadResult copy = root.readFile(copyName);
+    if (copy.status != FileIo::ReadStatus::Ok)
+        return {};
     QStringList digests;
-    for (const QJsonValue &digest : root.value(digestsKey).toArray())
+    for (const QJsonValue &digest :
+         QJsonDocument::fromJson(copy.data).object().value(digestsKey).toArray())
         digests << digest.toString();
     return digests;
 }
 
-std::optional<UnitRecord> record(const Experiment &experiment, const ExperimentUnit &unit)
+std::optional<UnitRecord> record(const Experiment &experiment, const ExperimentUnit &unit,
+                                 QStringList *warnings)
 {
-    std::optional<UnitRecord> found =
-        UnitRecord::read(ExperimentLayout(experiment.folder).recordPath(unit));
-    // A record keeps the index its unit had when it ran, which growing the experiment may
-    // have changed; what it was run on says whose it is. Paths are compared as the file reads
-    // them back, whichever form the run was given.
-    if (found && (QDir::cleanPath(found->dataFile) !=
-                      QDir::cleanPath(experiment.dataFiles.value(unit.dataFile)) ||
-                  found->variant != experiment.variants.value(unit.variant).name ||
-                  found->repetition != unit.repetition || found->fold != unit.fold))
-        found.reset();
-    return found;
+    const SafeFolder folder = recordsFolder(experiment);
+    return folder.isOpen() ? readRecordIn(folder, experiment, unit, warnings) : std::nullopt;
 }
 
-QList<std::optional<UnitRecord>> records(const Experiment &experiment)
+QList<std::optional<UnitRecord>> records(const Experiment &experiment, QStringList *warnings)
 {
+    const SafeFolder folder = recordsFolder(experiment);
     QList<std::optional<UnitRecord>> all;
     all.reserve(experiment.unitCount());
-    for (int index = 0; index < experiment.unitCount(); ++index)
-        all << record(experiment, ExperimentUnit::at(experiment, index));
+    for (int index = 0; index < experiment.unitCount(); ++index) {
+        const ExperimentUnit unit = ExperimentUnit::at(experiment, index);
+        all << (folder.isOpen() ? readRecordIn(folder, experiment, unit, warnings) : std::nullopt);
+    }
     return all;
 }
 
-QList<int> pendingUnits(const Experiment &experiment)
+QList<int> pendingUnits(const Experiment &experiment, QStringList *warnings)
 {
+    const SafeFolder folder = recordsFolder(experiment);
     QList<int> pending;
     for (int index = 0; index < experiment.unitCount(); ++index) {
+        const ExperimentUnit unit = ExperimentUnit::at(experiment, index);
         const std::optional<UnitRecord> found =
-            record(experiment, ExperimentUnit::at(experiment, index));
+            folder.isOpen() ? readRecordIn(folder, experiment, unit, warnings) : std::nullopt;
         if (!found || !found->succeeded)
             pending << index;
     }
     return pending;
+}
+
+bool writeRecord(const Experiment &experiment, const UnitRecord &record, QString *error)
+{
+    SafeFolder root;
+    const QByteArray name =
+        QByteArray(recordsName) + '/' + recordFileName(ExperimentUnit::at(experiment, record.unit));
+    if (root.open(experiment.folder) && root.makeFolders(recordsName, experiment.sharedFolder) &&
+        root.writeFile(name, record.toJson()))
+        return true;
+    if (error)
+        *error = root.errorString();
+    return false;
+}
+
+void removeRecord(const Experiment &experiment, const ExperimentUnit &unit)
+{
+    SafeFolder folder = recordsFolder(experiment);
+    folder.remove(recordFileName(unit));
 }
 
 } // namespace ExperimentFolder

@@ -11,9 +11,12 @@
 
 #include <optional>
 
+class FolderLock;
+
 // The experiment's folder as a whole: made ready before units run, read afterwards. A folder
 // belongs to one experiment: its copy of the experiment (experiment.json) and the digests of
-// the data files it was made from say which.
+// the data files it was made from say which. No symbolic link inside it is ever followed, and
+// every file in it is written whole or not at all.
 namespace ExperimentFolder {
 
 // What to do with the records of units that the folder holds and the experiment no longer
@@ -36,9 +39,14 @@ Change changeFrom(const Experiment &experiment);
 // holds this experiment's units, or fewer of them (see Change), and nothing else; then writes
 // the experiment's copy. Records of units the experiment no longer has are refused with a
 // reason, or with Removed::Drop removed, together with the partitions they were made from.
-// Nothing is created when the plan is too large for this machine's memory.
+// Nothing is created when the plan is too large for this machine's memory. The copy is
+// written only where it changes. A folder that other users may change is refused unless the
+// experiment declares it shared, and so is one that holds a symbolic link where the run's
+// files go. With a lock, the folder is locked first (held by the caller while its run lasts):
+// one that another run uses is refused.
 QList<ExperimentFile::Problem> prepare(const Experiment &experiment,
-                                       Removed removed = Removed::Refuse);
+                                       Removed removed = Removed::Refuse,
+                                       FolderLock *lock = nullptr);
 // Why this process's memory cannot hold the plan of a run of the experiment (its pending
 // units and the records its report reads); empty when it can.
 QString planTooLarge(const Experiment &experiment);
@@ -51,10 +59,18 @@ ExperimentFile::Parsed open(const QString &folder);
 QStringList dataFileDigests(const QString &folder);
 
 // The unit's record; nullopt where there is none, it cannot be read, or it is another unit's.
-std::optional<UnitRecord> record(const Experiment &experiment, const ExperimentUnit &unit);
+// A record file that is there but cannot be used (empty, cut short, another unit's) counts as
+// not run, and a warning says which.
+std::optional<UnitRecord> record(const Experiment &experiment, const ExperimentUnit &unit,
+                                 QStringList *warnings = nullptr);
 // Each unit's record, by unit index; nullopt where there is none (or it cannot be read).
-QList<std::optional<UnitRecord>> records(const Experiment &experiment);
+QList<std::optional<UnitRecord>> records(const Experiment &experiment,
+                                         QStringList *warnings = nullptr);
 // The units that have no record of success: those a run still has to do.
-QList<int> pendingUnits(const Experiment &experiment);
+QList<int> pendingUnits(const Experiment &experiment, QStringList *warnings = nullptr);
+
+// Writes the record of its unit into the folder, whole; false with the reason in error.
+bool writeRecord(const Experiment &experiment, const UnitRecord &record, QString *error = nullptr);
+void removeRecord(const Experiment &experiment, const ExperimentUnit &unit);
 
 } // namespace ExperimentFolder

@@ -1,5 +1,7 @@
 #include "experiment/ExperimentLayout.h"
 
+#include "platform/FileName.h"
+
 QString ExperimentLayout::experimentCopy() const
 {
     return root + QStringLiteral("/experiment.json");
@@ -44,4 +46,14 @@ QString ExperimentLayout::recordsFolder() const
 QString ExperimentLayout::recordPath(const ExperimentUnit &unit) const
 {
     return recordsFolder() + QLatin1Char('/') + unit.name() + QStringLiteral(".json");
+}
+
+QString ExperimentLayout::lockFile() const
+{
+    return root + QStringLiteral("/run.lock");
+}
+
+QByteArray ExperimentLayout::below(const QString &path) const
+{
+    return FileName::toNative(QStringView(path).sliced(qMin(path.size(), root.size() + 1)));
 }

@@ -2,6 +2,7 @@
 
 #include "experiment/ExperimentUnit.h"
 
+#include <QByteArray>
 #include <QString>
 
 // Where an experiment's files lie in its folder. Every name below the folder is made here
@@ -16,6 +17,7 @@
 //       train.dat, test.dat              the fold's files with the variant applied
 //       train.out, train.rul, test.rec   KOVA's files
 //   records/<unit name>.json             the unit's result record (UnitRecord)
+//   run.lock                             locked while a run uses the folder (FolderLock)
 //
 // A partition folder appears whole (it is made under another name and renamed), so that one
 // that exists is complete.
@@ -37,6 +39,9 @@ public:
     QString unitFolder(const ExperimentUnit &unit) const;
     QString recordsFolder() const;
     QString recordPath(const ExperimentUnit &unit) const;
+    QString lockFile() const;
+    // A path below the folder, as the system's name relative to it (for SafeFolder).
+    QByteArray below(const QString &path) const;
 
 private:
     QString root;

@@ -1,11 +1,8 @@
 #include "experiment/UnitRecord.h"
 
-#include "platform/FileIo.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -88,19 +85,4 @@ std::optional<UnitRecord> UnitRecord::fromJson(const QByteArray &json)
     record.learningExit = root.value(QStringLiteral("learningExit")).toInt(-1);
     record.recognitionExit = root.value(QStringLiteral("recognitionExit")).toInt(-1);
     return record;
-}
-
-bool UnitRecord::write(const QString &path) const
-{
-    QSaveFile file(path);
-    const QByteArray json = toJson();
-    return file.open(QIODevice::WriteOnly) && file.write(json) == json.size() && file.commit();
-}
-
-std::optional<UnitRecord> UnitRecord::read(const QString &path)
-{
-    const FileIo::ReadResult file = FileIo::readWholeFile(path);
-    if (file.status != FileIo::ReadStatus::Ok)
-        return std::nullopt;
-    return fromJson(file.data);
 }

@@ -38,12 +38,9 @@ struct UnitRecord
     double accuracy() const { return objects > 0 ? 100.0 * correct / objects : 0; }
     double seconds() const { return learningSeconds + recognitionSeconds; }
 
+    // Its file in the experiment's folder is written and read by ExperimentFolder.
     QByteArray toJson() const;
     static std::optional<UnitRecord> fromJson(const QByteArray &json);
-    // Writes beside the path and renames over it, so that a reader sees the whole record or
-    // none. False when it cannot be written.
-    bool write(const QString &path) const;
-    static std::optional<UnitRecord> read(const QString &path);
 
     bool operator==(const UnitRecord &other) const = default;
 };

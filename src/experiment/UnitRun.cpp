@@ -1,16 +1,16 @@
 #include "experiment/UnitRun.h"
 
+#include "experiment/ExperimentFolder.h"
 #include "experiment/FoldReports.h"
 #include "experiment/ObjectShuffle.h"
 #include "params/ParameterVariant.h"
 #include "platform/FileIo.h"
+#include "platform/FileName.h"
+#include "platform/SafeFolder.h"
 #include "toolprocess/ToolProcessRun.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <atomic>
@@ -20,10 +20,12 @@ namespace {
 // A record's failure is one line, so that it fits a table cell and a log line.
 constexpr int toolTextLines = 3;
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+// The experiment's folder, in which no link is followed.
+SafeFolder resultsFolder(const ExperimentLayout &layout)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    SafeFolder folder;
+    folder.open(layout.folder());
+    return folder;
 }
 
 // A name of its own for a partition in the making: several processes, on several machines,
@@ -63,9 +65,9 @@ UnitRun::~UnitRun()
 
 bool UnitRun::needsPartition(const Experiment &experiment, const ExperimentUnit &unit)
 {
-    return !QFileInfo(
-                ExperimentLayout(experiment.folder).partitionFolder(unit.dataFile, unit.repetition))
-                .isDir();
+    const ExperimentLayout layout(experiment.folder);
+    return resultsFolder(layout).entry(layout.below(layout.partitionFolder(
+               unit.dataFile, unit.repetition))) != SafeFolder::Entry::Folder;
 }
 
 void UnitRun::start()
@@ -79,6 +81,12 @@ void UnitRun::begin()
     if (ended || cancelled)
         return;
     clock.start();
+    const QString partition = layout.partitionFolder(target.dataFile, target.repetition);
+    if (resultsFolder(layout).entry(layout.below(partition)) == SafeFolder::Entry::Link) {
+        fail(tr("The partition folder %1 is a symbolic link, which is not followed.")
+                 .arg(FileName::display(partition)));
+        return;
+    }
     if (needsPartition(experiment, target))
         startPartition();
     else
@@ -111,9 +119,12 @@ void UnitRun::startPartition()
         return;
     }
     const QString copy = madePartition + QStringLiteral("/data.dat");
-    if (!QDir().mkpath(madePartition) ||
-        !writeFile(copy, ObjectShuffle::shuffled(data.data, experiment.seed, target.repetition))) {
-        fail(tr("The partition folder %1 cannot be written.").arg(madePartition));
+    SafeFolder results = resultsFolder(layout);
+    if (!results.makeFolders(layout.below(madePartition), experiment.sharedFolder) ||
+        !results.writeFile(layout.below(copy), ObjectShuffle::shuffled(data.data, experiment.seed,
+                                                                       target.repetition))) {
+        fail(tr("The partition folder %1 cannot be written: %2.")
+                 .arg(FileName::display(madePartition), results.errorString()));
         return;
     }
     runTool(Step::Partition, FoldPipeline::partitionCommand(copy, experiment.folds));
@@ -130,8 +141,11 @@ void UnitRun::onPartitionEnded()
     const QString finalFolder = layout.partitionFolder(target.dataFile, target.repetition);
     // Another unit may have made the same partition meanwhile: its folder stands, and is
     // the same, since the shuffle and PELTRIX's dealing depend on nothing else.
-    if (!QDir().rename(madePartition, finalFolder) && !QFileInfo(finalFolder).isDir()) {
-        fail(tr("The partition folder %1 cannot be made.").arg(finalFolder));
+    SafeFolder results = resultsFolder(layout);
+    if (!results.rename(layout.below(madePartition), layout.below(finalFolder)) &&
+        results.entry(layout.below(finalFolder)) != SafeFolder::Entry::Folder) {
+        fail(tr("The partition folder %1 cannot be made: %2.")
+                 .arg(FileName::display(finalFolder), results.errorString()));
         return;
     }
     removeMadePartition();
@@ -142,22 +156,28 @@ void UnitRun::onPartitionEnded()
 void UnitRun::startLearning()
 {
     const QString folder = layout.unitFolder(target);
-    QDir(folder).removeRecursively(); // what a stopped run left
+    SafeFolder results = resultsFolder(layout);
+    // What a stopped run left goes; a link in the unit's place is neither entered nor removed.
+    if (!results.removeTree(layout.below(folder))) {
+        fail(tr("The unit's folder cannot be cleared: %1.").arg(results.errorString()));
+        return;
+    }
     const QList<QByteArray> &statements = experiment.variants.value(target.variant).statements;
     for (const auto &[part, name] :
          {std::pair{"_train.dat", "train.dat"}, std::pair{"_test.dat", "test.dat"}}) {
         const QString fold = layout.foldFile(target.dataFile, target.repetition, target.fold, part);
-        const FileIo::ReadResult data = FileIo::readWholeFile(fold);
+        const FileIo::ReadResult data = results.readFile(layout.below(fold));
         if (data.status != FileIo::ReadStatus::Ok) {
-            fail(tr("The fold file %1 cannot be read.").arg(fold));
+            fail(tr("The fold file cannot be read: %1.").arg(results.errorString()));
             return;
         }
         (QLatin1String(name) == QLatin1String("train.dat") ? result.trainingObjects
                                                            : result.testingObjects) =
             int(ObjectShuffle::objectCount(data.data));
-        if (!QDir().mkpath(folder) ||
-            !writeFile(unitFile(name), applyStatements(data.data, statements))) {
-            fail(tr("The unit's folder %1 cannot be written.").arg(folder));
+        if (!results.makeFolders(layout.below(folder), experiment.sharedFolder) ||
+            !results.writeFile(layout.below(unitFile(name)),
+                               applyStatements(data.data, statements))) {
+            fail(tr("The unit's folder cannot be written: %1.").arg(results.errorString()));
             return;
         }
     }
@@ -270,18 +290,14 @@ void UnitRun::finish()
 
 void UnitRun::writeRecord()
 {
-    QDir().mkpath(layout.recordsFolder());
-    if (!result.write(layout.recordPath(target))) {
+    if (QString why; !ExperimentFolder::writeRecord(experiment, result, &why)) {
         result.succeeded = false;
-        result.failure =
-            tr("The result record %1 cannot be written.").arg(layout.recordPath(target));
+        result.failure = tr("The result record cannot be written: %1.").arg(why);
     }
 }
 
 void UnitRun::removeMadePartition()
 {
-    if (!madePartition.isEmpty() && QFileInfo(madePartition).isDir())
-        QDir(madePartition).removeRecursively();
-    if (!madePartition.isEmpty() && !QFileInfo::exists(madePartition))
+    if (!madePartition.isEmpty() && resultsFolder(layout).removeTree(layout.below(madePartition)))
         madePartition.clear();
 }

@@ -1,5 +1,6 @@
 #include "platform/FileIo.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/FileName.h"
 #include "platform/FileSystem.h"
 
@@ -18,33 +19,6 @@
 namespace FileIo {
 
 namespace {
-
-// An open file descriptor, closed when it goes out of scope.
-class Descriptor
-{
-public:
-    explicit Descriptor(int descriptor)
-        : fd(descriptor)
-    {}
-    ~Descriptor() { close(); }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    bool isOpen() const { return fd >= 0; }
-    int get() const { return fd; }
-    // Some file systems report a failed write only when the file is closed.
-    bool close()
-    {
-        if (fd < 0)
-            return true;
-        const int result = ::close(fd);
-        fd = -1;
-        return result == 0;
-    }
-
-private:
-    int fd;
-};
 
 // The directory part of a file name, with its last slash; empty for a name without one.
 QByteArray directoryPart(const QByteArray &name)
@@ -86,7 +60,7 @@ public:
 
 private:
     QByteArray name;
-    Descriptor file;
+    FileDescriptor file;
     bool closed = false;
 };
 
@@ -210,7 +184,7 @@ void syncDirectoryOf(const QByteArray &name)
     const QByteArray directory = slash <= 0 ? QByteArray("/") : name.left(slash);
     // The new content is in place already: where the directory cannot be opened for reading,
     // the system writes the rename to disk in its own time.
-    Descriptor fd(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.isOpen())
         ::fsync(fd.get());
 }
@@ -334,7 +308,7 @@ WriteStatus saveExistingFile(const QString &path, const QByteArray &data, qsizet
     const QByteArray name = FileName::toNative(path);
     // Write-only, without creating or truncating: a file that may be written but not read
     // is still saved. O_NONBLOCK keeps a FIFO in the file's place from blocking the open.
-    Descriptor file(::open(name.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    FileDescriptor file(::open(name.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
     struct stat old = {};
     if (!file.isOpen() || ::fstat(file.get(), &old) != 0 || !S_ISREG(old.st_mode) ||
         ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0)
@@ -355,15 +329,15 @@ WriteStatus saveExistingFile(const QString &path, const QByteArray &data, qsizet
 
 bool writeFile(const QString &path, const QByteArray &data)
 {
-    Descriptor file(::open(FileName::toNative(path).constData(),
-                           O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666));
+    FileDescriptor file(::open(FileName::toNative(path).constData(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666));
     return file.isOpen() && writeAll(file.get(), data, wholeFileBlockSize) && file.close();
 }
 
 bool createEmptyFile(const QString &path)
 {
-    Descriptor file(::open(FileName::toNative(path).constData(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
+    FileDescriptor file(::open(FileName::toNative(path).constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
     return file.isOpen() && file.close();
 }
 

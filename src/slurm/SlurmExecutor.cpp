@@ -1,7 +1,10 @@
 #include "slurm/SlurmExecutor.h"
 
+#include "experiment/ExperimentFolder.h"
 #include "experiment/ExperimentUnit.h"
 #include "experiment/UnitRecord.h"
+#include "platform/FileName.h"
+#include "platform/SafeFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,7 +12,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 using namespace SlurmText;
@@ -20,20 +22,12 @@ constexpr int pollInterval = 1000;    // ms between looks at the queue
 constexpr int queueFailureLimit = 60; // squeue answers in a row that fail before giving up
 constexpr qsizetype logTailSize = 1500;
 
-bool writeText(const QString &path, const QString &text)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
-}
+constexpr char slurmFolderName[] = "slurm";
 
-QByteArray fileTail(const QString &path)
+QByteArray fileTail(const SafeFolder &folder, const QString &name)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    if (file.size() > logTailSize)
-        file.seek(file.size() - logTailSize);
-    return file.readAll().trimmed();
+    const QByteArray text = folder.readFile(FileName::toNative(name)).data;
+    return text.right(logTailSize).trimmed();
 }
 
 // A job name Slurm shows as it is: the folder's name with anything unusual replaced.
@@ -84,7 +78,6 @@ QStringList SlurmExecutor::arrayRanges() const
 void SlurmExecutor::submit(const Experiment &toRun, const QList<int> &units)
 {
     experiment = toRun;
-    layout = ExperimentLayout(experiment.folder);
     submitted = units;
     open = QSet<int>(units.begin(), units.end());
     started.clear();
@@ -128,12 +121,14 @@ QString SlurmExecutor::localProblem() const
             .arg(QDir::toNativeSeparators(foldProgram));
     if (tools.kovaPath.isEmpty() || tools.peltrixPath.isEmpty())
         return tr("The paths of KOVA and PELTRIX must be set before an experiment runs.");
-    const QString probe = QDir(slurmFolder()).filePath(QStringLiteral(".writable"));
-    if (!QDir().mkpath(slurmFolder()) || !writeText(probe, QString()))
+    SafeFolder results;
+    if (!results.open(experiment.folder) ||
+        !results.makeFolders(slurmFolderName, experiment.sharedFolder) ||
+        !results.writeFile(QByteArray(slurmFolderName) + "/.writable", QByteArray()))
         return tr("The experiment folder %1 cannot be written: the units' records and logs go "
-                  "there.")
-            .arg(QDir::toNativeSeparators(experiment.folder));
-    QFile::remove(probe);
+                  "there (%2).")
+            .arg(FileName::display(experiment.folder), results.errorString());
+    results.remove(QByteArray(slurmFolderName) + "/.writable");
     return {};
 }
 
@@ -144,7 +139,17 @@ QStringList SlurmExecutor::nodePrograms() const
 
 QString SlurmExecutor::slurmFolder() const
 {
-    return QDir(experiment.folder).filePath(QStringLiteral("slurm"));
+    return QDir(experiment.folder).filePath(QLatin1String(slurmFolderName));
+}
+
+bool SlurmExecutor::writeScript(const QString &name, const QString &text, QString &why) const
+{
+    SafeFolder results;
+    if (results.open(experiment.folder) &&
+        results.writeFile(QByteArray(slurmFolderName) + '/' + name.toUtf8(), text.toUtf8()))
+        return true;
+    why = results.errorString();
+    return false;
 }
 
 void SlurmExecutor::startCheck()
@@ -154,9 +159,10 @@ void SlurmExecutor::startCheck()
         folder.filePath(QStringLiteral("check-%1.txt")
                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
     const QString script = folder.filePath(QStringLiteral("check.sh"));
-    if (!writeText(script, checkScript(nodePrograms(), experiment.folder, checkResult))) {
-        giveUp(tr("The check job's script cannot be written into %1.")
-                   .arg(QDir::toNativeSeparators(slurmFolder())));
+    if (QString why;
+        !writeScript(QStringLiteral("check.sh"),
+                     checkScript(nodePrograms(), experiment.folder, checkResult), why)) {
+        giveUp(tr("The check job's script cannot be written: %1.").arg(why));
         return;
     }
     checkProcess = new QProcess(this);
@@ -225,12 +231,12 @@ void SlurmExecutor::readArraySize()
     run(QStringLiteral("scontrol"), {QStringLiteral("show"), QStringLiteral("config")},
         [this](int exitCode, const QByteArray &output, const QByteArray &) {
             maxArray = exitCode == 0 ? maxArraySize(output) : maxArraySize({});
-            const QString script = QDir(slurmFolder()).filePath(QStringLiteral("units.sh"));
             const QStringList fold = {foldProgram, QStringLiteral("--kova"), tools.kovaPath,
                                       QStringLiteral("--peltrix"), tools.peltrixPath};
-            if (!writeText(script, unitScript(fold, experiment.folder, slurmFolder()))) {
-                giveUp(tr("The units' batch script cannot be written into %1.")
-                           .arg(QDir::toNativeSeparators(slurmFolder())));
+            if (QString why;
+                !writeScript(QStringLiteral("units.sh"),
+                             unitScript(fold, experiment.folder, slurmFolder()), why)) {
+                giveUp(tr("The units' batch script cannot be written: %1.").arg(why));
                 return;
             }
             discardFailedRecords();
@@ -242,10 +248,10 @@ void SlurmExecutor::discardFailedRecords() const
 {
     // A failed record of an earlier run would read as this run's end before the unit runs.
     for (int unit : submitted) {
-        const QString path = layout.recordPath(ExperimentUnit::at(experiment, unit));
-        const std::optional<UnitRecord> record = UnitRecord::read(path);
+        const ExperimentUnit target = ExperimentUnit::at(experiment, unit);
+        const std::optional<UnitRecord> record = ExperimentFolder::record(experiment, target);
         if (record && !record->succeeded)
-            QFile::remove(path);
+            ExperimentFolder::removeRecord(experiment, target);
     }
 }
 
@@ -395,7 +401,7 @@ void SlurmExecutor::onAccounting(const QByteArray &output)
 void SlurmExecutor::followUnit(int unit, const TaskState *task)
 {
     const ExperimentUnit target = ExperimentUnit::at(experiment, unit);
-    std::optional<UnitRecord> record = UnitRecord::read(layout.recordPath(target));
+    std::optional<UnitRecord> record = ExperimentFolder::record(experiment, target);
     if (record && record->succeeded) {
         endUnit(unit, true);
         return;
@@ -426,7 +432,7 @@ void SlurmExecutor::followUnit(int unit, const TaskState *task)
     if (record) {
         // The tool's words are in the record; the cluster's go in front of them.
         record->failure = clusterWords(*task) + QLatin1Char(' ') + record->failure;
-        record->write(layout.recordPath(target));
+        ExperimentFolder::writeRecord(experiment, *record);
         endUnit(unit, false);
     } else if (task->state == QLatin1String("CANCELLED")) {
         stopUnit(unit);
@@ -480,8 +486,7 @@ void SlurmExecutor::failUnit(int unit, const QString &clusterText)
     record.repetition = target.repetition;
     record.fold = target.fold;
     record.failure = clusterText;
-    QDir().mkpath(layout.recordsFolder());
-    record.write(layout.recordPath(target));
+    ExperimentFolder::writeRecord(experiment, record);
     endUnit(unit, false);
 }
 
@@ -495,11 +500,13 @@ void SlurmExecutor::setState(int unit, const QString &state)
 
 QString SlurmExecutor::logTail(int unit, const QString &jobId, int task) const
 {
-    const QDir folder(slurmFolder());
-    QByteArray text = fileTail(folder.filePath(QStringLiteral("unit-%1.log").arg(unit)));
+    SafeFolder results;
+    results.open(experiment.folder);
+    const SafeFolder folder = results.folder(slurmFolderName);
+    QByteArray text = fileTail(folder, QStringLiteral("unit-%1.log").arg(unit));
     if (!jobId.isEmpty()) {
         const QByteArray slurmText =
-            fileTail(folder.filePath(QStringLiteral("task-%1_%2.log").arg(jobId).arg(task)));
+            fileTail(folder, QStringLiteral("task-%1_%2.log").arg(jobId).arg(task));
         if (!slurmText.isEmpty())
             text += (text.isEmpty() ? "" : "\n") + slurmText;
     }

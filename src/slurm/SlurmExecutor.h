@@ -1,7 +1,6 @@
 #pragma once
 
 #include "executors/ExperimentExecutor.h"
-#include "experiment/ExperimentLayout.h"
 #include "experiment/SlurmSettings.h"
 #include "slurm/SlurmText.h"
 
@@ -61,6 +60,8 @@ private:
     QString localProblem() const;
     QStringList nodePrograms() const;
     QString slurmFolder() const;
+    // Writes a script into the slurm folder, whole and through no link; why says why not.
+    bool writeScript(const QString &name, const QString &text, QString &why) const;
     void startCheck();
     void onCheckEnded(int exitCode, const QByteArray &errors);
     void readArraySize();
@@ -87,7 +88,6 @@ private:
     SlurmSettings settings;
     QString foldProgram;
     Experiment experiment;
-    ExperimentLayout layout{QString()};
     QList<int> submitted;
     QSet<int> open;    // submitted units that have not ended
     QSet<int> started; // units seen running

@@ -40,6 +40,9 @@ private slots:
     void installedProgramFindsTheToolsInstalledWithIt();
     void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest_data();
     void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest();
+    void secondRunOfTheFolderIsRefusedWhileTheFirstLasts();
+    void folderOthersMayChangeRunsOnlyWhenDeclaredShared();
+    void reportReplacesALinkNotItsTarget();
     void reportAcrossDataFiles_data();
     void reportAcrossDataFiles();
     void progressBar_data();
@@ -382,6 +385,77 @@ void TestExperimentCli::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest()
     QVERIFY(rerun.err.contains("e.json: 2 of 4 units to run"));
     QCOMPARE(rerun.err.count("Done "), 2);
     QCOMPARE(rerun.err.count(", repetition 2, fold "), 2);
+}
+
+void TestExperimentCli::secondRunOfTheFolderIsRefusedWhileTheFirstLasts()
+{
+    kova->setScript(kovaScript("await release\n"));
+    QProcess first;
+    first.setWorkingDirectory(dir->path());
+    first.start(QStringLiteral(ONDREL_EXPERIMENT_PATH), runArguments(2));
+    QVERIFY(first.waitForStarted());
+    QByteArray said;
+    connect(&first, &QProcess::readyReadStandardError, this,
+            [&] { said += first.readAllStandardError(); });
+    QTRY_VERIFY_WITH_TIMEOUT(said.contains("units to run"), runTimeout);
+
+    const Result second = runProgram(runArguments(2));
+    QCOMPARE(second.code, 2);
+    QVERIFY2(second.err.contains(": another run uses the folder: ondrel-experiment, process " +
+                                 QByteArray::number(first.processId()) + " on "),
+             second.err.constData());
+    QVERIFY(!second.err.contains("units to run"));
+    // Reading the folder meanwhile is no run.
+    QCOMPARE(runProgram({QStringLiteral("status"), QStringLiteral("e_experiment")}).code, 1);
+
+    ::kill(pid_t(first.processId()), SIGTERM);
+    QVERIFY(first.waitForFinished(runTimeout));
+    QCOMPARE(first.exitCode(), 128 + SIGTERM);
+    kova->setScript(kovaScript());
+    const Result third = runProgram(runArguments(2));
+    QCOMPARE(third.code, 0);
+}
+
+void TestExperimentCli::folderOthersMayChangeRunsOnlyWhenDeclaredShared()
+{
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("e_experiment")));
+    QVERIFY(QFile::setPermissions(dir->filePath(QStringLiteral("e_experiment")),
+                                  QFileDevice::Permissions(0x7777)));
+    const Result refused = runProgram(runArguments(2));
+    QCOMPARE(refused.code, 2);
+    QVERIFY2(refused.err.contains("e_experiment: other users may write into it") &&
+                 refused.err.contains("--shared-folder"),
+             refused.err.constData());
+    const Result shared = runProgram(runArguments(2) << QStringLiteral("--shared-folder"));
+    QCOMPARE(shared.code, 0);
+    QVERIFY(shared.err.contains("24 of 24 units to run"));
+}
+
+void TestExperimentCli::reportReplacesALinkNotItsTarget()
+{
+    QCOMPARE(runProgram(runArguments(4)).code, 0);
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("precious.csv"));
+    writeTestFile(target, "precious");
+    QVERIFY(QFile::link(target, dir->filePath(QStringLiteral("results.csv"))));
+    QVERIFY(QFile::link(target, dir->filePath(QStringLiteral("units.csv"))));
+    const Result report = runProgram({QStringLiteral("report"), QStringLiteral("e_experiment"),
+                                      QStringLiteral("--csv"), QStringLiteral("results.csv"),
+                                      QStringLiteral("--units"), QStringLiteral("units.csv")});
+    QCOMPARE(report.code, 0);
+    QCOMPARE(testFileContent(target), QByteArray("precious"));
+    for (const char *name : {"results.csv", "units.csv"}) {
+        const QFileInfo written(dir->filePath(QLatin1String(name)));
+        QVERIFY(!written.isSymLink());
+        QVERIFY(testFileContent(written.filePath()).contains("five"));
+    }
+    // A file that cannot be written says why.
+    const Result refused = runProgram({QStringLiteral("report"), QStringLiteral("e_experiment"),
+                                       QStringLiteral("--csv"), QStringLiteral("none/r.csv")});
+    QCOMPARE(refused.code, 2);
+    QVERIFY2(refused.err.contains("none/r.csv: the file cannot be written: ") &&
+                 refused.err.contains("No such file or directory"),
+             refused.err.constData());
 }
 
 void TestExperimentCli::progressBar_data()

@@ -5,6 +5,8 @@
 #include "experiment/ExperimentSummary.h"
 #include "experiment/ExperimentTables.h"
 #include "platform/DataExchange.h"
+#include "platform/FolderLock.h"
+#include "platform/SafeFolder.h"
 #include "session/SessionSettings.h"
 #include "support/DialogControls.h"
 #include "support/FakeTool.h"
@@ -52,6 +54,7 @@ private slots:
     void runShowsMarkedResultsChartCopiesAndSaves();
     void cancelStopsEveryToolAndStartDoesTheRest();
     void badVariantIsRefusedBeforeAnythingRuns();
+    void runHoldsItsFolderAndAFolderInUseIsRefused();
     void experimentFileSavedAndOpenedAgain();
     void closeAsksBeforeDroppingTheSetUp_data();
     void closeAsksBeforeDroppingTheSetUp();
@@ -285,6 +288,34 @@ void TestExperimentDlg::badVariantIsRefusedBeforeAnythingRuns()
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isRunning(), runTimeout);
     QCOMPARE(findControl<QPlainTextEdit>(&dlg, Id::ProblemsEdit)->toPlainText(), QString());
     QCOMPARE(ui->messages.size(), 1);
+}
+
+void TestExperimentDlg::runHoldsItsFolderAndAFolderInUseIsRefused()
+{
+    kova->setScript(kovaScript("await release\n"));
+    CExperimentDlg dlg(dataFile);
+    describe(dlg, QStringLiteral("2"), QStringLiteral("3"));
+    click(dlg, Id::StartButton);
+    QVERIFY(dlg.isRunning());
+    SafeFolder results;
+    QVERIFY(results.open(dir->filePath(QStringLiteral("weather_experiment"))));
+    FolderLock other;
+    QVERIFY(!other.lock(results, "run.lock", QStringLiteral("the test")));
+    QVERIFY2(other.holder().startsWith(QStringLiteral("tst_experimentdlg, process ")),
+             qPrintable(other.holder()));
+    click(dlg, Id::StopButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isRunning(), runTimeout);
+
+    // The ended run let the folder go; another run's folder is refused.
+    QVERIFY(other.lock(results, "run.lock", QStringLiteral("ondrel-experiment, process 1")));
+    ui->messages.clear();
+    click(dlg, Id::StartButton);
+    QVERIFY(!dlg.isRunning());
+    QCOMPARE(ui->messages.size(), 1);
+    QVERIFY2(ui->messages[0].text.contains(
+                 QStringLiteral(": another run uses the folder: ondrel-experiment, process 1 "
+                                "holds it")),
+             qPrintable(ui->messages[0].text));
 }
 
 void TestExperimentDlg::experimentFileSavedAndOpenedAgain()

@@ -102,16 +102,7 @@ void TestExperimentRun::init()
                         secondVariantPerfectScript());
     peltrix = new FakeTool(dir->filePath(QStringLiteral("tools")), QStringLiteral("peltrix.exe"),
                            partitionScript(3));
-    for (const char *name : {"a.dat", "b.dat"}) {
-        const QString path = dir->filePath(QLatin1String(name));
-        writeTestFile(path, "concept_list([play(X)=.yes,play(X)=.no]).\r\nmaxstar(5).\r\n"
-                            "object(a).\r\nobject(b).\r\nobject(c).\r\n");
-        experiment.dataFiles << path;
-    }
-    experiment.variants = {{QStringLiteral("five"), {}}, {QStringLiteral("ten"), {"maxstar(10)."}}};
-    experiment.repetitions = 2;
-    experiment.folds = 3;
-    experiment.folder = dir->filePath(QStringLiteral("results"));
+    experiment = smallExperiment(dir->path());
     tools.kovaPath = kova->path();
     tools.peltrixPath = peltrix->path();
     tools.connectTimeout = 60000;

@@ -20,6 +20,25 @@ QByteArray secondVariantPerfectScript(const QByteArray &first)
                    CrossValidationFixtures::scriptEscaped(perfectReport()) + "\n");
 }
 
+Experiment smallExperiment(const QString &folder)
+{
+    Experiment experiment;
+    for (const char *name : {"a.dat", "b.dat"}) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write("concept_list([play(X)=.yes,play(X)=.no]).\r\nmaxstar(5).\r\n"
+                       "object(a).\r\nobject(b).\r\nobject(c).\r\n") < 0)
+            qFatal("%s cannot be written", qPrintable(path));
+        experiment.dataFiles << path;
+    }
+    experiment.variants = {{QStringLiteral("five"), {}}, {QStringLiteral("ten"), {"maxstar(10)."}}};
+    experiment.repetitions = 2;
+    experiment.folds = 3;
+    experiment.folder = folder + QStringLiteral("/results");
+    return experiment;
+}
+
 QList<qint64> childProcesses(qint64 pid)
 {
     QList<qint64> children;

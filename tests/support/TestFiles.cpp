@@ -126,7 +126,7 @@ QString failure(const char *step)
 }
 } // namespace
 
-SmallFileSystem::SmallFileSystem()
+SmallFileSystem::SmallFileSystem(int kilobytes)
 {
     const QByteArray path = QFile::encodeName(directory.path());
     if (!directory.isValid())
@@ -135,8 +135,10 @@ SmallFileSystem::SmallFileSystem()
         reason = failure("making a mount namespace");
     else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         reason = failure("making the mounts private");
-    else if (mount("ondrel-test", path.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                   "size=64k,mode=0700") != 0)
+    else if (mount(
+                 "ondrel-test", path.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                 QByteArray("size=" + QByteArray::number(kilobytes) + "k,mode=0700").constData()) !=
+             0)
         reason = failure("mounting a small tmpfs");
     else
         mounted = true;
@@ -152,6 +154,11 @@ bool SmallFileSystem::makeReadOnly()
 {
     return mounted && mount(nullptr, QFile::encodeName(directory.path()).constData(), nullptr,
                             MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+}
+
+void SmallFileSystem::unfill()
+{
+    unlink(QFile::encodeName(filePath(QStringLiteral("filler"))).constData());
 }
 
 bool SmallFileSystem::fill()

@@ -65,13 +65,13 @@ uid_t ordinaryUserId();
 // Gives the file or directory to that user, in the process's own group.
 void giveToOrdinaryUser(const QString &path);
 
-// A file system of 64 KiB of its own, mounted in a mount namespace of the calling thread, so
-// that nothing else sees it and it goes with the test process at the latest. Mounting needs
-// root's rights; without them unavailable() says why.
+// A file system of its own (64 KiB unless told), mounted in a mount namespace of the calling
+// thread, so that nothing else sees it and it goes with the test process at the latest. Mounting
+// needs root's rights; without them unavailable() says why.
 class SmallFileSystem
 {
 public:
-    SmallFileSystem();
+    explicit SmallFileSystem(int kilobytes = 64);
     ~SmallFileSystem();
     SmallFileSystem(const SmallFileSystem &) = delete;
     SmallFileSystem &operator=(const SmallFileSystem &) = delete;
@@ -80,6 +80,8 @@ public:
     QString filePath(const QString &name) const { return directory.filePath(name); }
     // Takes all the room that is left with a file named "filler"; false when it cannot.
     bool fill();
+    // Gives the room the filler took back.
+    void unfill();
     // Mounts it again read-only: no one, root included, can write to it then.
     bool makeReadOnly();
 
