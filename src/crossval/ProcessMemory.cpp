@@ -4,6 +4,7 @@
 #include <QList>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace ProcessMemory {
 
@@ -45,6 +46,11 @@ qint64 peakResident(qint64 pid)
 qint64 resident(qint64 pid)
 {
     return statusField(pid, "VmRSS");
+}
+
+qint64 ownPeakResident()
+{
+    return peakResident(qint64(::getpid()));
 }
 
 qint64 largestChildPeak()
