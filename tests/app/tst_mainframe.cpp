@@ -33,6 +33,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -95,6 +96,7 @@ private slots:
     void enablingRules_data();
     void enablingRules();
     void reportCommandsFollowTheFiles();
+    void reportWrittenByAnotherProgramEnablesItsCommand();
     void refreshNeverOpensReports();
     void disabledCommandsDoNothing();
     void sessionItems_data();
@@ -440,6 +442,32 @@ void TestMainFrame::reportCommandsFollowTheFiles()
     writeFile(out, "again");
     frame->refreshCommandStates();
     QVERIFY(frame->action(ShowTrainingReport)->isEnabled());
+}
+
+// A report that another program writes while the window has nothing else to do enables its
+// command then, not at the next event.
+void TestMainFrame::reportWrittenByAnotherProgramEnablesItsCommand()
+{
+    const QString out = dir->filePath(QStringLiteral("train.out"));
+    sessionSettings.trainingReportName = out;
+    frame->refreshCommandStates();
+    QAction *show = frame->action(ShowTrainingReport);
+    QVERIFY(!show->isEnabled());
+
+    // Written once the window waits, from a thread it does not hear from; the wait is woken
+    // by nothing else.
+    QSignalSpy enabled(show, &QAction::enabledChanged);
+    std::thread writer;
+    QTimer::singleShot(0, this, [&] {
+        writer = std::thread([out] {
+            QFile file(out);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("report");
+        });
+    });
+    QVERIFY(enabled.wait(eventTimeout));
+    writer.join();
+    QVERIFY(show->isEnabled());
 }
 
 void TestMainFrame::refreshNeverOpensReports()
