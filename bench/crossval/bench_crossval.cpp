@@ -11,9 +11,9 @@
 //
 // usage: bench_crossval [--runs N] [--folds K] [--parallel P] [DATA.dat]
 
-#include "crossval/CrossValidationFigures.h"
 #include "crossval/CrossValidationRun.h"
-#include "crossval/CrossValidationTables.h"
+#include "experiment/CrossValidationFigures.h"
+#include "experiment/CrossValidationTables.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -11,10 +11,10 @@
 //
 // usage: bench_experiment [--runs N]
 
-#include "crossval/ExperimentFolder.h"
-#include "crossval/ExperimentSummary.h"
-#include "crossval/ExperimentTables.h"
-#include "crossval/LocalExecutor.h"
+#include "executors/LocalExecutor.h"
+#include "experiment/ExperimentFolder.h"
+#include "experiment/ExperimentSummary.h"
+#include "experiment/ExperimentTables.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "crossval/FoldResult.h"
-#include "crossval/RunSlots.h"
-#include "crossval/ToolProcessRun.h"
+#include "experiment/FoldResult.h"
+#include "toolprocess/RunSlots.h"
+#include "toolprocess/ToolProcessRun.h"
 
 #include <QElapsedTimer>
 #include <QList>

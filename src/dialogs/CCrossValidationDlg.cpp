@@ -1,10 +1,10 @@
 #include "dialogs/CCrossValidationDlg.h"
 
 #include "commands/SessionCommands.h"
-#include "crossval/CrossValidationFigures.h"
-#include "crossval/CrossValidationTables.h"
 #include "dialogs/ExportFile.h"
 #include "dialogs/ResultsControls.h"
+#include "experiment/CrossValidationFigures.h"
+#include "experiment/CrossValidationTables.h"
 #include "platform/Controls.h"
 #include "platform/ElidedLabel.h"
 #include "platform/FileIo.h"

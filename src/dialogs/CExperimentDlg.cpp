@@ -1,13 +1,12 @@
 #include "dialogs/CExperimentDlg.h"
 
 #include "commands/SessionCommands.h"
-#include "crossval/ExperimentFolder.h"
-#include "crossval/ExperimentSummary.h"
-#include "crossval/ExperimentTables.h"
-#include "crossval/LocalExecutor.h"
-#include "crossval/SlurmExecutor.h"
 #include "dialogs/ExportFile.h"
 #include "dialogs/ResultsControls.h"
+#include "executors/LocalExecutor.h"
+#include "experiment/ExperimentFolder.h"
+#include "experiment/ExperimentSummary.h"
+#include "experiment/ExperimentTables.h"
 #include "params/ParameterStatements.h"
 #include "params/ParameterVariant.h"
 #include "platform/Controls.h"
@@ -16,6 +15,7 @@
 #include "platform/TextCodec.h"
 #include "platform/Ui.h"
 #include "session/SessionSettings.h"
+#include "slurm/SlurmExecutor.h"
 
 #include <QBarCategoryAxis>
 #include <QBoxPlotSeries>

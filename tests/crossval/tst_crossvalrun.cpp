@@ -1,11 +1,11 @@
-#include "crossval/CrossValidationFigures.h"
-#include "crossval/CrossValidationFixtures.h"
 #include "crossval/CrossValidationRun.h"
-#include "crossval/CrossValidationTables.h"
-#include "crossval/ProcessMemory.h"
-#include "crossval/ToolProcessRun.h"
+#include "experiment/CrossValidationFigures.h"
+#include "experiment/CrossValidationFixtures.h"
+#include "experiment/CrossValidationTables.h"
 #include "support/FakeTool.h"
 #include "support/TestFiles.h"
+#include "toolprocess/ProcessMemory.h"
+#include "toolprocess/ToolProcessRun.h"
 
 #include <QDir>
 #include <QFileInfo>
