@@ -51,8 +51,8 @@ double runAll(ExperimentExecutor &executor, const Experiment &experiment, double
     QEventLoop loop;
     QElapsedTimer clock;
     QObject::connect(&executor, &ExperimentExecutor::finished, &loop, &QEventLoop::quit);
-    if (auto *cluster = qobject_cast<SlurmExecutor *>(&executor); cluster && checkMs) {
-        QObject::connect(cluster, &SlurmExecutor::requirementsMet, &loop,
+    if (checkMs) {
+        QObject::connect(&executor, &ExperimentExecutor::requirementsMet, &loop,
                          [&] { *checkMs = double(clock.elapsed()); });
     }
     clock.start();

@@ -1,14 +1,13 @@
 #include "cli/ExperimentCommand.h"
 
 #include "cli/ProgressText.h"
-#include "executors/LocalExecutor.h"
+#include "executors/ExecutorFactory.h"
 #include "experiment/ExperimentFolder.h"
 #include "experiment/ExperimentLayout.h"
 #include "experiment/ExperimentSummary.h"
 #include "experiment/ExperimentTables.h"
 #include "experiment/ExperimentUnit.h"
 #include "platform/StopSignals.h"
-#include "slurm/SlurmExecutor.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -66,14 +65,12 @@ bool ExperimentCommand::toolsUsable(const ExperimentTools &tools)
 std::unique_ptr<ExperimentExecutor>
 ExperimentCommand::makeExecutor(const SlurmSettings &slurm, int jobs, const ExperimentTools &tools)
 {
-    if (!slurm.runOnCluster)
-        return std::make_unique<LocalExecutor>(tools, jobs);
-    auto cluster = std::make_unique<SlurmExecutor>(tools, slurm);
-    connect(cluster.get(), &SlurmExecutor::message, this,
+    std::unique_ptr<ExperimentExecutor> executor = ExecutorFactory::make(slurm, tools, jobs);
+    connect(executor.get(), &ExperimentExecutor::message, this,
             [this](const QString &text) { say(err, text); });
-    connect(cluster.get(), &SlurmExecutor::unitStateChanged, this,
+    connect(executor.get(), &ExperimentExecutor::unitStateChanged, this,
             &ExperimentCommand::onUnitStateChanged);
-    return cluster;
+    return executor;
 }
 
 int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools &tools,

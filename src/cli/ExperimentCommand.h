@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <memory>
 
-class LocalExecutor;
 class StopSignals;
 
 // The commands of ondrel-experiment. Each returns the program's exit status: 0 when every

@@ -2,22 +2,13 @@
 #include "cli/ExperimentCommand.h"
 #include "cli/ProgramStart.h"
 #include "cli/ToolOptions.h"
-#include "executors/LocalExecutor.h"
-#include "session/SessionSettings.h"
-#include "toollink/EngineLink.h"
-#include "toollink/PreprocessorLink.h"
-#include "toollink/TaskMonitor.h"
+#include "executors/ExecutorFactory.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
 #include <tuple>
-
-SessionSettings sessionSettings;
-TaskMonitor taskMonitor;
-EngineLink engineLink;
-PreprocessorLink preprocessorLink;
 
 namespace {
 
@@ -131,7 +122,7 @@ int main(int argc, char *argv[])
             return usageError(QStringLiteral("--%1 does not go with %2")
                                   .arg(option->names().constLast(), command));
     }
-    int jobCount = LocalExecutor::defaultJobs();
+    int jobCount = ExecutorFactory::defaultJobs();
     if (parser.isSet(jobs)) {
         bool number = false;
         jobCount = parser.value(jobs).toInt(&number);

@@ -26,8 +26,22 @@ public:
     virtual bool isActive() const = 0;
     // Why the executor could not run the units at all; empty when it could.
     virtual QString failure() const { return QString(); }
+    // What the executor says of a unit now ("pending (Resources)", "running", how it ended);
+    // empty when it says nothing.
+    virtual QString unitState(int unit) const
+    {
+        Q_UNUSED(unit);
+        return QString();
+    }
 
 signals:
+    // What the executor does or needs, said for the user as it goes (on a cluster: the
+    // requirements it checks, the jobs it submits).
+    void message(const QString &text);
+    // What it has checked before running anything holds; the units are about to start.
+    void requirementsMet();
+    // A unit's state, with its reason where the executor gives one (see unitState).
+    void unitStateChanged(int unit, const QString &state);
     void unitStarted(int unit);
     // The unit's record is in the folder; succeeded says what it holds.
     void unitEnded(int unit, bool succeeded);

@@ -27,7 +27,15 @@ LocalExecutor::~LocalExecutor()
 {
     for (UnitRun *run : std::as_const(running)) {
         run->disconnect(this);
-        delete run; // kills its tool; a stopped unit leaves no record
+        // In its own thread, which owns its tool run: deleting it kills the tool, and a unit
+        // stopped so leaves no record.
+        QMetaObject::invokeMethod(
+            run, [run] { delete run; }, Qt::BlockingQueuedConnection);
+    }
+    for (QThread *worker : std::as_const(workers)) {
+        worker->quit();
+        worker->wait();
+        delete worker;
     }
 }
 
@@ -52,6 +60,7 @@ void LocalExecutor::submit(const Experiment &unitExperiment, const QList<int> &u
     total = int(waiting.size());
     ended = 0;
     cancelling = false;
+    emit requirementsMet(); // this machine's: nothing to check beyond what the caller did
     emit progressChanged(0, total);
     if (waiting.isEmpty()) {
         QTimer::singleShot(0, this, &LocalExecutor::finished);
@@ -71,7 +80,7 @@ void LocalExecutor::cancel()
         return;
     }
     for (UnitRun *run : std::as_const(running))
-        run->cancel();
+        QMetaObject::invokeMethod(run, &UnitRun::cancel, Qt::QueuedConnection);
 }
 
 // One slot per unit, since a unit runs one tool at a time; the memory its tools hold now is
@@ -93,12 +102,30 @@ qsizetype LocalExecutor::nextStartable() const
     return -1;
 }
 
+// A unit mostly waits for its tools, so a worker serves several; a thread per core is enough
+// to do their work side by side.
+QThread *LocalExecutor::workerFor(qsizetype started)
+{
+    const qsizetype most = qMin(maxJobs, defaultJobs());
+    if (workers.size() < most && started >= workers.size()) {
+        auto *worker = new QThread;
+        worker->setObjectName(QStringLiteral("unit worker %1").arg(workers.size() + 1));
+        worker->start();
+        workers << worker;
+        return worker;
+    }
+    return workers[started % workers.size()];
+}
+
 void LocalExecutor::startUnits()
 {
     qsizetype next = -1;
     while (!cancelling && freeSlots() > 0 && (next = nextStartable()) >= 0) {
         const ExperimentUnit unit = waiting.takeAt(next);
-        auto *run = new UnitRun(experiment, unit, tools, this);
+        // The run lives in its worker's thread: its signals reach this thread queued, and it is
+        // told to start, stop and go by events.
+        auto *run = new UnitRun(experiment, unit, tools);
+        run->moveToThread(workerFor(startedUnits++));
         if (UnitRun::needsPartition(experiment, unit))
             partitionsInMaking << partitionKey(unit);
         running << run;
@@ -113,7 +140,7 @@ void LocalExecutor::startUnits()
         });
         connect(run, &UnitRun::finished, this, [this, run] { onUnitFinished(run); });
         emit unitStarted(unit.index);
-        run->start();
+        QMetaObject::invokeMethod(run, &UnitRun::start, Qt::QueuedConnection);
     }
     const bool held = !cancelling && !waiting.isEmpty() && runSlots.waitingForMemory();
     if (held && !memoryWait.isActive())

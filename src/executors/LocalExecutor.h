@@ -9,11 +9,15 @@
 #include <QSet>
 #include <QTimer>
 
+class QThread;
 class UnitRun;
 
 // Runs units on this machine, several at once: at most `jobs`, and no more than the machine's
 // memory leaves room for. Units whose repetition has no partition yet wait while another
-// unit makes it, so that each partition is made once.
+// unit makes it, so that each partition is made once. Each unit's work (its files, the
+// variant, the tool runs, the record) goes on in one of a few worker threads, so that the
+// thread that coordinates them only starts units and counts their ends; the tools remain
+// this process's children.
 class LocalExecutor : public ExperimentExecutor
 {
     Q_OBJECT
@@ -38,6 +42,7 @@ signals:
     void toolStarted(int unit, qint64 processId);
 
 private:
+    QThread *workerFor(qsizetype started);
     void startUnits();
     int freeSlots() const;
     // The next waiting unit that may start now, or -1.
@@ -57,7 +62,9 @@ private:
     QList<UnitRun *> running;
     QSet<int> partitionsInMaking;
     QHash<UnitRun *, qint64> toolOf;
+    QList<QThread *> workers; // made as units need them, at most one per core
     int total = 0;
     int ended = 0;
+    qsizetype startedUnits = 0; // ever, to spread the units over the workers
     bool cancelling = false;
 };

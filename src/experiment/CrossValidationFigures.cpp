@@ -1,6 +1,7 @@
 #include "experiment/CrossValidationFigures.h"
 
-#include <cmath>
+#include "experiment/Statistics.h"
+
 #include <functional>
 
 namespace {
@@ -13,10 +14,7 @@ CrossValidationFigures::Spread spreadOf(const QList<double> &values)
     for (double value : values)
         spread.mean += value;
     spread.mean /= double(values.size());
-    double variance = 0;
-    for (double value : values)
-        variance += (value - spread.mean) * (value - spread.mean);
-    spread.deviation = std::sqrt(variance / double(values.size()));
+    spread.deviation = Statistics::sampleDeviation(values);
     return spread;
 }
 

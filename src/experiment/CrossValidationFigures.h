@@ -5,9 +5,9 @@
 #include <QList>
 #include <QStringList>
 
-// The figures over the folds that succeeded: per column the mean and the standard deviation
-// (of the folds, dividing by their number), the pooled accuracy (all correct objects over all
-// objects) and the pooled confusion matrix.
+// The figures over the folds that succeeded: per column the mean and the sample standard
+// deviation (dividing by n - 1, as the experiment report does), the pooled accuracy (all
+// correct objects over all objects) and the pooled confusion matrix.
 class CrossValidationFigures
 {
 public:

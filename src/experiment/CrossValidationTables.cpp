@@ -110,7 +110,8 @@ Table summaryRows(const CrossValidationFigures &f, double elapsedSeconds)
         return {QStringList{QStringLiteral("Total")} + blank +
                     QStringList{QStringLiteral("no fold succeeded")},
                 QStringList{QStringLiteral("Mean")} + blank + QStringList{QString()},
-                QStringList{QStringLiteral("Standard deviation")} + blank + QStringList{QString()}};
+                QStringList{QStringLiteral("Sample standard deviation")} + blank +
+                    QStringList{QString()}};
     }
     // Folds run side by side: the run took its elapsed time, not the sum of the folds' times.
     const QString remark =
@@ -127,7 +128,7 @@ Table summaryRows(const CrossValidationFigures &f, double elapsedSeconds)
                 QStringLiteral("Mean"),
                 [](const CrossValidationFigures::Spread &s) { return s.mean; }, f),
             spreadRow(
-                QStringLiteral("Standard deviation"),
+                QStringLiteral("Sample standard deviation"),
                 [](const CrossValidationFigures::Spread &s) { return s.deviation; }, f)};
 }
 

@@ -17,7 +17,7 @@ using Table = QList<QStringList>;
 QStringList foldHeader();
 QStringList foldRow(const FoldResult &fold);
 // Total (the pooled accuracy under Accuracy, the run's elapsed time under Time, the folds'
-// times added up in its remark), Mean and Standard deviation.
+// times added up in its remark), Mean and Sample standard deviation.
 Table summaryRows(const CrossValidationFigures &figures, double elapsedSeconds);
 Table foldTable(const QList<FoldResult> &folds, const CrossValidationFigures &figures,
                 double elapsedSeconds);

@@ -60,7 +60,7 @@ Table summaryTable(const ExperimentSummary &summary)
     const Experiment &experiment = summary.experiment;
     Table table{{QStringLiteral("Data file"), QStringLiteral("Variant"), QStringLiteral("Units"),
                  QStringLiteral("Failed"), QStringLiteral("Not run"),
-                 QStringLiteral("Accuracy (%)"), QStringLiteral("Standard deviation"),
+                 QStringLiteral("Accuracy (%)"), QStringLiteral("Sample standard deviation"),
                  QStringLiteral("Rules"), QStringLiteral("Literals"), QStringLiteral("Seconds"),
                  QStringLiteral("Difference"), QStringLiteral("t"), QStringLiteral("p"),
                  QStringLiteral("Against %1 at %2")

@@ -4,10 +4,6 @@
 #include "experiment/ObjectShuffle.h"
 #include "params/ParameterVariant.h"
 #include "platform/FileIo.h"
-#include "platform/TextCodec.h"
-#include "session/SessionSettings.h"
-#include "toollink/EngineLink.h"
-#include "toollink/PreprocessorLink.h"
 #include "toolprocess/ToolProcessRun.h"
 
 #include <QCoreApplication>
@@ -17,20 +13,12 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <atomic>
+
 namespace {
 
+// A record's failure is one line, so that it fits a table cell and a log line.
 constexpr int toolTextLines = 3;
-
-// The tool's last words on one line, so that a failure fits a table cell and a log line.
-QString lastWords(const QByteArray &text)
-{
-    QStringList lines;
-    for (const QString &line : TextCodec::decode(text).split(QLatin1Char('\n'))) {
-        if (!line.trimmed().isEmpty())
-            lines << line.trimmed();
-    }
-    return lines.mid(qMax(qsizetype(0), lines.size() - toolTextLines)).join(QStringLiteral(" | "));
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -39,10 +27,11 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // A name of its own for a partition in the making: several processes, on several machines,
-// may make the same one at once, and only the first rename wins.
+// may make the same one at once, and only the first rename wins. Units of one process run in
+// several threads.
 QString makingName(const QString &finalFolder)
 {
-    static int counter = 0;
+    static std::atomic<int> counter = 0;
     const QFileInfo info(finalFolder);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
            QString::number(QCoreApplication::applicationPid()) + QLatin1Char('.') +
@@ -127,27 +116,15 @@ void UnitRun::startPartition()
         fail(tr("The partition folder %1 cannot be written.").arg(madePartition));
         return;
     }
-    runTool(Step::Partition, {SessionSettings::toolFileArgument(copy), QStringLiteral("kfold"),
-                              QString::number(experiment.folds)});
+    runTool(Step::Partition, FoldPipeline::partitionCommand(copy, experiment.folds));
 }
 
 void UnitRun::onPartitionEnded()
 {
-    const QString base = madePartition + QStringLiteral("/data_fold");
-    QString missing;
-    for (int fold = 1; fold <= experiment.folds && missing.isEmpty(); ++fold) {
-        for (const char *part : {"_train.dat", "_test.dat"}) {
-            const QString file = base + QString::number(fold) + QLatin1String(part);
-            if (missing.isEmpty() && !QFileInfo::exists(file))
-                missing = QFileInfo(file).fileName();
-        }
-    }
-    if (run->outcome() != ToolProcessRun::Outcome::Completed || !missing.isEmpty()) {
-        const QByteArray said = run->text().isEmpty() ? run->consoleText() : run->text();
-        fail(run->outcome() != ToolProcessRun::Outcome::Completed
-                 ? run->failureText()
-                 : tr("PELTRIX did not write %1.").arg(missing),
-             said);
+    const QStringList failure = FoldPipeline::partitionFailure(
+        *run, madePartition + QStringLiteral("/data"), experiment.folds);
+    if (!failure.isEmpty()) {
+        fail(failure.join(QLatin1Char(' ')), FoldPipeline::toolText(*run));
         return;
     }
     const QString finalFolder = layout.partitionFolder(target.dataFile, target.repetition);
@@ -184,8 +161,7 @@ void UnitRun::startLearning()
             return;
         }
     }
-    runTool(Step::Learning,
-            {QStringLiteral("learn"), SessionSettings::toolFileArgument(unitFile("train.dat"))});
+    runTool(Step::Learning, FoldPipeline::learningCommand(unitFile("train.dat")));
 }
 
 void UnitRun::onLearningEnded()
@@ -193,11 +169,11 @@ void UnitRun::onLearningEnded()
     result.learningSeconds = double(clock.elapsed()) / 1000.0;
     result.learningExit =
         run->outcome() == ToolProcessRun::Outcome::Completed ? run->exitCode() : -1;
-    if (!reportSucceeded(unitFile("train.out"), EngineLink::learningEndMarker, "learning"))
+    QByteArray report;
+    if (!reportSucceeded(unitFile("train.out"), &report))
         return;
     runTool(Step::Recognition,
-            {QStringLiteral("recognum"), SessionSettings::toolFileArgument(unitFile("test.dat")),
-             SessionSettings::toolFileArgument(unitFile("train.rul"))});
+            FoldPipeline::recognitionCommand(unitFile("test.dat"), unitFile("train.rul")));
 }
 
 void UnitRun::onRecognitionEnded()
@@ -205,14 +181,15 @@ void UnitRun::onRecognitionEnded()
     result.recognitionSeconds = double(clock.elapsed()) / 1000.0;
     result.recognitionExit =
         run->outcome() == ToolProcessRun::Outcome::Completed ? run->exitCode() : -1;
-    if (!reportSucceeded(unitFile("test.rec"), EngineLink::recognitionEndMarker, "recognition"))
+    QByteArray report;
+    if (!reportSucceeded(unitFile("test.rec"), &report))
         return;
-    const FoldReports::Recognition recognition =
-        FoldReports::readRecognition(FileIo::readWholeFile(unitFile("test.rec")).data);
+    const FoldReports::Recognition recognition = FoldReports::readRecognition(report);
     const FoldReports::Rules rules =
         FoldReports::countRules(FileIo::readWholeFile(unitFile("train.rul")).data);
-    if (!recognition.found || recognition.objects == 0) {
-        fail(tr("KOVA's recognition report test.rec gives no accuracy."));
+    if (const QString failure = FoldPipeline::accuracyFailure(recognition, unitFile("test.rec"));
+        !failure.isEmpty()) {
+        fail(failure);
         return;
     }
     result.objects = recognition.objects;
@@ -232,25 +209,12 @@ void UnitRun::onRecognitionEnded()
     finish();
 }
 
-bool UnitRun::reportSucceeded(const QString &report, const char *marker, const char *what)
+bool UnitRun::reportSucceeded(const QString &reportPath, QByteArray *report)
 {
-    const QByteArray said = run->text().isEmpty() ? run->consoleText() : run->text();
-    const QString name = QFileInfo(report).fileName();
-    if (run->outcome() != ToolProcessRun::Outcome::Completed)
-        fail(run->failureText(), said);
-    else if (!QFileInfo::exists(report))
-        fail(tr("KOVA's %1 wrote no report %2 (exit code %3).")
-                 .arg(QLatin1String(what), name)
-                 .arg(run->exitCode()),
-             said);
-    else if (!FoldReports::endsWithMarker(FileIo::readWholeFile(report).data, marker))
-        fail(tr("KOVA's %1 report %2 lacks its end marker (exit code %3).")
-                 .arg(QLatin1String(what), name)
-                 .arg(run->exitCode()),
-             said);
-    else
-        return true;
-    return false;
+    const QString failure = FoldPipeline::reportFailure(*run, reportPath, step, report);
+    if (!failure.isEmpty())
+        fail(failure, FoldPipeline::toolText(*run));
+    return failure.isEmpty();
 }
 
 void UnitRun::runTool(Step toolStep, const QStringList &commandPart)
@@ -259,10 +223,9 @@ void UnitRun::runTool(Step toolStep, const QStringList &commandPart)
         run->deleteLater();
     step = toolStep;
     clock.start();
-    const bool partition = toolStep == Step::Partition;
-    run = new ToolProcessRun(partition ? preprocessorLink.tool() : engineLink.tool(),
-                             partition ? tools.peltrixPath : tools.kovaPath, commandPart,
-                             tools.connectTimeout, this);
+    run = new ToolProcessRun(FoldPipeline::tool(toolStep),
+                             toolStep == Step::Partition ? tools.peltrixPath : tools.kovaPath,
+                             commandPart, tools.connectTimeout, this);
     connect(run, &ToolProcessRun::started, this, [this] { emit toolStarted(run->processId()); });
     connect(run, &ToolProcessRun::finished, this, [this] {
         if (cancelled) {
@@ -288,8 +251,9 @@ void UnitRun::fail(const QString &what, const QByteArray &toolText)
 {
     result.succeeded = false;
     result.failure = what;
-    if (const QString said = lastWords(toolText); !said.isEmpty())
-        result.failure += QLatin1Char(' ') + tr("The tool said: %1").arg(said);
+    if (const QStringList said = FoldPipeline::lastWords(toolText, toolTextLines); !said.isEmpty())
+        result.failure += QLatin1Char(' ') + FoldPipeline::saidBy(step) + QLatin1Char(' ') +
+                          said.join(QStringLiteral(" | "));
     finish();
 }
 

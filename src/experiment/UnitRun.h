@@ -4,6 +4,7 @@
 #include "experiment/ExperimentLayout.h"
 #include "experiment/ExperimentTools.h"
 #include "experiment/ExperimentUnit.h"
+#include "experiment/FoldPipeline.h"
 #include "experiment/UnitRecord.h"
 
 #include <QElapsedTimer>
@@ -43,7 +44,7 @@ signals:
     void finished();
 
 private:
-    enum class Step { Partition, Learning, Recognition };
+    using Step = FoldPipeline::Step;
 
     void begin();
     void startPartition();
@@ -52,7 +53,8 @@ private:
     void onLearningEnded();
     void onRecognitionEnded();
     void runTool(Step step, const QStringList &commandPart);
-    bool reportSucceeded(const QString &report, const char *marker, const char *what);
+    // Fails the unit unless the step's report is whole; its bytes are then in *report.
+    bool reportSucceeded(const QString &reportPath, QByteArray *report);
     void fail(const QString &what, const QByteArray &toolText = {});
     void finish();
     void removeMadePartition();

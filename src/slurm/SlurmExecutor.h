@@ -46,14 +46,7 @@ public:
     QStringList jobIds() const { return arrays.keys(); }
     QStringList arrayRanges() const;
     // What the cluster says of a unit now: pending, running or how it ended.
-    QString unitState(int unit) const { return states.value(unit); }
-
-signals:
-    // What the executor does or needs, for the user: the requirements and the check job.
-    void message(const QString &text);
-    void unitStateChanged(int unit, const QString &state);
-    // The units have been checked and are about to be submitted.
-    void requirementsMet();
+    QString unitState(int unit) const override { return states.value(unit); }
 
 private:
     enum class Phase { Idle, Checking, Submitting, Following, Cancelling };

@@ -42,8 +42,13 @@ int RunSlots::startable(qint64 inUse) const
     if (memory.total <= 0)
         return free; // no figures: the limit alone
     const qint64 reserve = memory.total / 100 * reservePercent;
-    if (!measured)
+    if (!measured) {
+        // All or one: the estimate is trusted only where it leaves room for every run.
+        const qint64 growth = qMax(qint64(0), runs * estimate - qMax(qint64(0), inUse));
+        if (estimate > 0 && memory.available - reserve - growth >= free * estimate)
+            return free;
         return runs == 0 && memory.available > reserve ? 1 : 0;
+    }
     const qint64 growth = qMax(qint64(0), runs * largestPeak - qMax(qint64(0), inUse));
     const qint64 room = memory.available - reserve - growth;
     return room <= 0 ? 0 : int(std::min<qint64>(free, room / largestPeak));

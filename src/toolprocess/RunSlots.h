@@ -7,10 +7,11 @@
 
 // How many tool runs may go on at once: at most a limit (the cores, or what the user asked),
 // and never so many that the machine's available memory would fall below a reserve. Until a
-// run has ended, what one takes is unknown, so only one runs; from then on the largest peak
-// seen stands for each run, those still running included. Pure bookkeeping: the caller starts
-// the runs, says when one has started or ended, and asks again whenever a run ends (or on a
-// timer while runs wait for memory that other programs hold).
+// run has ended, what one takes is unknown, so only one runs, unless an estimate of what a run
+// takes leaves room above the reserve for every run the limit allows: then they all start. From
+// the first peak on, the largest peak seen stands for each run, those still running included. Pure
+// bookkeeping: the caller starts the runs, says when one has started or ended, and asks again
+// whenever a run ends (or on a timer while runs wait for memory that other programs hold).
 //
 //     RunSlots runSlots(4);
 //     for (int n = runSlots.startable(); n > 0; --n) { startRun(); runSlots.runStarted(); }
@@ -37,6 +38,9 @@ public:
     static Memory parseMemInfo(const QByteArray &text);
 
     void setLimit(int limit);
+    // What a run is expected to take at its peak, in bytes, before any peak is known; 0 for
+    // no estimate.
+    void setEstimate(qint64 bytes) { estimate = qMax(qint64(0), bytes); }
     int limit() const { return most; }
     int running() const { return runs; }
     bool peakKnown() const { return measured; }
@@ -60,5 +64,6 @@ private:
     int most = 1;
     int runs = 0;
     qint64 largestPeak = 0;
+    qint64 estimate = 0;
     bool measured = false;
 };

@@ -180,21 +180,31 @@ void TestExperimentRun::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest()
 
 void TestExperimentRun::failedUnitsAreRecordedWithWhyAndTriedAgain()
 {
-    kova->setScript(kovaScript("if variant2_rep1_fold2: exit 3\n"));
+    // The words of the cross-validation's failures, with what KOVA said on one line.
+    const QByteArray cut = scriptEscaped(recognitionReport(false));
+    kova->setScript(
+        kovaScript("if variant2_rep1_fold2: exit 3\n",
+                   "if data2_variant1_rep2_fold1/test: write {arg3}.rec " + cut +
+                       "\nif data2_variant1_rep2_fold1/test: send cut\\r\\nshort\\r\\n\n"));
     QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
     QCOMPARE(runUnits(experiment, ExperimentFolder::pendingUnits(experiment), 4), 24);
     const QList<int> failed = ExperimentFolder::pendingUnits(experiment);
     QCOMPARE(failed, (QList<int>{ExperimentUnit::indexOf(experiment, 0, 1, 1, 2),
+                                 ExperimentUnit::indexOf(experiment, 1, 0, 2, 1),
                                  ExperimentUnit::indexOf(experiment, 1, 1, 1, 2)}));
-    const std::optional<UnitRecord> record = ExperimentFolder::records(experiment)[failed[0]];
+    const QList<std::optional<UnitRecord>> records = ExperimentFolder::records(experiment);
+    const std::optional<UnitRecord> record = records[failed[0]];
     QVERIFY(record && !record->succeeded);
     QCOMPARE(record->failure, QStringLiteral("KOVA ended without connecting (exit code 3)."));
+    QCOMPARE(records[failed[1]]->failure,
+             QStringLiteral("KOVA's report test.rec lacks its end marker (exit code 0). "
+                            "KOVA said: cut | short"));
     QCOMPARE(
         ExperimentSummary::of(experiment, ExperimentFolder::records(experiment)).cell(0, 1).failed,
         1);
 
     kova->setScript(kovaScript());
-    QCOMPARE(runUnits(experiment, failed, 4), 2);
+    QCOMPARE(runUnits(experiment, failed, 4), 3);
     QCOMPARE(ExperimentFolder::pendingUnits(experiment), QList<int>());
 }
 

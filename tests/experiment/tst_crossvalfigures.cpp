@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 using Outcomes = QList<QPair<QString, QString>>;
 
 namespace {
@@ -130,9 +132,10 @@ void TestCrossValidationFigures::figuresOverDoneFolds()
     QCOMPARE(figures.correct(), 15);
     QCOMPARE(figures.pooledAccuracy(), 75.0);
     QCOMPARE(figures.accuracy().mean, 75.0);
-    QCOMPARE(figures.accuracy().deviation, 15.0);
+    // The sample deviation, over n - 1: the experiment report's.
+    QCOMPARE(figures.accuracy().deviation, std::sqrt(450.0));
     QCOMPARE(figures.rules().mean, 5.0);
-    QCOMPARE(figures.literals().deviation, 2.0);
+    QCOMPARE(figures.literals().deviation, std::sqrt(8.0));
     QCOMPARE(figures.totalLiterals(), 24);
     QCOMPARE(figures.seconds().mean, 1.5);
 
@@ -170,7 +173,8 @@ void TestCrossValidationFigures::tablesAsTextAndCsv()
     QCOMPARE(lines[3], QStringLiteral("Total\t3\t2\t66.67\t2\t2\t0.25\t2 of 3 objects correct, "
                                       "1 fold; elapsed time (sum of folds 1.00 s)"));
     QCOMPARE(lines[4], QStringLiteral("Mean\t3.0\t2.0\t66.67\t2.0\t2.0\t1.00\t"));
-    QCOMPARE(lines[5], QStringLiteral("Standard deviation\t0.0\t0.0\t0.00\t0.0\t0.0\t0.00\t"));
+    QCOMPARE(lines[5],
+             QStringLiteral("Sample standard deviation\t0.0\t0.0\t0.00\t0.0\t0.0\t0.00\t"));
     QCOMPARE(lines[6], QString());
     QCOMPARE(lines[7], QStringLiteral("Given \\ predicted\tyes\tno"));
     QCOMPARE(lines[8], QStringLiteral("yes\t1\t0"));

@@ -18,6 +18,8 @@ private slots:
     void memInfoIsRead_data();
     void memInfoIsRead();
     void oneRunsUntilAPeakIsKnown();
+    void anEstimateThatLeavesRoomForAllStartsThemAll_data();
+    void anEstimateThatLeavesRoomForAllStartsThemAll();
     void runsFitTheMemoryAboveTheReserve_data();
     void runsFitTheMemoryAboveTheReserve();
     void withoutFiguresTheLimitAlone();
@@ -66,6 +68,40 @@ void TestRunSlots::oneRunsUntilAPeakIsKnown()
     runs.notePeak(100 * mb);
     QVERIFY(runs.peakKnown());
     QCOMPARE(runs.startable(100 * mb), 3);
+}
+
+void TestRunSlots::anEstimateThatLeavesRoomForAllStartsThemAll_data()
+{
+    QTest::addColumn<qint64>("estimate");
+    QTest::addColumn<qint64>("available");
+    QTest::addColumn<int>("running");
+    QTest::addColumn<qint64>("inUse");
+    QTest::addColumn<int>("startable");
+    // Total 1000 MB, so 100 MB stay free; a limit of 4.
+    QTest::newRow("room for all") << qint64(100) << qint64(500) << 0 << qint64(0) << 4;
+    QTest::newRow("room for three: one alone") << qint64(100) << qint64(499) << 0 << qint64(0) << 1;
+    QTest::newRow("no estimate: one alone") << qint64(0) << qint64(900) << 0 << qint64(0) << 1;
+    // Two run, holding 30 of the 200 MB they are expected to reach.
+    QTest::newRow("room for the rest") << qint64(100) << qint64(470) << 2 << qint64(30) << 2;
+    QTest::newRow("no room for the rest") << qint64(100) << qint64(469) << 2 << qint64(30) << 0;
+}
+
+void TestRunSlots::anEstimateThatLeavesRoomForAllStartsThemAll()
+{
+    QFETCH(qint64, estimate);
+    QFETCH(qint64, available);
+    QFETCH(int, running);
+    QFETCH(qint64, inUse);
+    QFETCH(int, startable);
+    RunSlots runs(4, [=] { return RunSlots::Memory{1000 * mb, available * mb}; });
+    runs.setEstimate(estimate * mb);
+    for (int i = 0; i < running; ++i)
+        runs.runStarted();
+    QCOMPARE(runs.startable(inUse * mb), startable);
+    // Once a run has shown what it takes, its peak stands and the estimate does not.
+    runs.notePeak(400 * mb);
+    const qint64 room = available - 100 - qMax(qint64(0), running * 400 - inUse);
+    QCOMPARE(runs.startable(inUse * mb), int(qBound(qint64(0), room / 400, qint64(4 - running))));
 }
 
 void TestRunSlots::runsFitTheMemoryAboveTheReserve_data()
