@@ -10,6 +10,7 @@
 #include "dialogs/CDataFileDlg.h"
 #include "dialogs/CExperimentDlg.h"
 #include "dialogs/CPreprocessDlg.h"
+#include "dialogs/CRulesDlg.h"
 #include "dialogs/CSettingsDlg.h"
 #include "dialogs/CWizardDlg.h"
 #include "paramwindows/CLearnParamsDlg.h"
@@ -266,6 +267,15 @@ std::vector<CMainFrame::Command> CMainFrame::commandTable()
          {},
          canCrossValidate,
          [this] { showCrossValidation(); }},
+        {ShowRules,
+         tr("Rules..."),
+         tr("Show the rules of the rule file with their coverage and precision on the data "
+            "file"),
+         tr("Rules"),
+         {},
+         {},
+         canShowRules,
+         [this] { showRules(); }},
         {RunExperiment,
          tr("Experiment..."),
          tr("Compare learning parameters on several data files by repeated "
@@ -400,9 +410,9 @@ void CMainFrame::createMenus()
     using namespace CommandId;
     addMenu(tr("&File"), {OpenDataFile, OpenRuleFile, CloseDataFile, CloseRuleFile, separator,
                           StartWizard, separator, Exit});
-    addMenu(tr("&View"),
-            {ShowDataFile, LearningParameters, ShowRuleFile, separator, ShowTrainingReport,
-             ShowTrainingRules, ShowTestingReport, separator, ViewToolbar, ViewStatusBar});
+    addMenu(tr("&View"), {ShowDataFile, LearningParameters, ShowRuleFile, separator,
+                          ShowTrainingReport, ShowTrainingRules, ShowTestingReport, separator,
+                          ShowRules, separator, ViewToolbar, ViewStatusBar});
     addMenu(tr("Configuration"), {Settings});
     addMenu(tr("Pre processing"),
             {PreprocessData, separator, ShowPeltrixInformation, ShowPeltrixHelp});
@@ -540,6 +550,12 @@ void CMainFrame::showCrossValidation()
 void CMainFrame::showExperiment()
 {
     CExperimentDlg dlg(sessionSettings.dataFile, this);
+    Ui::instance().runModal(&dlg);
+}
+
+void CMainFrame::showRules()
+{
+    CRulesDlg dlg(sessionSettings.ruleFile, sessionSettings.dataFile, this);
     Ui::instance().runModal(&dlg);
 }
 

@@ -99,6 +99,7 @@ private:
     void showLearningParameters();
     void showCrossValidation();
     void showExperiment();
+    void showRules();
     void showWizard();
     void showSettings();
     void showPreprocessing();

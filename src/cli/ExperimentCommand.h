@@ -3,6 +3,9 @@
 #include "executors/ExperimentExecutor.h"
 #include "experiment/Experiment.h"
 #include "experiment/ExperimentFile.h"
+#include "experiment/ExperimentFolder.h"
+#include "experiment/ExperimentSummary.h"
+#include "experiment/ReportFormats.h"
 #include "experiment/SlurmSettings.h"
 
 #include <QElapsedTimer>
@@ -31,11 +34,16 @@ public:
     ExperimentCommand(std::FILE *out, std::FILE *err, QObject *parent = nullptr);
 
     // Runs the units that have no record of success yet, on this machine or, as the file or
-    // the overrides say, on a Slurm cluster; returns when they have ended.
+    // the overrides say, on a Slurm cluster; returns when they have ended. Records of units
+    // the experiment no longer has are refused, or dropped as removed says.
     int run(const QString &file, int jobs, const ExperimentTools &tools,
-            const SlurmOverrides &cluster = {});
+            const SlurmOverrides &cluster = {},
+            ExperimentFolder::Removed removed = ExperimentFolder::Removed::Refuse);
     int status(const QString &folder);
-    int report(const QString &folder, const QString &csvFile, const QString &unitsFile);
+    // With acrossDataFiles, the rank statistics follow the per-data-file tables.
+    int report(const QString &folder, const QString &csvFile, const QString &unitsFile,
+               bool acrossDataFiles = false,
+               ReportFormats::Format format = ReportFormats::Format::Tsv);
 
 private:
     void onUnitEnded(int unit, bool unitSucceeded);
@@ -45,6 +53,9 @@ private:
     void say(std::FILE *stream, const QString &line);
     void sayProblems(const QList<ExperimentFile::Problem> &problems);
     bool openFolder(const QString &folder);
+    bool prepareFolder(ExperimentFolder::Removed removed);
+    QString folderText() const;
+    ExperimentSummary folderSummary() const;
     bool toolsUsable(const ExperimentTools &tools);
     std::unique_ptr<ExperimentExecutor> makeExecutor(const SlurmSettings &slurm, int jobs,
                                                      const ExperimentTools &tools);

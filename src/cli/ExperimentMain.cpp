@@ -3,11 +3,14 @@
 #include "cli/ProgramStart.h"
 #include "cli/ToolOptions.h"
 #include "executors/ExecutorFactory.h"
+#include "experiment/ReportFormats.h"
+#include "platform/FileName.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -35,7 +38,9 @@ int main(int argc, char *argv[])
             "Commands:\n"
             "  run FILE      run the units of the experiment FILE that have not succeeded yet\n"
             "  status DIR    say how many units of the experiment in DIR have succeeded\n"
-            "  report DIR    print the results of the experiment in DIR, tab-separated\n\n"
+            "  report DIR    print the results of the experiment in DIR, tab-separated (or as\n"
+            "                --format says); with --stats, compare the variants across the data\n"
+            "                files too\n\n"
             "Exit status: 0 every unit succeeded, 1 some failed or have not run, 2 bad input\n"
             "(or, on a cluster, a requirement not met, which is explained before anything runs),\n"
             "128 + the signal's number when a run was stopped by SIGINT or SIGTERM."));
@@ -63,6 +68,15 @@ int main(int argc, char *argv[])
                                    QStringLiteral("report: write every unit's record as "
                                                   "comma-separated values to FILE."),
                                    QStringLiteral("FILE"));
+    const QCommandLineOption stats(QStringLiteral("stats"),
+                                   QStringLiteral("report: also compare the variants across the "
+                                                  "data files (ranks, Friedman, Nemenyi, Holm, "
+                                                  "Wilcoxon)."));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("report: print the results as tsv (the "
+                                                   "default), csv, markdown or latex (the "
+                                                   "accuracy table, for booktabs)."),
+                                    QStringLiteral("NAME"));
     const QCommandLineOption executor(QStringLiteral("executor"),
                                       QStringLiteral("run: where the units run: local (this "
                                                      "machine) or slurm (a Slurm cluster, through "
@@ -88,15 +102,20 @@ int main(int argc, char *argv[])
                                                        "(the array's %N; default: as the "
                                                        "cluster allows)."),
                                         QStringLiteral("N"));
+    const QCommandLineOption dropRemoved(
+        QStringLiteral("drop-removed"),
+        QStringLiteral("run: drop the records of units the experiment no longer has (data "
+                       "files, variants or repetitions removed or changed since the folder's "
+                       "results were made); without it such a run is refused."));
     parser.addOptions({help, version, jobs, kova, peltrix, executor, partition, time, memory, cpus,
-                       maxRunning, csv, units});
+                       maxRunning, dropRemoved, csv, units, stats, format});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("run, status or report."));
     parser.addPositionalArgument(
         QStringLiteral("target"),
         QStringLiteral("The experiment file (run) or its results folder."));
 
-    if (!parser.parse(QCoreApplication::arguments()))
+    if (!parser.parse(FileName::arguments(argc, argv)))
         return usageError(parser.errorText());
     if (parser.isSet(help)) {
         std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
@@ -115,9 +134,11 @@ int main(int argc, char *argv[])
     const bool reporting = command == QLatin1String("report");
     if (!running && !reporting && command != QLatin1String("status"))
         return usageError(QStringLiteral("unknown command %1").arg(command));
-    for (const QCommandLineOption *option : {&jobs, &kova, &peltrix, &executor, &partition, &time,
-                                             &memory, &cpus, &maxRunning, &csv, &units}) {
-        const bool forRun = option != &csv && option != &units;
+    for (const QCommandLineOption *option :
+         {&jobs, &kova, &peltrix, &executor, &partition, &time, &memory, &cpus, &maxRunning,
+          &dropRemoved, &csv, &units, &stats, &format}) {
+        const bool forRun =
+            option != &csv && option != &units && option != &stats && option != &format;
         if (parser.isSet(*option) && (forRun ? !running : !reporting))
             return usageError(QStringLiteral("--%1 does not go with %2")
                                   .arg(option->names().constLast(), command));
@@ -156,10 +177,18 @@ int main(int argc, char *argv[])
                                   .arg(least));
     }
 
+    const std::optional<ReportFormats::Format> reportFormat = ReportFormats::formatNamed(
+        parser.isSet(format) ? parser.value(format) : QStringLiteral("tsv"));
+    if (!reportFormat)
+        return usageError(QStringLiteral("--format must be tsv, csv, markdown or latex"));
+
     ExperimentCommand experiment(stdout, stderr);
     if (running)
-        return experiment.run(words[1], jobCount, toolsFrom(parser, kova, peltrix), cluster);
+        return experiment.run(words[1], jobCount, toolsFrom(parser, kova, peltrix), cluster,
+                              parser.isSet(dropRemoved) ? ExperimentFolder::Removed::Drop
+                                                        : ExperimentFolder::Removed::Refuse);
     if (reporting)
-        return experiment.report(words[1], parser.value(csv), parser.value(units));
+        return experiment.report(words[1], parser.value(csv), parser.value(units),
+                                 parser.isSet(stats), *reportFormat);
     return experiment.status(words[1]);
 }

@@ -1,7 +1,10 @@
 #include "dialogs/CCrossValidationDlg.h"
 
 #include "commands/SessionCommands.h"
+#include "dialogs/CRulesDlg.h"
+#include "dialogs/ConfusionHeatMap.h"
 #include "dialogs/ExportFile.h"
+#include "dialogs/ObjectListModel.h"
 #include "dialogs/ResultsControls.h"
 #include "experiment/CrossValidationFigures.h"
 #include "experiment/CrossValidationTables.h"
@@ -35,6 +38,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -151,6 +155,7 @@ void CCrossValidationDlg::buildControls()
     auto *tabs = new QTabWidget(this);
     foldTable = addTablePage(tabs, FoldTable, tr("Folds"));
     confusionTable = addTablePage(tabs, ConfusionTable, tr("Confusion matrix"));
+    tabs->addTab(buildHeatMap(), tr("Heat map"));
     tabs->addTab(buildChart(), tr("Accuracy chart"));
     problems = addResultsAndProblems(layout, this, tabs, ProblemsEdit,
                                      tr("What the tools reported when a fold failed"));
@@ -160,6 +165,10 @@ void CCrossValidationDlg::buildControls()
     copyButton = makeButton(CopyButton, tr("Copy"), this);
     saveButton = makeButton(SaveButton, tr("Save..."), this);
     closeButton = makeButton(CloseButton, tr("Close"), this);
+    rulesButton = makeButton(RulesButton, tr("Rules..."), this);
+    rulesButton->setToolTip(tr("The rules of all folds: how many folds learned each, and how "
+                               "well each did on their testing files"));
+    connect(rulesButton, &QPushButton::clicked, this, &CCrossValidationDlg::showRules);
     startButton->setDefault(true);
     startButton->setToolTip(tr("Partition the data file and run every fold"));
     stopButton->setToolTip(tr("Stop every tool of the run"));
@@ -174,6 +183,7 @@ void CCrossValidationDlg::buildControls()
     buttons->addWidget(startButton);
     buttons->addWidget(stopButton);
     buttons->addStretch(1);
+    buttons->addWidget(rulesButton);
     buttons->addWidget(copyButton);
     buttons->addWidget(saveButton);
     buttons->addWidget(closeButton);
@@ -273,6 +283,7 @@ void CCrossValidationDlg::onFinished()
 {
     showRunState();
     showResults();
+    showHeatMap();
     if (closeWhenEnded)
         QDialog::reject();
 }
@@ -290,6 +301,7 @@ void CCrossValidationDlg::showRunState()
     stopButton->setEnabled(active && !cancelling);
     copyButton->setEnabled(hasResults);
     saveButton->setEnabled(hasResults);
+    rulesButton->setEnabled(hasResults && figures.foldsDone() > 0);
     for (int id : {FoldsEdit, ParallelEdit})
         findControl<QLineEdit>(this, id)->setReadOnly(active);
 
@@ -378,6 +390,59 @@ void CCrossValidationDlg::showResults()
     }
     problems->setPlainText(texts.join(QStringLiteral("\n\n")));
     foldAxis->setCategories(categories);
+}
+
+QWidget *CCrossValidationDlg::buildHeatMap()
+{
+    auto *page = new QWidget(this);
+    heatMap = makeControl<ConfusionHeatMap>(HeatMap, page);
+    cellObjects = new ObjectListModel(page);
+    cellObjectTable = makeControl<QTableView>(CellObjectTable, page);
+    cellObjectTable->setModel(cellObjects);
+    cellObjectTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cellObjectTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cellObjectTable->verticalHeader()->hide();
+    cellObjectTable->verticalHeader()->setDefaultSectionSize(
+        cellObjectTable->fontMetrics().height() + 6);
+    cellObjectTable->setAccessibleName(tr("Objects of the chosen cell"));
+    connect(heatMap, &ConfusionHeatMap::cellChosen, this, &CCrossValidationDlg::showCellObjects);
+    auto *layout = new QHBoxLayout(page);
+    layout->addWidget(heatMap, 1);
+    layout->addWidget(cellObjectTable, 1);
+    return page;
+}
+
+// The decisions of the folds that finished, each fold's rules on its testing file.
+void CCrossValidationDlg::showHeatMap()
+{
+    std::vector<rules::FoldFiles> files;
+    for (const FoldResult &fold : crossValidation.folds()) {
+        if (fold.state != FoldResult::State::Done)
+            continue;
+        const QString stem = crossValidation.foldStem(fold.fold);
+        files.push_back({fold.fold,
+                         FileName::toNative(stem + QStringLiteral("_train.rul")).toStdString(),
+                         FileName::toNative(stem + QStringLiteral("_test.dat")).toStdString()});
+    }
+    foldDecisions.emplace(files);
+    heatMap->setMatrix(foldDecisions->matrix());
+    cellObjects->clear();
+}
+
+void CCrossValidationDlg::showCellObjects(int given, int predicted)
+{
+    std::vector<rules::ObjectDecision> decisions;
+    for (std::size_t object :
+         foldDecisions->matrix().cells[std::size_t(given)][std::size_t(predicted)])
+        decisions.push_back(foldDecisions->decisions()[object]);
+    cellObjects->showDecisions(std::move(decisions));
+    cellObjectTable->resizeColumnsToContents();
+}
+
+void CCrossValidationDlg::showRules()
+{
+    CRulesDlg dlg(CRulesDlg::CrossValidationFolder{crossValidation.workingFolder()}, this);
+    Ui::instance().runModal(&dlg);
 }
 
 void CCrossValidationDlg::copyTables()

@@ -533,9 +533,10 @@ void CExperimentDlg::showResults()
                             .arg(running.significance));
 
     QStringList failures;
-    for (const std::optional<UnitRecord> &record : records) {
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        const std::optional<UnitRecord> &record = records[index];
         if (record && !record->succeeded)
-            failures << ExperimentUnit::at(running, record->unit).description(running) +
+            failures << ExperimentUnit::at(running, int(index)).description(running) +
                             QStringLiteral(": ") + record->failure;
     }
     if (!failures.isEmpty())

@@ -5,6 +5,8 @@
 #include "experiment/UnitRecord.h"
 
 #include <QList>
+
+#include <functional>
 #include <optional>
 
 // The experiment's results per data file and variant, over the r·k units that succeeded,
@@ -34,9 +36,15 @@ struct ExperimentSummary
         int losses = 0;
     };
 
+    // The record of the unit of that index, or nullopt where there is none.
+    using RecordAt = std::function<std::optional<UnitRecord>(int index)>;
+
     // records by unit index, as ExperimentFolder::records gives them.
     static ExperimentSummary of(const Experiment &experiment,
                                 const QList<std::optional<UnitRecord>> &records);
+    // The same, reading each record once as it goes and holding only a few figures of each,
+    // never all the records at once.
+    static ExperimentSummary of(const Experiment &experiment, const RecordAt &recordAt);
 
     Experiment experiment;
     QList<QList<Cell>> cells; // [data file][variant]

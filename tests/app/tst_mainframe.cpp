@@ -181,6 +181,8 @@ void TestMainFrame::menusAndToolbar()
          {"Show training output rule file", ShowTrainingRules},
          {"Show testing report file", ShowTestingReport},
          {"-", 0},
+         {"Rules...", ShowRules},
+         {"-", 0},
          {"&Toolbar", ViewToolbar},
          {"&Status Bar", ViewStatusBar}},
         {{"&Settings...\tCtrl+S", Settings}},
@@ -332,6 +334,9 @@ void TestMainFrame::promptsAndTooltips()
          "Compare learning parameters on several data files by repeated cross-validation and a "
          "significance test",
          "Experiment"},
+        {ShowRules,
+         "Show the rules of the rule file with their coverage and precision on the data file",
+         "Rules"},
         {Exit, "Quit the application", "Exit"},
         {ViewToolbar, "Show or hide the toolbar", "Toggle ToolBar"},
         {StopTask, "Stop the running task and end its tool", "Stop task"},
@@ -364,8 +369,12 @@ void TestMainFrame::enablingRules_data()
         << Session{"", 0, "", 0, "/d/a.dat", ""} << always + data;
     QTest::newRow("rule file alone does not test")
         << Session{"/k/kova.exe", 2702, "", 0, "", "/d/a.rul"} << always + kova + rule;
-    QTest::newRow("both files test") << Session{"/k/kova.exe", 2702, "", 0, "/d/a.dat", "/d/a.rul"}
-                                     << always + kova + data + rule + QList<int>{StartTesting};
+    QTest::newRow("both files test")
+        << Session{"/k/kova.exe", 2702, "", 0, "/d/a.dat", "/d/a.rul"}
+        << always + kova + data + rule + QList<int>{StartTesting, ShowRules};
+    QTest::newRow("both files without KOVA show rules")
+        << Session{"", 0, "", 0, "/d/a.dat", "/d/a.rul"}
+        << always + data + rule + QList<int>{StartTesting, ShowRules};
     QTest::newRow("PELTRIX port 0") << Session{"", 2702, "/p/peltrix.exe", 0, "", ""} << always;
     QTest::newRow("PELTRIX without path") << Session{"", 2702, "", 2703, "", ""} << always;
     QTest::newRow("PELTRIX configured")
@@ -406,6 +415,7 @@ void TestMainFrame::enablingRules()
                    ShowKovaInformation,
                    CrossValidate,
                    RunExperiment,
+                   ShowRules,
                    About,
                    HelpTopics,
                    ContextHelp,

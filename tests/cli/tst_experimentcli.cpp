@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/resource.h>
 
 using namespace CrossValidationFixtures;
 
@@ -32,10 +33,15 @@ private slots:
     void statusAndReportOfAFinishedRun();
     void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest_data();
     void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest();
+    void reportAcrossDataFiles_data();
+    void reportAcrossDataFiles();
     void progressBar_data();
     void progressBar();
     void pendingSummary_data();
     void pendingSummary();
+    void grownAndShrunkExperiment();
+    void planBeyondTheLimitsIsRefusedBeforeAnythingIsMade_data();
+    void planBeyondTheLimitsIsRefusedBeforeAnythingIsMade();
 
 private:
     struct Result
@@ -44,7 +50,8 @@ private:
         QByteArray out;
         QByteArray err;
     };
-    Result runProgram(const QStringList &arguments) const;
+    // memoryLimit: the program's address space (RLIMIT_AS) in bytes; 0 for none.
+    Result runProgram(const QStringList &arguments, rlim_t memoryLimit = 0) const;
     QStringList runArguments(int jobs) const;
     void writeExperiment(const QByteArray &variant2, int repetitions, int folds) const;
 
@@ -89,10 +96,16 @@ void TestExperimentCli::writeExperiment(const QByteArray &variant2, int repetiti
                       QByteArray::number(folds) + "}");
 }
 
-TestExperimentCli::Result TestExperimentCli::runProgram(const QStringList &arguments) const
+TestExperimentCli::Result TestExperimentCli::runProgram(const QStringList &arguments,
+                                                        rlim_t memoryLimit) const
 {
     QProcess program;
     program.setWorkingDirectory(dir->path());
+    if (memoryLimit > 0)
+        program.setChildProcessModifier([memoryLimit] {
+            const rlimit limit{memoryLimit, memoryLimit};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
     program.start(QStringLiteral(ONDREL_EXPERIMENT_PATH), arguments);
     Result result;
     if (!program.waitForFinished(runTimeout))
@@ -125,9 +138,10 @@ void TestExperimentCli::exitStatus_data()
         << run << QByteArray("maxstar(10).") << QByteArray("if variant2_rep1_fold2: exit 3\n") << 1
         << "Failed: b.dat, ten, repetition 1, fold 2: KOVA ended without connecting (exit code "
            "3).";
-    QTest::newRow("bad statement") << run << QByteArray("maxstr(10).") << QByteArray() << 2
-                                   << "e.json: variants[1].statements[0]: maxstr is not a learning "
-                                      "parameter statement";
+    QTest::newRow("bad statement")
+        << run << QByteArray("maxstr(10).") << QByteArray() << 2
+        << "e.json: variant \"ten\", statement 1: maxstr is not a learning "
+           "parameter statement";
     QTest::newRow("missing tool") << QStringList{"run",       "e.json",
                                                  "--kova",    "/nonexistent/kova.exe",
                                                  "--peltrix", "x"}
@@ -144,6 +158,12 @@ void TestExperimentCli::exitStatus_data()
     QTest::newRow("option of another command")
         << QStringList{"status", ".", "--csv", "x.csv"} << QByteArray("maxstar(10).")
         << QByteArray() << 2 << "--csv does not go with status";
+    QTest::newRow("stats of another command")
+        << QStringList{"status", ".", "--stats"} << QByteArray("maxstar(10).") << QByteArray() << 2
+        << "--stats does not go with status";
+    QTest::newRow("unknown format")
+        << QStringList{"report", ".", "--format", "pdf"} << QByteArray("maxstar(10).")
+        << QByteArray() << 2 << "--format must be tsv, csv, markdown or latex";
     QTest::newRow("folder without an experiment")
         << QStringList{"status", "tools"} << QByteArray("maxstar(10).") << QByteArray() << 2
         << "tools: the folder holds no experiment";
@@ -190,6 +210,69 @@ void TestExperimentCli::statusAndReportOfAFinishedRun()
     QCOMPARE(csv.count("\r\n"), 1 + 4 + 1 + 1 + 1);
     QVERIFY(csv.contains("\r\nb.dat,ten,6,0,0,66.67,0.00,"));
     QCOMPARE(testFileContent(dir->filePath(QStringLiteral("u.csv"))).count("\r\n"), 1 + 24);
+}
+
+void TestExperimentCli::reportAcrossDataFiles_data()
+{
+    QTest::addColumn<QByteArray>("kovaFirst");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("absent");
+    const QString heading = QStringLiteral("Across data files: mean accuracy (%), higher is "
+                                           "better; rank 1 is the best; significance 0.05.");
+    // The fake KOVA recognises as well under both variants: every rank is shared.
+    QTest::newRow("every unit succeeded")
+        << QByteArray() << 0
+        << QStringList{heading,
+                       QStringLiteral("Ranked: 2 of 2 data files, 2 variants."),
+                       QStringLiteral("Data file\tRank of five\tRank of ten"),
+                       QStringLiteral("a.dat\t1.5\t1.5"),
+                       QStringLiteral("Average rank\t1.500\t1.500"),
+                       QStringLiteral("Friedman chi-square\t0.000\t1\t1.0000"),
+                       QStringLiteral("ten\t1.500\t0.000\t1.0000\t1.0000\tneither"),
+                       QStringLiteral("five\tten\t0\t0.0\t0.0\t\t\t\ttoo few data files "
+                                      "differ for p to fall below 0.05")}
+        << QStringList();
+    QTest::newRow("a failed unit leaves its data file out")
+        << QByteArray("if data2_variant2_rep1_fold2: exit 3\n") << 1
+        << QStringList{heading,
+                       QStringLiteral("b.dat has failed units (1 of ten); left out of the rank "
+                                      "tests."),
+                       QStringLiteral("The rank tests need at least two data files and two "
+                                      "variants; here 1 of 2 data files can be ranked, with 2 "
+                                      "variants.")}
+        << QStringList{QStringLiteral("Friedman")};
+}
+
+// The rank statistics follow the per-data-file tables, on stdout and in the CSV file alike.
+void TestExperimentCli::reportAcrossDataFiles()
+{
+    QFETCH(QByteArray, kovaFirst);
+    QFETCH(int, code);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, absent);
+    kova->setScript(kovaScript(kovaFirst));
+    QCOMPARE(runProgram(runArguments(4)).code, code);
+    const Result report =
+        runProgram({QStringLiteral("report"), QStringLiteral("e_experiment"),
+                    QStringLiteral("--stats"), QStringLiteral("--csv"), QStringLiteral("r.csv")});
+    QCOMPARE(report.code, code);
+    QVERIFY(report.out.startsWith("Data file\tVariant\tUnits\t"));
+    const QStringList said = QString::fromUtf8(report.out).split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        QVERIFY2(said.contains(line), qPrintable(line + QLatin1Char('\n') + report.out));
+    for (const QString &text : absent)
+        QVERIFY(!report.out.contains(text.toUtf8()));
+    const QByteArray csv = testFileContent(dir->filePath(QStringLiteral("r.csv")));
+    QVERIFY(csv.contains(lines.constFirst().toUtf8()));
+    const Result plain = runProgram({QStringLiteral("report"), QStringLiteral("e_experiment")});
+    QVERIFY(!plain.out.contains("Across data files"));
+    const Result latex = runProgram({QStringLiteral("report"), QStringLiteral("e_experiment"),
+                                     QStringLiteral("--stats"), QStringLiteral("--format"),
+                                     QStringLiteral("latex")});
+    QCOMPARE(latex.code, code);
+    QVERIFY(latex.out.startsWith("% Needs \\usepackage{booktabs}.\n\\begin{table}"));
+    QCOMPARE(latex.out.contains("Average rank & "), code == 0);
 }
 
 void TestExperimentCli::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest_data()
@@ -306,6 +389,70 @@ void TestExperimentCli::pendingSummary()
         unitStates.insert(unit, states[unit]);
     QCOMPARE(ProgressText::pendingSummary(unitStates), summary);
     QCOMPARE(ProgressText::pendingReasons(unitStates), reasons);
+}
+
+void TestExperimentCli::grownAndShrunkExperiment()
+{
+    QCOMPARE(runProgram(runArguments(8)).code, 0);
+    const QByteArray record =
+        testFileContent(dir->filePath("e_experiment/records/data2_variant2_rep2_fold3.json"));
+    writeExperiment("maxstar(10).", 3, 3);
+    Result result = runProgram(runArguments(8));
+    QCOMPARE(result.code, 0);
+    QVERIFY2(result.err.contains("e.json: 12 of 36 units to run"), result.err.constData());
+    QCOMPARE(testFileContent(dir->filePath("e_experiment/records/data2_variant2_rep2_fold3.json")),
+             record);
+
+    writeExperiment("maxstar(10).", 1, 3);
+    result = runProgram(runArguments(8));
+    QCOMPARE(result.code, 2);
+    QVERIFY2(result.err.contains("repetitions 2 to 3 are no longer in the experiment; the "
+                                 "records of 24 finished unit(s) would be dropped\n"
+                                 "Run it with --drop-removed"),
+             result.err.constData());
+    result = runProgram(runArguments(8) << QStringLiteral("--drop-removed"));
+    QCOMPARE(result.code, 0);
+    QVERIFY2(result.err.contains("Dropped the records of 24 unit(s): repetitions 2 to 3 are no "
+                                 "longer in the experiment.\ne.json: 0 of 12 units to run"),
+             result.err.constData());
+    result = runProgram({QStringLiteral("status"), QStringLiteral("e_experiment")});
+    QVERIFY(result.out.contains("Succeeded: 12; failed: 0; not run: 0"));
+}
+
+void TestExperimentCli::planBeyondTheLimitsIsRefusedBeforeAnythingIsMade_data()
+{
+    QTest::addColumn<int>("variants");
+    QTest::addColumn<QString>("said");
+    // 10^8 units, which planned at once took 3 GB.
+    QTest::newRow("beyond the unit limit")
+        << 10000 << "the experiment has 100000000 units, more than the 10000000";
+    // Within the limit, but more than the program may have here.
+    QTest::newRow("beyond the memory") << 100 << "units need about 1954 MB of memory to plan";
+}
+
+void TestExperimentCli::planBeyondTheLimitsIsRefusedBeforeAnythingIsMade()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's shadow memory does not start under an address-space limit");
+#endif
+    QFETCH(int, variants);
+    QFETCH(QString, said);
+    QByteArray objects = "concept_list([c(X)=.a,c(X)=.b]).\r\n";
+    for (int i = 0; i < 100; ++i)
+        objects += "object(o" + QByteArray::number(i) + ").\r\n";
+    writeTestFile(dir->filePath(QStringLiteral("c.dat")), objects);
+    QByteArray list;
+    for (int i = 1; i <= variants; ++i)
+        list += (i > 1 ? ", " : "") + QByteArray(R"({"name": "v)") + QByteArray::number(i) +
+                R"(", "statements": []})";
+    writeTestFile(dir->filePath(QStringLiteral("e.json")),
+                  R"({"format": "ondrel-experiment", "version": 1, "dataFiles": ["c.dat"],
+                      "variants": [)" +
+                      list + R"(], "repetitions": 100, "folds": 100})");
+    const Result result = runProgram(runArguments(4), rlim_t(768) << 20);
+    QCOMPARE(result.code, 2);
+    QVERIFY2(QString::fromUtf8(result.err).contains(said), result.err.constData());
+    QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("e_experiment"))));
 }
 
 QTEST_MAIN(TestExperimentCli)

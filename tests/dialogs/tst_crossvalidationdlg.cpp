@@ -1,5 +1,7 @@
 #include "commands/SessionCommands.h"
 #include "dialogs/CCrossValidationDlg.h"
+#include "dialogs/CRulesDlg.h"
+#include "dialogs/ConfusionHeatMap.h"
 #include "experiment/CrossValidationFixtures.h"
 #include "experiment/CrossValidationTables.h"
 #include "platform/DataExchange.h"
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +63,7 @@ private slots:
     void longPathKeepsTheWindowOnTheScreen();
     void anotherDataFileCanBeChosen();
     void peltrixReasonComesFirst();
+    void heatMapAndRulesOfTheFolds();
 
 private:
     void setFields(CCrossValidationDlg &dlg, const QString &foldCount, const QString &atOnce);
@@ -433,4 +437,58 @@ void TestCrossValidationDlg::peltrixReasonComesFirst()
 }
 
 QTEST_MAIN(TestCrossValidationDlg)
+// With the bundled tools: the heat map holds every fold's decisions as the pooled figures count
+// them, a cell lists its objects with their folds, and Rules... shows the folds' rules.
+void TestCrossValidationDlg::heatMapAndRulesOfTheFolds()
+{
+    sessionSettings.kovaPath = QStringLiteral(ONDREL_KOVA_PATH);
+    sessionSettings.peltrixPath = QStringLiteral(ONDREL_PELTRIX_PATH);
+    const QString vote = dir->filePath(QStringLiteral("vote.dat"));
+    QVERIFY(QFile::copy(QStringLiteral(ONDREL_EXAMPLES_DIR "/vote.dat"), vote));
+    CCrossValidationDlg dlg(vote);
+    dlg.memory = noFigures;
+    runToEnd(dlg, QStringLiteral("5"), QStringLiteral("5"));
+    QCOMPARE(dlg.run().state(), CrossValidationRun::State::Completed);
+    int correct = 0;
+    int objects = 0;
+    for (const FoldResult &fold : dlg.run().folds()) {
+        QCOMPARE(fold.state, FoldResult::State::Done);
+        correct += fold.recognition.correct;
+        objects += fold.recognition.objects;
+    }
+    const QAbstractItemModel *cells = dlg.heatMapOfFolds()->view()->model();
+    int diagonal = 0;
+    int all = 0;
+    for (int given = 0; given < cells->rowCount(); ++given) {
+        for (int predicted = 0; predicted < cells->columnCount(); ++predicted) {
+            const int count = cells->index(given, predicted).data().toInt();
+            all += count;
+            diagonal += given == predicted ? count : 0;
+        }
+    }
+    QCOMPARE(diagonal, correct);
+    QCOMPARE(all, objects);
+
+    QTableView *view = dlg.heatMapOfFolds()->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(cells->index(0, 0)).center());
+    const QAbstractItemModel *listed = findControl<QTableView>(&dlg, Id::CellObjectTable)->model();
+    QCOMPARE(listed->rowCount(), cells->index(0, 0).data().toInt());
+    QCOMPARE(listed->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Fold"));
+    QSet<int> folds;
+    for (int row = 0; row < listed->rowCount(); ++row)
+        folds.insert(listed->index(row, 4).data().toInt());
+    QCOMPARE(folds, QSet<int>({1, 2, 3, 4, 5}));
+
+    int rules = 0;
+    ui->modalHandler = [&](QDialog *dialog) {
+        if (auto *window = qobject_cast<CRulesDlg *>(dialog))
+            rules = window->ruleTable()->model()->rowCount();
+        return 0;
+    };
+    click(dlg, Id::RulesButton);
+    QVERIFY(rules > 0);
+    QVERIFY(ui->messages.isEmpty());
+}
+
 #include "tst_crossvalidationdlg.moc"

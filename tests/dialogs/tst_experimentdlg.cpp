@@ -207,9 +207,12 @@ void TestExperimentDlg::badVariantIsRefusedBeforeAnythingRuns()
     click(dlg, Id::StartButton);
     QVERIFY(!dlg.isRunning());
     QCOMPARE(ui->messages.size(), 1);
+    // The problem says where by the variant's name, and names no file the user never made.
     QVERIFY2(ui->messages[0].text.contains(
-                 QStringLiteral(": variants[1].statements[1]: maxstr is not a learning parameter "
-                                "statement")),
+                 QStringLiteral("\nvariant \"ten\", statement 2: maxstr is not a learning "
+                                "parameter statement")),
+             qPrintable(ui->messages[0].text));
+    QVERIFY2(!ui->messages[0].text.contains(QStringLiteral("experiment.json")),
              qPrintable(ui->messages[0].text));
     QVERIFY(findControl<QPlainTextEdit>(&dlg, Id::ProblemsEdit)
                 ->toPlainText()
