@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs (once), configures (once) and builds one preset: all of it, or
-# only the targets named.
-#   scripts/prepare.sh [default|asan|core|fuzz] [target...]
+# only the targets named; "packages" only installs.
+#   scripts/prepare.sh [default|asan|core|fuzz|packages] [target...]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -24,6 +24,7 @@ if ((${#missing[@]})); then
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 fi
 
+[ "$preset" != packages ] || exit 0
 [ -f "build/$preset/CMakeCache.txt" ] || cmake --preset "$preset"
 if ((${#targets[@]})); then
     cmake --build --preset "$preset" --target "${targets[@]}"

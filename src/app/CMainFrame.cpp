@@ -31,10 +31,12 @@
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSet>
 #include <QTimer>
 #include <QToolBar>
 #include <QWhatsThis>
@@ -55,22 +57,22 @@ CMainFrame::CMainFrame(QWidget *parent)
     outputView = new COndrelView(this);
     setCentralWidget(outputView);
     outputDocument = new COndrelDoc(outputView);
+    reportWatcher = new QFileSystemWatcher(this);
     createActions();
     createMenus();
     createToolBar();
     createStatusBar();
-    createEditShortcuts();
     setAcceptDrops(true);
     setWindowTitle(documentTitle + QStringLiteral(" - ") + Caption::program);
     resize(1024, 640); // room for most command prompts beside the fixed panes
 
-    // Command states follow the session whenever the program goes idle; the heartbeat
-    // notices report files that appear or vanish while nothing else happens.
+    // Command states follow the session whenever the program goes idle, after a file was
+    // opened or closed or a run started or ended; the watcher tells of report files that
+    // appear or vanish while nothing else happens.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &CMainFrame::refreshCommandStates);
-    auto *heartbeat = new QTimer(this);
-    connect(heartbeat, &QTimer::timeout, this, &CMainFrame::refreshCommandStates);
-    heartbeat->start(500);
+    connect(reportWatcher, &QFileSystemWatcher::directoryChanged, this,
+            &CMainFrame::refreshCommandStates);
     preprocessorLink.attachReportViewer(&reportViewer);
     refreshCommandStates();
     ToolRun::setInputDuringWait(
@@ -86,171 +88,345 @@ CMainFrame::~CMainFrame()
     delete helpWindow;
 }
 
-QAction *CMainFrame::addCommand(int commandId, const QString &caption, const QString &prompt,
-                                const QString &tip, const QString &iconName)
+// Every command of the window in one table: its text, shortcut, prompt, tooltip and icon,
+// its enabling rule and what it does. Menus and the toolbar list ids; a command that is in
+// neither is put on the window so that its keys reach it.
+std::vector<CMainFrame::Command> CMainFrame::commandTable()
 {
-    auto *action = new QAction(caption, this);
-    action->setData(commandId);
-    action->setStatusTip(prompt);
-    action->setToolTip(tip);
-    action->setWhatsThis(whatsThisText(commandId));
-    if (!iconName.isEmpty())
-        action->setIcon(commandIcon(iconName));
-    connect(action, &QAction::triggered, this, [this, commandId] { runCommand(commandId); });
-    actions[commandId] = action;
-    return action;
+    using namespace CommandId;
+    using namespace SessionCommands;
+    using Keys = QList<QKeySequence>;
+    const auto always = [] { return true; };
+    const auto task = [this](Task which) {
+        return [this, which] { runTask(which, TaskOrigin::Command, this); };
+    };
+    return {
+        {OpenDataFile, tr("&Open data file\tCtrl+O"),
+         tr("Open an existing training/testing data file"), tr("Open a data file"),
+         QStringLiteral("open-data-file"), Keys{Qt::CTRL | Qt::Key_O}, kovaConfigured,
+         [this] { SessionCommands::openDataFile(this); }},
+        {OpenRuleFile, tr("Open rule &file\tCtrl+F"),
+         tr("Open an existing rule file (only for testing task)"), tr("Open a rule file"),
+         QStringLiteral("open-rule-file"), Keys{Qt::CTRL | Qt::Key_F}, kovaConfigured,
+         [this] { SessionCommands::openRuleFile(this); }},
+        {CloseDataFile,
+         tr("&Close data file\tCtrl+Alt+C"),
+         tr("Close the currently opened data file"),
+         tr("Close the opened data file"),
+         {},
+         Keys{Qt::CTRL | Qt::ALT | Qt::Key_C},
+         hasDataFile,
+         closeDataFile},
+        {CloseRuleFile,
+         tr("Close r&ule file\tCtrl+U"),
+         tr("Close the currently opened rule file"),
+         tr("Close the opened rule file"),
+         {},
+         Keys{Qt::CTRL | Qt::Key_U},
+         hasRuleFile,
+         closeRuleFile},
+        {StartWizard, tr("Start &Wizard...\tCtrl+W"),
+         tr("Launch a learning/testing task in wizard mode"), tr("Start wizard"),
+         QStringLiteral("start-wizard"), Keys{Qt::CTRL | Qt::Key_W}, kovaConfigured,
+         [this] { showWizard(); }},
+        {Exit,
+         tr("E&xit\tCtrl+Alt+X"),
+         tr("Quit the application"),
+         tr("Exit"),
+         {},
+         Keys{Qt::CTRL | Qt::ALT | Qt::Key_X},
+         always,
+         [this] { close(); },
+         Run::Allowed},
+
+        {ShowDataFile,
+         tr("Show/Edit data file"),
+         tr("Open a new window for viewing/editing opened data file"),
+         tr("View or edit data file"),
+         QStringLiteral("show-data-file"),
+         {},
+         hasDataFile,
+         [this] { showFile(sessionSettings.dataFile, true); }},
+        {LearningParameters,
+         tr("Set learning parameters"),
+         tr("Open a new window for setting the learning parameters"),
+         tr("Set learning parameters"),
+         QStringLiteral("learning-parameters"),
+         {},
+         hasDataFile,
+         [this] { showLearningParameters(); }},
+        {ShowRuleFile,
+         tr("Show rule file"),
+         tr("Open a new window for viewing the rule file"),
+         tr("View rule file"),
+         QStringLiteral("show-rule-file"),
+         {},
+         hasRuleFile,
+         [this] { showFile(sessionSettings.ruleFile, false); }},
+        {ShowTrainingReport,
+         tr("Show training report file"),
+         tr("Open a new window for displaying the report file of performed training task"),
+         tr("Show training report"),
+         QStringLiteral("training-report"),
+         {},
+         trainingReportPresent,
+         [this] { showFile(sessionSettings.trainingReportName, false); }},
+        {ShowTrainingRules,
+         tr("Show training output rule file"),
+         tr("Open a new window for displaying the rule file obtained by performed training "
+            "task"),
+         tr("Show training rule file"),
+         QStringLiteral("training-rules"),
+         {},
+         trainingRulesPresent,
+         [this] { showFile(sessionSettings.trainingRuleName, false); }},
+        {ShowTestingReport,
+         tr("Show testing report file"),
+         tr("Open a new window for displaying the report file of performed testing task"),
+         tr("Show testing report"),
+         QStringLiteral("testing-report"),
+         {},
+         testingReportPresent,
+         [this] { showFile(sessionSettings.testingReportName, false); }},
+        // The bars follow their check marks through toggled(), connected where they are made.
+        {ViewToolbar,
+         tr("&Toolbar"),
+         tr("Show or hide the toolbar"),
+         tr("Toggle ToolBar"),
+         {},
+         {},
+         always,
+         [] {},
+         Run::Allowed,
+         Check::Checkable},
+        {ViewStatusBar,
+         tr("&Status Bar"),
+         tr("Show or hide the status bar"),
+         tr("Toggle StatusBar"),
+         {},
+         {},
+         always,
+         [] {},
+         Run::Allowed,
+         Check::Checkable},
+
+        {Settings,
+         tr("&Settings...\tCtrl+S"),
+         tr("Change the global settings"),
+         tr("Settings"),
+         {},
+         Keys{Qt::CTRL | Qt::Key_S},
+         always,
+         [this] { showSettings(); }},
+        {PreprocessData,
+         tr("Pre-process data"),
+         tr("Split data in training and testing sets"),
+         tr("Split data in training and testing sets"),
+         {},
+         {},
+         peltrixConfigured,
+         [this] { showPreprocessing(); }},
+        {ShowPeltrixInformation,
+         tr("Show PELTRIX information"),
+         tr("Show informations about PELTRIX"),
+         tr("Show informations"),
+         {},
+         {},
+         peltrixConfigured,
+         [this] { preprocessorLink.showInformation(this); }},
+        {ShowPeltrixHelp,
+         tr("Show PELTRIX help"),
+         tr("Show a brief guide on PELTRIX"),
+         tr("Show a brief guide"),
+         {},
+         {},
+         peltrixConfigured,
+         [this] { preprocessorLink.showHelp(this); }},
+        {StartLearning, tr("Start &Learning\tCtrl+L"), tr("Start the learning process with KOVA"),
+         tr("Start learning"), QStringLiteral("start-learning"), Keys{Qt::CTRL | Qt::Key_L},
+         hasDataFile, task(Task::Learning)},
+        {StartTesting, tr("Start &Testing\tCtrl+T"), tr("Start the testing process with KOVA"),
+         tr("Start testing"), QStringLiteral("start-testing"), Keys{Qt::CTRL | Qt::Key_T}, canTest,
+         task(Task::Testing)},
+        // Esc also stops a run from a dialog, such as the pre-processing dialog; see
+        // takesInputDuringRun.
+        {StopTask, tr("&Stop task\tEsc"), tr("Stop the running task and end its tool"),
+         tr("Stop task"), QStringLiteral("stop-task"), Keys{Qt::Key_Escape}, ToolRun::isWaiting,
+         [this] { stopTask(); }, Run::Allowed},
+        {ShowKovaInformation,
+         tr("Show KOVA information"),
+         tr("Show informations about KOVA learner engine"),
+         tr("Show informations"),
+         {},
+         {},
+         kovaConfigured,
+         [this] { engineLink.showInformation(this); }},
+        {CrossValidate,
+         tr("Cross-validate..."),
+         tr("Estimate the accuracy of KOVA's rules by k-fold cross-validation of the data "
+            "file"),
+         tr("Cross-validate"),
+         {},
+         {},
+         canCrossValidate,
+         [this] { showCrossValidation(); }},
+        {ShowRules,
+         tr("Rules..."),
+         tr("Show the rules of the rule file with their coverage and precision on the data "
+            "file"),
+         tr("Rules"),
+         {},
+         {},
+         canShowRules,
+         [this] { showRules(); }},
+        {RunExperiment,
+         tr("Experiment..."),
+         tr("Compare learning parameters on several data files by repeated "
+            "cross-validation and a significance test"),
+         tr("Experiment"),
+         {},
+         {},
+         canRunExperiment,
+         [this] { showExperiment(); }},
+
+        {HelpTopics,
+         tr("&Help Topics\tF1"),
+         tr("List Help topics"),
+         tr("Help Topics"),
+         QStringLiteral("help-topics"),
+         {},
+         always,
+         [this] { showHelp(); }},
+        {About,
+         tr("&About Ondrel..."),
+         tr("Display program information, version number and copyright"),
+         tr("About"),
+         QStringLiteral("about"),
+         {},
+         always,
+         [this] { showAbout(); }},
+        {ContextHelp, tr("What's This?"),
+         tr("Display help for clicked on buttons, menus and windows"), tr("Help"),
+         QStringLiteral("context-help"), Keys{Qt::SHIFT | Qt::Key_F1}, always,
+         [] { QWhatsThis::enterWhatsThisMode(); }},
+        // F1 opens the help on the current context, although the menu shows it beside Help
+        // Topics.
+        {Help,
+         tr("Help"),
+         tr("Display help for current task or command"),
+         tr("Help"),
+         {},
+         Keys{Qt::Key_F1},
+         always,
+         [this] { showHelp(); }},
+        {DefaultHelp,
+         tr("Help"),
+         tr("Display default help"),
+         tr("Help"),
+         {},
+         {},
+         always,
+         [this] { showHelp(); }},
+
+        // The output view serves the edit commands; being read-only, it only ever copies.
+        {EditCopy,
+         {},
+         {},
+         {},
+         {},
+         Keys{Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_Insert},
+         always,
+         [this] { outputView->copy(); }},
+        {EditCut,
+         {},
+         {},
+         {},
+         {},
+         Keys{Qt::CTRL | Qt::Key_X, Qt::SHIFT | Qt::Key_Delete},
+         always,
+         [this] { outputView->cut(); }},
+        {EditPaste,
+         {},
+         {},
+         {},
+         {},
+         Keys{Qt::CTRL | Qt::Key_V, Qt::SHIFT | Qt::Key_Insert},
+         always,
+         [this] { outputView->paste(); }},
+        {EditUndo,
+         {},
+         {},
+         {},
+         {},
+         Keys{Qt::CTRL | Qt::Key_Z, Qt::ALT | Qt::Key_Backspace},
+         always,
+         [this] { outputView->undo(); }},
+        {NextPane, {}, {}, {}, {}, Keys{Qt::Key_F6}, always, [this] { focusNextChild(); }},
+        {PreviousPane,
+         {},
+         {},
+         {},
+         {},
+         Keys{Qt::SHIFT | Qt::Key_F6},
+         always,
+         [this] { focusPreviousChild(); }},
+    };
 }
 
 void CMainFrame::createActions()
 {
-    using namespace CommandId;
-    addCommand(OpenDataFile, tr("&Open data file\tCtrl+O"),
-               tr("Open an existing training/testing data file"), tr("Open a data file"),
-               QStringLiteral("open-data-file"))
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    addCommand(OpenRuleFile, tr("Open rule &file\tCtrl+F"),
-               tr("Open an existing rule file (only for testing task)"), tr("Open a rule file"),
-               QStringLiteral("open-rule-file"))
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    addCommand(CloseDataFile, tr("&Close data file\tCtrl+Alt+C"),
-               tr("Close the currently opened data file"), tr("Close the opened data file"))
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
-    addCommand(CloseRuleFile, tr("Close r&ule file\tCtrl+U"),
-               tr("Close the currently opened rule file"), tr("Close the opened rule file"))
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
-    addCommand(StartWizard, tr("Start &Wizard...\tCtrl+W"),
-               tr("Launch a learning/testing task in wizard mode"), tr("Start wizard"),
-               QStringLiteral("start-wizard"))
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    addCommand(Exit, tr("E&xit\tCtrl+Alt+X"), tr("Quit the application"), tr("Exit"))
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_X));
-
-    addCommand(ShowDataFile, tr("Show/Edit data file"),
-               tr("Open a new window for viewing/editing opened data file"),
-               tr("View or edit data file"), QStringLiteral("show-data-file"));
-    addCommand(LearningParameters, tr("Set learning parameters"),
-               tr("Open a new window for setting the learning parameters"),
-               tr("Set learning parameters"), QStringLiteral("learning-parameters"));
-    addCommand(ShowRuleFile, tr("Show rule file"),
-               tr("Open a new window for viewing the rule file"), tr("View rule file"),
-               QStringLiteral("show-rule-file"));
-    addCommand(ShowTrainingReport, tr("Show training report file"),
-               tr("Open a new window for displaying the report file of performed training task"),
-               tr("Show training report"), QStringLiteral("training-report"));
-    addCommand(ShowTrainingRules, tr("Show training output rule file"),
-               tr("Open a new window for displaying the rule file obtained by performed training "
-                  "task"),
-               tr("Show training rule file"), QStringLiteral("training-rules"));
-    addCommand(ShowTestingReport, tr("Show testing report file"),
-               tr("Open a new window for displaying the report file of performed testing task"),
-               tr("Show testing report"), QStringLiteral("testing-report"));
-    for (int id : {ViewToolbar, ViewStatusBar}) {
-        const bool bar = id == ViewToolbar;
-        QAction *toggle =
-            addCommand(id, bar ? tr("&Toolbar") : tr("&Status Bar"),
-                       bar ? tr("Show or hide the toolbar") : tr("Show or hide the status bar"),
-                       bar ? tr("Toggle ToolBar") : tr("Toggle StatusBar"));
-        toggle->setCheckable(true);
-        toggle->setChecked(true);
+    for (Command &command : commandTable()) {
+        auto *action = new QAction(command.text, this);
+        action->setData(command.id);
+        action->setStatusTip(command.prompt);
+        action->setToolTip(command.tip);
+        if (!command.text.isEmpty())
+            action->setWhatsThis(whatsThisText(command.id));
+        if (!command.icon.isEmpty())
+            action->setIcon(commandIcon(command.icon));
+        action->setShortcuts(command.shortcuts);
+        if (command.check == Check::Checkable) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        const int id = command.id;
+        connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+        actions[id] = action;
+        commands.emplace(id, std::move(command));
     }
+}
 
-    addCommand(Settings, tr("&Settings...\tCtrl+S"), tr("Change the global settings"),
-               tr("Settings"))
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    addCommand(PreprocessData, tr("Pre-process data"),
-               tr("Split data in training and testing sets"),
-               tr("Split data in training and testing sets"));
-    addCommand(ShowPeltrixInformation, tr("Show PELTRIX information"),
-               tr("Show informations about PELTRIX"), tr("Show informations"));
-    addCommand(ShowPeltrixHelp, tr("Show PELTRIX help"), tr("Show a brief guide on PELTRIX"),
-               tr("Show a brief guide"));
-    addCommand(StartLearning, tr("Start &Learning\tCtrl+L"),
-               tr("Start the learning process with KOVA"), tr("Start learning"),
-               QStringLiteral("start-learning"))
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    addCommand(StartTesting, tr("Start &Testing\tCtrl+T"),
-               tr("Start the testing process with KOVA"), tr("Start testing"),
-               QStringLiteral("start-testing"))
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    // Esc also stops a run from a dialog, such as the pre-processing dialog; see
-    // takesInputDuringRun.
-    addCommand(StopTask, tr("&Stop task\tEsc"), tr("Stop the running task and end its tool"),
-               tr("Stop task"), QStringLiteral("stop-task"))
-        ->setShortcut(QKeySequence(Qt::Key_Escape));
-    addCommand(ShowKovaInformation, tr("Show KOVA information"),
-               tr("Show informations about KOVA learner engine"), tr("Show informations"));
-    addCommand(CrossValidate, tr("Cross-validate..."),
-               tr("Estimate the accuracy of KOVA's rules by k-fold cross-validation of the data "
-                  "file"),
-               tr("Cross-validate"));
-    addCommand(ShowRules, tr("Rules..."),
-               tr("Show the rules of the rule file with their coverage and precision on the "
-                  "data file"),
-               tr("Rules"));
-    addCommand(RunExperiment, tr("Experiment..."),
-               tr("Compare learning parameters on several data files by repeated "
-                  "cross-validation and a significance test"),
-               tr("Experiment"));
-
-    addCommand(HelpTopics, tr("&Help Topics\tF1"), tr("List Help topics"), tr("Help Topics"),
-               QStringLiteral("help-topics"));
-    addCommand(About, tr("&About Ondrel..."),
-               tr("Display program information, version number and copyright"), tr("About"),
-               QStringLiteral("about"));
-    addCommand(ContextHelp, tr("What's This?"),
-               tr("Display help for clicked on buttons, menus and windows"), tr("Help"),
-               QStringLiteral("context-help"))
-        ->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
-    // F1 opens the help on the current context, although the menu shows it beside Help Topics.
-    addCommand(Help, tr("Help"), tr("Display help for current task or command"), tr("Help"))
-        ->setShortcut(QKeySequence(Qt::Key_F1));
-    addCommand(DefaultHelp, tr("Help"), tr("Display default help"), tr("Help"));
-    for (int id : {ContextHelp, Help, DefaultHelp})
-        addAction(actions[id]);
+void CMainFrame::addMenu(const QString &title, const QList<int> &ids)
+{
+    QMenu *menu = menuBar()->addMenu(title);
+    for (int id : ids) {
+        if (id == separator)
+            menu->addSeparator();
+        else
+            menu->addAction(actions.at(id));
+    }
+    connect(menu, &QMenu::aboutToShow, this, &CMainFrame::refreshCommandStates);
 }
 
 void CMainFrame::createMenus()
 {
     using namespace CommandId;
-    QMenu *file = menuBar()->addMenu(tr("&File"));
-    file->addActions({actions[OpenDataFile], actions[OpenRuleFile], actions[CloseDataFile],
-                      actions[CloseRuleFile]});
-    file->addSeparator();
-    file->addAction(actions[StartWizard]);
-    file->addSeparator();
-    file->addAction(actions[Exit]);
-
-    QMenu *view = menuBar()->addMenu(tr("&View"));
-    view->addActions({actions[ShowDataFile], actions[LearningParameters], actions[ShowRuleFile]});
-    view->addSeparator();
-    view->addActions(
-        {actions[ShowTrainingReport], actions[ShowTrainingRules], actions[ShowTestingReport]});
-    view->addSeparator();
-    view->addAction(actions[ShowRules]);
-    view->addSeparator();
-    view->addActions({actions[ViewToolbar], actions[ViewStatusBar]});
-
-    menuBar()->addMenu(tr("Configuration"))->addAction(actions[Settings]);
-
-    QMenu *preprocessing = menuBar()->addMenu(tr("Pre processing"));
-    preprocessing->addAction(actions[PreprocessData]);
-    preprocessing->addSeparator();
-    preprocessing->addActions({actions[ShowPeltrixInformation], actions[ShowPeltrixHelp]});
-
-    QMenu *task = menuBar()->addMenu(tr("Perform task"));
-    task->addActions({actions[StartLearning], actions[StartTesting], actions[StopTask]});
-    task->addSeparator();
-    task->addAction(actions[ShowKovaInformation]);
-    task->addSeparator();
-    task->addActions({actions[CrossValidate], actions[RunExperiment]});
-
-    QMenu *help = menuBar()->addMenu(tr("&Help"));
-    help->addAction(actions[HelpTopics]);
-    help->addSeparator();
-    help->addAction(actions[About]);
-
-    for (QMenu *menu : {file, view, preprocessing, task, help})
-        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::refreshCommandStates);
+    addMenu(tr("&File"), {OpenDataFile, OpenRuleFile, CloseDataFile, CloseRuleFile, separator,
+                          StartWizard, separator, Exit});
+    addMenu(tr("&View"), {ShowDataFile, LearningParameters, ShowRuleFile, separator,
+                          ShowTrainingReport, ShowTrainingRules, ShowTestingReport, separator,
+                          ShowRules, separator, ViewToolbar, ViewStatusBar});
+    addMenu(tr("Configuration"), {Settings});
+    addMenu(tr("Pre processing"),
+            {PreprocessData, separator, ShowPeltrixInformation, ShowPeltrixHelp});
+    addMenu(tr("Perform task"), {StartLearning, StartTesting, StopTask, separator,
+                                 ShowKovaInformation, separator, CrossValidate, RunExperiment});
+    addMenu(tr("&Help"), {HelpTopics, separator, About});
+    // The commands in no menu take their keys from the window.
+    for (const auto &[id, action] : actions) {
+        if (action->associatedObjects().isEmpty())
+            addAction(action);
+    }
 }
 
 void CMainFrame::createToolBar()
@@ -262,34 +438,21 @@ void CMainFrame::createToolBar()
     toolBar->setMovable(true);
     toolBar->setFloatable(true);
     toolBar->setAllowedAreas(Qt::AllToolBarAreas);
-    const int layout[] = {StartWizard,
-                          0,
-                          OpenDataFile,
-                          OpenRuleFile,
-                          0,
-                          ShowDataFile,
-                          ShowRuleFile,
-                          LearningParameters,
-                          0,
-                          ShowTrainingReport,
-                          ShowTrainingRules,
-                          ShowTestingReport,
-                          0,
-                          StartLearning,
-                          StartTesting,
-                          StopTask,
-                          0,
-                          About,
-                          ContextHelp,
-                          HelpTopics};
+    const QList<int> layout = {StartWizard,        separator,          OpenDataFile,
+                               OpenRuleFile,       separator,          ShowDataFile,
+                               ShowRuleFile,       LearningParameters, separator,
+                               ShowTrainingReport, ShowTrainingRules,  ShowTestingReport,
+                               separator,          StartLearning,      StartTesting,
+                               StopTask,           separator,          About,
+                               ContextHelp,        HelpTopics};
     for (int id : layout) {
-        if (id == 0)
+        if (id == separator)
             toolBar->addSeparator();
         else
-            toolBar->addAction(actions[id]);
+            toolBar->addAction(actions.at(id));
     }
     addToolBar(Qt::TopToolBarArea, toolBar);
-    QAction *toggle = actions[ViewToolbar];
+    QAction *toggle = actions.at(ViewToolbar);
     connect(toggle, &QAction::toggled, toolBar, &QToolBar::setVisible);
     connect(toolBar, &QToolBar::visibilityChanged, toggle, &QAction::setChecked);
 }
@@ -303,45 +466,6 @@ void CMainFrame::createStatusBar()
     connect(toggle, &QAction::toggled, statusPanes, &QStatusBar::setVisible);
 }
 
-void CMainFrame::createEditShortcuts()
-{
-    struct EditCommand
-    {
-        int id;
-        QKeySequence first;
-        QKeySequence second;
-        void (OutputTextView::*slot)();
-    };
-    const EditCommand commands[] = {
-        {CommandId::EditCopy, QKeySequence(Qt::CTRL | Qt::Key_C),
-         QKeySequence(Qt::CTRL | Qt::Key_Insert), &OutputTextView::copy},
-        {CommandId::EditCut, QKeySequence(Qt::CTRL | Qt::Key_X),
-         QKeySequence(Qt::SHIFT | Qt::Key_Delete), &OutputTextView::cut},
-        {CommandId::EditPaste, QKeySequence(Qt::CTRL | Qt::Key_V),
-         QKeySequence(Qt::SHIFT | Qt::Key_Insert), &OutputTextView::paste},
-        {CommandId::EditUndo, QKeySequence(Qt::CTRL | Qt::Key_Z),
-         QKeySequence(Qt::ALT | Qt::Key_Backspace), &OutputTextView::undo},
-    };
-    // The output view serves the edit commands; being read-only, it only ever copies.
-    for (const EditCommand &command : commands) {
-        auto *action = new QAction(this);
-        action->setData(command.id);
-        action->setShortcuts({command.first, command.second});
-        connect(action, &QAction::triggered, outputView, command.slot);
-        addAction(action);
-        actions[command.id] = action;
-    }
-    auto *next = new QAction(this);
-    next->setShortcut(QKeySequence(Qt::Key_F6));
-    connect(next, &QAction::triggered, this, [this] { focusNextChild(); });
-    auto *previous = new QAction(this);
-    previous->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
-    connect(previous, &QAction::triggered, this, [this] { focusPreviousChild(); });
-    addActions({next, previous});
-    actions[CommandId::NextPane] = next;
-    actions[CommandId::PreviousPane] = previous;
-}
-
 QAction *CMainFrame::action(int commandId) const
 {
     const auto found = actions.find(commandId);
@@ -350,154 +474,60 @@ QAction *CMainFrame::action(int commandId) const
 
 bool CMainFrame::isCommandEnabled(int commandId) const
 {
-    using namespace CommandId;
-    using namespace SessionCommands;
+    const auto found = commands.find(commandId);
+    const bool known = found != commands.end();
     // While a run lasts, its menus can be opened to reach Stop task; nothing else may start.
-    if (ToolRun::isActive() &&
-        !QList<int>{StopTask, Exit, ViewToolbar, ViewStatusBar}.contains(commandId))
+    if (ToolRun::isActive() && !(known && found->second.duringRun == Run::Allowed))
         return false;
-    switch (commandId) {
-    case StopTask:
-        return ToolRun::isWaiting();
-    case OpenDataFile:
-    case OpenRuleFile:
-    case StartWizard:
-    case ShowKovaInformation:
-        return kovaConfigured();
-    case CloseDataFile:
-    case ShowDataFile:
-    case LearningParameters:
-    case StartLearning:
-        return hasDataFile();
-    case CloseRuleFile:
-    case ShowRuleFile:
-        return hasRuleFile();
-    case StartTesting:
-        return canTest();
-    case CrossValidate:
-        return canCrossValidate();
-    case RunExperiment:
-        return canRunExperiment();
-    case ShowRules:
-        return canShowRules();
-    case ShowTrainingReport:
-        return trainingReportPresent();
-    case ShowTrainingRules:
-        return trainingRulesPresent();
-    case ShowTestingReport:
-        return testingReportPresent();
-    case PreprocessData:
-    case ShowPeltrixInformation:
-    case ShowPeltrixHelp:
-        return peltrixConfigured();
-    default:
-        return true;
-    }
+    return !known || found->second.enabled();
 }
 
 void CMainFrame::refreshCommandStates()
 {
     for (const auto &[id, action] : actions)
         action->setEnabled(isCommandEnabled(id));
+    watchReportFolders();
+}
+
+// A report that appears or goes while nothing else happens changes its command's state: the
+// folders that hold the reports are watched.
+void CMainFrame::watchReportFolders()
+{
+    QStringList folders;
+    for (const QString *report :
+         {&sessionSettings.trainingReportName, &sessionSettings.trainingRuleName,
+          &sessionSettings.testingReportName}) {
+        const QString folder = report->isEmpty() ? QString() : QFileInfo(*report).absolutePath();
+        if (!folder.isEmpty() && !folders.contains(folder) && FileSystem::isDirectory(folder))
+            folders << folder;
+    }
+    const QStringList watched = reportWatcher->directories();
+    if (QSet<QString>(watched.begin(), watched.end()) ==
+        QSet<QString>(folders.begin(), folders.end()))
+        return;
+    if (!watched.isEmpty())
+        reportWatcher->removePaths(watched);
+    if (!folders.isEmpty())
+        reportWatcher->addPaths(folders);
 }
 
 void CMainFrame::runCommand(int commandId)
 {
-    using namespace CommandId;
     if (!isCommandEnabled(commandId))
         return;
-    switch (commandId) {
-    case OpenDataFile:
-        SessionCommands::openDataFile(this);
-        break;
-    case OpenRuleFile:
-        SessionCommands::openRuleFile(this);
-        break;
-    case CloseDataFile:
-        SessionCommands::closeDataFile();
-        break;
-    case CloseRuleFile:
-        SessionCommands::closeRuleFile();
-        break;
-    case ShowDataFile:
-        showFile(sessionSettings.dataFile, true);
-        break;
-    case ShowRuleFile:
-        showFile(sessionSettings.ruleFile, false);
-        break;
-    case ShowTrainingReport:
-        showFile(sessionSettings.trainingReportName, false);
-        break;
-    case ShowTrainingRules:
-        showFile(sessionSettings.trainingRuleName, false);
-        break;
-    case ShowTestingReport:
-        showFile(sessionSettings.testingReportName, false);
-        break;
-    case StartWizard:
-        showWizard();
-        break;
-    case LearningParameters:
-        showLearningParameters();
-        break;
-    case PreprocessData:
-        showPreprocessing();
-        break;
-    case Settings:
-        showSettings();
-        break;
-    case StartLearning:
-        SessionCommands::runTask(SessionCommands::Task::Learning,
-                                 SessionCommands::TaskOrigin::Command, this);
-        break;
-    case StartTesting:
-        SessionCommands::runTask(SessionCommands::Task::Testing,
-                                 SessionCommands::TaskOrigin::Command, this);
-        break;
-    case ShowKovaInformation:
-        engineLink.showInformation(this);
-        break;
-    case StopTask:
-        if (askToStop(QStringLiteral("Stop the running %1 task?").arg(ToolRun::activeToolName())))
-            ToolRun::stopTool();
-        break;
-    case CrossValidate:
-        showCrossValidation();
-        break;
-    case RunExperiment:
-        showExperiment();
-        break;
-    case ShowRules:
-        showRules();
-        break;
-    case ShowPeltrixInformation:
-        preprocessorLink.showInformation(this);
-        break;
-    case ShowPeltrixHelp:
-        preprocessorLink.showHelp(this);
-        break;
-    case About:
-        showAbout();
-        break;
-    case HelpTopics:
-    case Help:
-    case DefaultHelp:
-        showHelp();
-        break;
-    case ContextHelp:
-        enterWhatsThisMode();
-        break;
-    case Exit:
-        close();
-        break;
-    default:
-        break;
-    }
+    if (const auto found = commands.find(commandId); found != commands.end())
+        found->second.run();
     refreshCommandStates();
     if (closeWhenRunEnds && !ToolRun::isActive()) {
         closeWhenRunEnds = false;
         close();
     }
+}
+
+void CMainFrame::stopTask()
+{
+    if (askToStop(QStringLiteral("Stop the running %1 task?").arg(ToolRun::activeToolName())))
+        ToolRun::stopTool();
 }
 
 void CMainFrame::showFile(const QString &path, bool editable)
@@ -563,11 +593,6 @@ void CMainFrame::showHelp()
         placeOverOwner(helpWindow, this);
     }
     helpWindow->showHome();
-}
-
-void CMainFrame::enterWhatsThisMode()
-{
-    QWhatsThis::enterWhatsThisMode();
 }
 
 bool CMainFrame::openDocument(const QString &path)

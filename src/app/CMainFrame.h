@@ -2,14 +2,21 @@
 
 #include "dialogs/ReportFileViewer.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QString>
+
+#include <functional>
 #include <map>
+#include <vector>
 
 class COndrelDoc;
 class COndrelView;
 class HelpWindow;
 class QAction;
+class QFileSystemWatcher;
 class QTimer;
 class QToolBar;
 class TaskStatusBar;
@@ -58,13 +65,31 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    enum class Run { Held, Allowed }; // whether the command may be used while a run lasts
+    enum class Check { Plain, Checkable };
+    // One row of the command table.
+    struct Command
+    {
+        int id;
+        QString text;
+        QString prompt; // the status tip
+        QString tip;    // the tooltip
+        QString icon;   // the themed icon's name, with a bundled fallback
+        QList<QKeySequence> shortcuts;
+        std::function<bool()> enabled;
+        std::function<void()> run;
+        Run duringRun = Run::Held;
+        Check check = Check::Plain;
+    };
+    static constexpr int separator = 0; // in a menu's or the toolbar's list of ids
+
+    std::vector<Command> commandTable();
     void createActions();
+    void addMenu(const QString &title, const QList<int> &ids);
     void createMenus();
     void createToolBar();
     void createStatusBar();
-    void createEditShortcuts();
-    QAction *addCommand(int commandId, const QString &caption, const QString &prompt,
-                        const QString &tip, const QString &iconName = QString());
+    void watchReportFolders();
 
     bool isCloseRequest(QObject *receiver, QEvent *event) const;
     bool takesInputDuringRun(QObject *receiver, QEvent *event);
@@ -81,9 +106,11 @@ private:
     void showPreprocessing();
     void showAbout();
     void showHelp();
-    void enterWhatsThisMode();
+    void stopTask();
 
+    std::map<int, Command> commands;
     std::map<int, QAction *> actions;
+    QFileSystemWatcher *reportWatcher = nullptr;
     COndrelView *outputView = nullptr;
     COndrelDoc *outputDocument = nullptr;
     TaskStatusBar *statusPanes = nullptr;

@@ -1,5 +1,6 @@
 // ondrel-experiment: runs an experiment's units on this machine and reports its results.
 #include "cli/ExperimentCommand.h"
+#include "cli/ProgramStart.h"
 #include "cli/ToolOptions.h"
 #include "executors/ExecutorFactory.h"
 #include "experiment/ReportFormats.h"
@@ -18,8 +19,8 @@ constexpr int maxJobs = 1024;
 
 int usageError(const QString &text)
 {
-    std::fprintf(stderr, "ondrel-experiment: %s\nTry 'ondrel-experiment --help'.\n",
-                 text.toLocal8Bit().constData());
+    ProgramStart::say(text);
+    std::fputs("Try 'ondrel-experiment --help'.\n", stderr);
     return ExperimentCommand::badInput;
 }
 
@@ -28,22 +29,21 @@ int usageError(const QString &text)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("ondrel-experiment"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ONDREL_VERSION));
-
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Runs an experiment: data files x parameter variants, repeated cross-validation with "
-        "KOVA and PELTRIX, compared with a baseline by the corrected resampled t-test.\n\n"
-        "Commands:\n"
-        "  run FILE      run the units of the experiment FILE that have not succeeded yet\n"
-        "  status DIR    say how many units of the experiment in DIR have succeeded\n"
-        "  report DIR    print the results of the experiment in DIR, tab-separated (or as\n"
-        "                --format says); with --stats, compare the variants across the data\n"
-        "                files too\n\n"
-        "Exit status: 0 every unit succeeded, 1 some failed or have not run, 2 bad input\n"
-        "(or, on a cluster, a requirement not met, which is explained before anything runs),\n"
-        "128 + the signal's number when a run was stopped by SIGINT or SIGTERM."));
+    ProgramStart::describe(
+        parser, QStringLiteral("ondrel-experiment"),
+        QStringLiteral(
+            "Runs an experiment: data files x parameter variants, repeated cross-validation with "
+            "KOVA and PELTRIX, compared with a baseline by the corrected resampled t-test.\n\n"
+            "Commands:\n"
+            "  run FILE      run the units of the experiment FILE that have not succeeded yet\n"
+            "  status DIR    say how many units of the experiment in DIR have succeeded\n"
+            "  report DIR    print the results of the experiment in DIR, tab-separated (or as\n"
+            "                --format says); with --stats, compare the variants across the data\n"
+            "                files too\n\n"
+            "Exit status: 0 every unit succeeded, 1 some failed or have not run, 2 bad input\n"
+            "(or, on a cluster, a requirement not met, which is explained before anything runs),\n"
+            "128 + the signal's number when a run was stopped by SIGINT or SIGTERM."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},

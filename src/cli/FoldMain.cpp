@@ -2,6 +2,7 @@
 // into the experiment's folder. Any executor runs it on a node; it can be run by hand to
 // repeat one unit.
 
+#include "cli/ProgramStart.h"
 #include "cli/ToolOptions.h"
 #include "experiment/ExperimentFolder.h"
 #include "experiment/ExperimentUnit.h"
@@ -18,10 +19,7 @@ namespace {
 
 enum ExitStatus { unitSucceeded = 0, unitFailed = 1, badUsage = 2 };
 
-void say(const QString &text)
-{
-    std::fprintf(stderr, "ondrel-fold: %s\n", qPrintable(text));
-}
+using ProgramStart::say;
 
 int refuse(const QString &text)
 {
@@ -34,14 +32,12 @@ int refuse(const QString &text)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("ondrel-fold"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ONDREL_VERSION));
-
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Runs one unit of an Ondrel experiment on this machine (PELTRIX's fold files when they "
-        "are not there yet, KOVA's learning and recognition) and writes the unit's result "
-        "record into the experiment's folder."));
+    ProgramStart::describe(
+        parser, QStringLiteral("ondrel-fold"),
+        QStringLiteral("Runs one unit of an Ondrel experiment on this machine (PELTRIX's fold "
+                       "files when they are not there yet, KOVA's learning and recognition) and "
+                       "writes the unit's result record into the experiment's folder."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption kova(QStringLiteral("kova"),

@@ -263,24 +263,39 @@ void DataExchange::number(int id, float &value, float min, float max)
     exchangeNumber(id, value, floatDigits, true, min, max);
 }
 
-void DataExchange::checkBox(int id, int &state)
+// One control of the kind Control: read takes its value, write sets it with the control's
+// signals blocked, so that a dialog's handlers see only what the user does.
+template <class Control, class Read, class Write>
+void DataExchange::exchangeWith(int id, Read read, Write write)
 {
     if (!active())
         return;
-    auto *box = qobject_cast<QAbstractButton *>(control(id));
-    if (!box)
+    auto *widget = qobject_cast<Control *>(control(id));
+    if (!widget)
         return;
-    auto *tristate = qobject_cast<QCheckBox *>(box);
     if (fromControls()) {
-        state = tristate ? int(tristate->checkState())
-                         : int(box->isChecked() ? Qt::Checked : Qt::Unchecked);
+        read(widget);
         return;
     }
-    const QSignalBlocker blocker(box);
-    if (tristate)
-        tristate->setCheckState(Qt::CheckState(qBound(0, state, 2)));
-    else
-        box->setChecked(state != Qt::Unchecked);
+    const QSignalBlocker blocker(widget);
+    write(widget);
+}
+
+void DataExchange::checkBox(int id, int &state)
+{
+    exchangeWith<QAbstractButton>(
+        id,
+        [&state](QAbstractButton *box) {
+            auto *tristate = qobject_cast<QCheckBox *>(box);
+            state = tristate ? int(tristate->checkState())
+                             : int(box->isChecked() ? Qt::Checked : Qt::Unchecked);
+        },
+        [state](QAbstractButton *box) {
+            if (auto *tristate = qobject_cast<QCheckBox *>(box))
+                tristate->setCheckState(Qt::CheckState(qBound(0, state, 2)));
+            else
+                box->setChecked(state != Qt::Unchecked);
+        });
 }
 
 void DataExchange::checkBox(int id, bool &checked)
@@ -329,65 +344,53 @@ void DataExchange::radio(const QList<int> &ids, int &index)
 
 void DataExchange::comboIndex(int id, int &index)
 {
-    if (!active())
-        return;
-    auto *combo = qobject_cast<QComboBox *>(control(id));
-    if (!combo)
-        return;
-    if (fromControls()) {
-        index = combo->currentIndex();
-        return;
-    }
-    const QSignalBlocker blocker(combo);
-    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+    exchangeWith<QComboBox>(
+        id, [&index](QComboBox *combo) { index = combo->currentIndex(); },
+        [index](QComboBox *combo) {
+            combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+        });
 }
 
 void DataExchange::comboText(int id, QString &value)
 {
-    if (!active())
-        return;
-    auto *combo = qobject_cast<QComboBox *>(control(id));
-    if (!combo)
-        return;
-    if (fromControls()) {
-        value =
-            combo->currentIndex() >= 0 || combo->isEditable() ? combo->currentText() : QString();
-        return;
-    }
-    const QSignalBlocker blocker(combo);
-    if (combo->isEditable()) {
-        combo->setEditText(value);
-        return;
-    }
-    if (value.isEmpty()) {
-        combo->setCurrentIndex(-1);
-        return;
-    }
-    const int row = firstBeginningWith(
-        combo->count(), [combo](int i) { return combo->itemText(i); }, value);
-    if (row >= 0)
-        combo->setCurrentIndex(row);
+    exchangeWith<QComboBox>(
+        id,
+        [&value](QComboBox *combo) {
+            value = combo->currentIndex() >= 0 || combo->isEditable() ? combo->currentText()
+                                                                      : QString();
+        },
+        [&value](QComboBox *combo) {
+            if (combo->isEditable()) {
+                combo->setEditText(value);
+                return;
+            }
+            if (value.isEmpty()) {
+                combo->setCurrentIndex(-1);
+                return;
+            }
+            const int row = firstBeginningWith(
+                combo->count(), [combo](int i) { return combo->itemText(i); }, value);
+            if (row >= 0)
+                combo->setCurrentIndex(row);
+        });
 }
 
 void DataExchange::listIndex(int id, int &index)
 {
-    if (!active())
-        return;
-    auto *list = qobject_cast<QListWidget *>(control(id));
-    if (!list)
-        return;
-    if (fromControls()) {
-        const QListWidgetItem *item = list->currentItem();
-        index = item && item->isSelected() ? list->row(item) : -1;
-        return;
-    }
-    const QSignalBlocker blocker(list);
-    if (index >= 0 && index < list->count()) {
-        list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-    } else {
-        list->clearSelection();
-        list->setCurrentRow(-1);
-    }
+    exchangeWith<QListWidget>(
+        id,
+        [&index](QListWidget *list) {
+            const QListWidgetItem *item = list->currentItem();
+            index = item && item->isSelected() ? list->row(item) : -1;
+        },
+        [index](QListWidget *list) {
+            if (index >= 0 && index < list->count()) {
+                list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+            } else {
+                list->clearSelection();
+                list->setCurrentRow(-1);
+            }
+        });
 }
 
 void DataExchange::listText(int id, QString &value)

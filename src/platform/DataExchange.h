@@ -96,6 +96,8 @@ private:
     bool exchangeAsText(int id, QString &text, QWidget *&widget);
     template <class T>
     void exchangeNumber(int id, T &value, int digits, bool limited, T min, T max);
+    template <class Control, class Read, class Write>
+    void exchangeWith(int id, Read read, Write write);
 
     QWidget *owner;
     Direction way;

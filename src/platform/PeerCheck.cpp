@@ -8,6 +8,9 @@
 
 #ifdef Q_OS_LINUX
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -61,9 +64,10 @@ sockaddr_storage unmapped(const sockaddr_storage &address)
     return result;
 }
 
-// The inode of the socket whose own end is `local` and whose other end is `remote`; 0 when
-// there is none or no process holds it any more.
-QByteArray socketInode(const sockaddr_storage &local, const sockaddr_storage &remote)
+// The inode of the socket whose own end is `local` and whose other end is `remote`, read from
+// the whole table; 0 when there is none or no process holds it any more. The table is read in
+// pieces, so an entry can be missed while other sockets come and go.
+QByteArray tableInode(const sockaddr_storage &local, const sockaddr_storage &remote)
 {
     QFile table(local.ss_family == AF_INET ? QStringLiteral("/proc/net/tcp")
                                            : QStringLiteral("/proc/net/tcp6"));
@@ -79,6 +83,71 @@ QByteArray socketInode(const sockaddr_storage &local, const sockaddr_storage &re
             return fields.at(inodeField);
     }
     return {};
+}
+
+// The address and port of an IPv4 or IPv6 socket address, as the socket diagnostics take them.
+void putEnd(const sockaddr_storage &address, __be16 &port, __be32 (&words)[4])
+{
+    if (address.ss_family == AF_INET) {
+        const auto &inet = reinterpret_cast<const sockaddr_in &>(address);
+        port = inet.sin_port;
+        std::memcpy(words, &inet.sin_addr, sizeof inet.sin_addr);
+    } else {
+        const auto &inet6 = reinterpret_cast<const sockaddr_in6 &>(address);
+        port = inet6.sin6_port;
+        std::memcpy(words, &inet6.sin6_addr, sizeof inet6.sin6_addr);
+    }
+}
+
+// The same, asked of the kernel's socket diagnostics for exactly that connection, which cannot
+// miss it however busy the machine is; empty when they cannot answer.
+QByteArray diagnosedInode(const sockaddr_storage &local, const sockaddr_storage &remote)
+{
+    const int channel = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (channel < 0)
+        return {};
+    struct
+    {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } question{};
+    question.header.nlmsg_len = sizeof question;
+    question.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    question.header.nlmsg_flags = NLM_F_REQUEST;
+    question.request.sdiag_family = quint8(local.ss_family);
+    question.request.sdiag_protocol = IPPROTO_TCP;
+    question.request.idiag_states = ~0u;
+    putEnd(local, question.request.id.idiag_sport, question.request.id.idiag_src);
+    putEnd(remote, question.request.id.idiag_dport, question.request.id.idiag_dst);
+    question.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    question.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    QByteArray inode;
+    alignas(nlmsghdr) char answer[8192];
+    if (::sendto(channel, &question, sizeof question, 0, reinterpret_cast<sockaddr *>(&kernel),
+                 sizeof kernel) == ssize_t(sizeof question)) {
+        const ssize_t size = ::recv(channel, answer, sizeof answer, 0);
+        const auto *header = reinterpret_cast<const nlmsghdr *>(answer);
+        if (size > 0 && NLMSG_OK(header, size_t(size)) &&
+            header->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
+            header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+            const auto *found = static_cast<const inet_diag_msg *>(NLMSG_DATA(header));
+            inode = QByteArray::number(found->idiag_inode);
+        }
+    }
+    ::close(channel);
+    return inode;
+}
+
+// The inode of the socket whose own end is `local` and whose other end is `remote`; 0 when
+// there is none or no process holds it any more.
+QByteArray socketInode(const sockaddr_storage &local, const sockaddr_storage &remote)
+{
+    // Without the diagnostics (a kernel or container without them), or when they found no such
+    // connection, the table says as much as it can.
+    const QByteArray inode = diagnosedInode(local, remote);
+    return inode.isEmpty() ? tableInode(local, remote) : inode;
 }
 
 bool holdsSocket(qint64 pid, const QByteArray &link)

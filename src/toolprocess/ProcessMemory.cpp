@@ -48,6 +48,11 @@ qint64 resident(qint64 pid)
     return statusField(pid, "VmRSS");
 }
 
+qint64 ownPeakResident()
+{
+    return peakResident(qint64(::getpid()));
+}
+
 qint64 largestChildPeak()
 {
     rusage usage{};

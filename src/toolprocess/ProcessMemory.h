@@ -15,7 +15,10 @@ qint64 field(const QByteArray &text, const QByteArray &key);
 qint64 peakResident(qint64 pid);
 // VmRSS, its resident size now.
 qint64 resident(qint64 pid);
-// The largest peak of the children this process has reaped.
+// VmHWM of this process.
+qint64 ownPeakResident();
+// The largest peak of the children this process has reaped. A child's peak includes what it
+// held before it started another program: its copy of this process.
 qint64 largestChildPeak();
 // What this process may still take: the memory the system has available (MemAvailable), or
 // less where the process's address-space limit (RLIMIT_AS) leaves less beyond its size now.

@@ -60,8 +60,10 @@ void ToolProcessRun::start()
     const QString program = FileSystem::absoluteName(invocation.programPath);
     command = std::make_shared<const NativeCommand>(program, startArguments, directory);
     process->setChildProcessModifier([command = command] { command->executeInChild(); });
-    connect(process, &QProcess::readyRead, this,
-            [this] { appendTail(console, process->readAll()); });
+    connect(process, &QProcess::readyRead, this, [this] {
+        sampleMemory();
+        appendTail(console, process->readAll());
+    });
     connect(process, &QProcess::started, this, [this] {
         pid = process->processId();
         if (startedTool.isEmpty()) {
@@ -152,8 +154,11 @@ void ToolProcessRun::adopt(QTcpSocket *socket)
 
 void ToolProcessRun::onReadyRead()
 {
-    if (connection)
-        appendTail(received, connection->readAll());
+    if (!connection)
+        return;
+    // Read while the tool is surely alive: it has just spoken, often only once, at its end.
+    sampleMemory();
+    appendTail(received, connection->readAll());
 }
 
 void ToolProcessRun::onDisconnected()
@@ -176,9 +181,11 @@ void ToolProcessRun::onProcessFinished(int exitCode, QProcess::ExitStatus status
     crashExit = status == QProcess::CrashExit;
     connectTimer.stop();
     memoryTimer.stop();
-    // The child has been reaped: when the largest child's peak grew, it may be this one's,
-    // which sampling can miss between two ticks. Never less than it was.
-    if (const qint64 children = ProcessMemory::largestChildPeak(); children > childPeakAtStart)
+    // The child has been reaped. Its figure counts the copy of this process it was before it
+    // started the tool, so only a figure above this process's own peak is the tool's; sampling
+    // can miss that between two ticks. Never less than it was.
+    if (const qint64 children = ProcessMemory::largestChildPeak();
+        children > qMax(childPeakAtStart, ProcessMemory::ownPeakResident()))
         peak = qMax(peak, children);
     if (status == QProcess::CrashExit && failure == Outcome::Running)
         failure = cancelled ? Outcome::Cancelled : Outcome::Crashed;

@@ -55,7 +55,8 @@ public:
     // "exit status 3" or "ended by a signal", for messages about a run that ended.
     QString exitText() const;
     // The largest resident size the tool had, in bytes (0 when it cannot be read): sampled
-    // while it runs, and from the children's figures once it has been reaped.
+    // while it runs and whenever it writes, and from the children's figures once it has been
+    // reaped when those can only be the tool's.
     qint64 peakMemory() const { return peak; }
     // Its resident size now; 0 once it has ended.
     qint64 memoryInUse() const;

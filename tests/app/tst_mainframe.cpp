@@ -34,12 +34,18 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <sys/stat.h>
 
 using namespace CommandId;
 
 namespace {
+
+// How long a test waits for a tool to end or an event to arrive: a bound against hangs, far
+// above what a loaded machine under the sanitizers takes (a fake tool's leak check at its exit
+// can take seconds there).
+constexpr int eventTimeout = 60000; // ms
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -91,6 +97,7 @@ private slots:
     void enablingRules_data();
     void enablingRules();
     void reportCommandsFollowTheFiles();
+    void reportWrittenByAnotherProgramEnablesItsCommand();
     void refreshNeverOpensReports();
     void disabledCommandsDoNothing();
     void sessionItems_data();
@@ -449,6 +456,32 @@ void TestMainFrame::reportCommandsFollowTheFiles()
     QVERIFY(frame->action(ShowTrainingReport)->isEnabled());
 }
 
+// A report that another program writes while the window has nothing else to do enables its
+// command then, not at the next event.
+void TestMainFrame::reportWrittenByAnotherProgramEnablesItsCommand()
+{
+    const QString out = dir->filePath(QStringLiteral("train.out"));
+    sessionSettings.trainingReportName = out;
+    frame->refreshCommandStates();
+    QAction *show = frame->action(ShowTrainingReport);
+    QVERIFY(!show->isEnabled());
+
+    // Written once the window waits, from a thread it does not hear from; the wait is woken
+    // by nothing else.
+    QSignalSpy enabled(show, &QAction::enabledChanged);
+    std::thread writer;
+    QTimer::singleShot(0, this, [&] {
+        writer = std::thread([out] {
+            QFile file(out);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("report");
+        });
+    });
+    QVERIFY(enabled.wait(eventTimeout));
+    writer.join();
+    QVERIFY(show->isEnabled());
+}
+
 void TestMainFrame::refreshNeverOpensReports()
 {
     // Opening a pipe without a writer would block the refresh: only its name may be looked up.
@@ -462,7 +495,7 @@ void TestMainFrame::refreshNeverOpensReports()
 void TestMainFrame::disabledCommandsDoNothing()
 {
     frame->show();
-    QVERIFY(QTest::qWaitForWindowActive(frame));
+    QVERIFY(QTest::qWaitForWindowActive(frame, eventTimeout));
     frame->view()->setPlainText(QStringLiteral("earlier output"));
 
     // Ctrl+L without a data file, Ctrl+T with only a data file.
@@ -684,7 +717,7 @@ void TestMainFrame::commandsOpenTheirWindows()
 void TestMainFrame::messagePaneReturnsToIdleAfterAPrompt()
 {
     frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QVERIFY(QTest::qWaitForWindowExposed(frame, eventTimeout));
     TaskStatusBar *bar = frame->taskStatusBar();
     QCOMPARE(pane(*frame, TaskStatusBar::MessagePane), QStringLiteral("For Help, press F1"));
     taskMonitor.setMessage(QStringLiteral("Work complete"));
@@ -715,7 +748,7 @@ void TestMainFrame::startWizardOpensTheWizard()
         return int(QDialog::Rejected);
     };
     frame->show();
-    QVERIFY(QTest::qWaitForWindowActive(frame));
+    QVERIFY(QTest::qWaitForWindowActive(frame, eventTimeout));
     frame->refreshCommandStates();
 
     QTest::mouseClick(frame->mainToolBar()->widgetForAction(frame->action(StartWizard)),
@@ -730,7 +763,7 @@ void TestMainFrame::startWizardOpensTheWizard()
 void TestMainFrame::barsToggleWithCheckMarks()
 {
     frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QVERIFY(QTest::qWaitForWindowExposed(frame, eventTimeout));
     QAction *toolbar = frame->action(ViewToolbar);
     QAction *status = frame->action(ViewStatusBar);
     QVERIFY(toolbar->isCheckable() && toolbar->isChecked() && status->isChecked());
@@ -751,7 +784,7 @@ void TestMainFrame::barsToggleWithCheckMarks()
 void TestMainFrame::editShortcutsReachTheView()
 {
     frame->show();
-    QVERIFY(QTest::qWaitForWindowActive(frame));
+    QVERIFY(QTest::qWaitForWindowActive(frame, eventTimeout));
     COndrelView *view = frame->view();
     view->setPlainText(QStringLiteral("output text"));
     view->setFocus();
@@ -773,7 +806,7 @@ void TestMainFrame::exitClosesTheHelpWindow()
 {
     // A window left open would keep the program running after its main window is gone.
     frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QVERIFY(QTest::qWaitForWindowExposed(frame, eventTimeout));
     frame->runCommand(HelpTopics);
     const auto visibleWindows = [] {
         QStringList titles;
@@ -798,10 +831,10 @@ void TestMainFrame::escapeClosesTheHelpWindow()
         return count;
     };
     frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QVERIFY(QTest::qWaitForWindowExposed(frame, eventTimeout));
     frame->runCommand(HelpTopics);
     QWidget *help = nullptr;
-    QTRY_VERIFY((help = QApplication::activeWindow()) && help != frame);
+    QTRY_VERIFY_WITH_TIMEOUT((help = QApplication::activeWindow()) && help != frame, eventTimeout);
     QCOMPARE(otherVisibleWindows(), 1);
     QTest::keyClick(help->focusWidget() ? help->focusWidget() : help, Qt::Key_Escape);
     QCOMPARE(otherVisibleWindows(), 0);
@@ -820,7 +853,7 @@ void TestMainFrame::helpWindowOverTheFrame()
     QFETCH(bool, atCorner);
     const QRect available = frame->screen()->availableGeometry();
     frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QVERIFY(QTest::qWaitForWindowExposed(frame, eventTimeout));
     frame->move(atCorner ? QPoint(available.left() - 100, available.bottom() - 150)
                          : available.center() - frame->rect().center());
 
@@ -904,7 +937,7 @@ void TestMainFrame::closeDuringARunAsks()
     if (stop)
         QVERIFY(StartedProcess::find(tool.processId()).isEmpty());
     else
-        QTRY_VERIFY(StartedProcess::find(tool.processId()).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(StartedProcess::find(tool.processId()).isEmpty(), eventTimeout);
     QCOMPARE(frame->isVisible(), !stop);
     QVERIFY(!ToolRun::isActive());
 }
@@ -955,12 +988,13 @@ void TestMainFrame::stopTaskAsks()
                               Qt::LeftButton);
         } else if (way == "Esc") {
             QTest::keyClick(frame->view(), Qt::Key_Escape);
-            QTRY_VERIFY(!ui->messages.isEmpty()); // asked once the key has been taken
+            QTRY_VERIFY_WITH_TIMEOUT(!ui->messages.isEmpty(),
+                                     eventTimeout); // asked once the key has been taken
         } else if (way == "dialog Esc") {
             // A dialog that started the run blocks the main window; Esc neither closes it nor
             // goes astray.
             QTest::keyClick(dialog.get(), Qt::Key_Escape);
-            QTRY_VERIFY(!ui->messages.isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!ui->messages.isEmpty(), eventTimeout);
             QVERIFY(dialog->isVisible());
         } else {
             frame->action(StopTask)->trigger();
@@ -992,7 +1026,7 @@ void TestMainFrame::stopTaskAsks()
     if (stop)
         QVERIFY(StartedProcess::find(toolProcess).isEmpty());
     else
-        QTRY_VERIFY(StartedProcess::find(toolProcess).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(StartedProcess::find(toolProcess).isEmpty(), eventTimeout);
     QVERIFY(frame->isVisible());
     QVERIFY(!frame->isCommandEnabled(StopTask));
     QVERIFY(frame->isCommandEnabled(StartLearning));
@@ -1024,7 +1058,7 @@ void TestMainFrame::stopSignalEndsTheProgram()
     } else {
         std::raise(SIGTERM);
     }
-    QVERIFY(!exits.isEmpty() || exits.wait(60000));
+    QVERIFY(!exits.isEmpty() || exits.wait(eventTimeout));
     QCOMPARE(exits.size(), 1);
     QCOMPARE(exits.first().first().toInt(), 128 + SIGTERM);
     QVERIFY(!ToolRun::isActive());
@@ -1094,7 +1128,7 @@ FakeTool TestMainFrame::waitingLearner()
     sessionSettings.dataFile = dir->filePath(QStringLiteral("train.dat"));
     writeFile(sessionSettings.dataFile, "concept_list(a).\n");
     frame->show();
-    if (!QTest::qWaitForWindowActive(frame))
+    if (!QTest::qWaitForWindowActive(frame, eventTimeout))
         qWarning("The main window did not become active");
     return tool;
 }

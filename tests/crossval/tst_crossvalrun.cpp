@@ -331,7 +331,9 @@ void TestCrossValidationRun::earlierRunsFoldsAreRemoved()
 // whatever one takes above its reserve, less what the tools hold at the moment.
 void TestCrossValidationRun::memoryBoundsTheFoldsAtOnce()
 {
-    kova->setScript(kovaScript("allocate 64\n"));
+    // Each run stays until the front end has closed its end, so the memory that the run
+    // showed when it wrote is read while it lasts, however slow the machine.
+    kova->setScript(kovaScript("allocate 64\n", "linger\n"));
     CrossValidationRun run;
     QList<qint64> tools;
     auto runSetup = setup(6, 4);
@@ -483,8 +485,11 @@ void TestCrossValidationRun::foreignConnectionClosedUnread()
     connect(&run, &ToolProcessRun::started, this,
             [&] { intruder.connectToHost(QHostAddress::LocalHost, run.port()); });
     connect(&intruder, &QTcpSocket::connected, this, [&] { intruder.write("intruder's text"); });
-    // The tool connects only once the run has closed the intruder.
-    connect(&intruder, &QTcpSocket::disconnected, this, [&] {
+    // The tool connects only once the run has closed the intruder. A close that comes before
+    // the intruder has seen its connection made ends it with an error, not disconnected().
+    connect(&intruder, &QTcpSocket::stateChanged, this, [&](QAbstractSocket::SocketState state) {
+        if (state != QAbstractSocket::UnconnectedState)
+            return;
         QFile flag(go);
         QVERIFY(flag.open(QIODevice::WriteOnly));
     });

@@ -9,7 +9,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using PeerCheck::Peer;
 
@@ -25,6 +31,7 @@ private slots:
     void cleanup();
     void connectionFromTheTreeIsItsOwn_data();
     void connectionFromTheTreeIsItsOwn();
+    void connectionIsFoundWhileOtherConnectionsComeAndGo();
     void connectionFromAnotherProcessIsNot_data();
     void connectionFromAnotherProcessIsNot();
     void endedProcessIsNeverSignalled();
@@ -92,6 +99,44 @@ void TestPeerCheck::connectionFromTheTreeIsItsOwn()
     QVERIFY(process.isRunning());
     QCOMPARE(process.processTree().size(), belowAShell ? 2 : 1);
     QCOMPARE(PeerCheck::peerOf(connection->socketDescriptor(), process), Peer::ProcessTree);
+}
+
+// On a busy machine the table of connections changes while it is read; the tool's connection
+// is still found every time.
+void TestPeerCheck::connectionIsFoundWhileOtherConnectionsComeAndGo()
+{
+    QTcpSocket *connection = startAndAccept(
+        tool->path(), {QStringLiteral("server"), QString::number(server->serverPort())});
+    QVERIFY(connection);
+    const StartedProcess process = StartedProcess::find(child->processId());
+
+    // Connections to a listener of its own, made and closed as fast as they go.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(listener, 128) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size) == 0);
+    std::atomic<bool> churning = true;
+    std::thread churn([&] {
+        while (churning) {
+            const int out = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::connect(out, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+                const int in = ::accept(listener, nullptr, nullptr);
+                ::close(in);
+            }
+            ::close(out);
+        }
+    });
+    int missed = 0;
+    for (int look = 0; look < 300; ++look)
+        missed += PeerCheck::peerOf(connection->socketDescriptor(), process) != Peer::ProcessTree;
+    churning = false;
+    churn.join();
+    ::close(listener);
+    QCOMPARE(missed, 0);
 }
 
 // This test program connects beside the tool, and keeps its end open or resets it at once.

@@ -242,11 +242,12 @@ void TestSlurmExecutor::toolGoneFromTheNodeIsReportedInTheClustersWords()
 
 void TestSlurmExecutor::cancelLeavesNoJobAndNoToolAndRerunSubmitsOnlyTheRest()
 {
-    // The last five units, the second repetition of the second file and variant, wait until
-    // the test lets them go.
+    // The last five units, the second file and variant, wait until the test lets them go.
     const QString release = dir->filePath(QStringLiteral("release"));
-    kova->setScript("if data2_variant2_rep2_: await " + release.toUtf8() + "\n" + kovaScript());
-    const Experiment experiment = experimentIn(QStringLiteral("results"));
+    kova->setScript("if data2_variant2_rep1_: await " + release.toUtf8() + "\n" + kovaScript());
+    // One repetition: three at once, the scheduler starts the next task about once a second.
+    Experiment experiment = experimentIn(QStringLiteral("results"));
+    experiment.repetitions = 1;
     QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
     SlurmSettings slurmSettings = settings();
     slurmSettings.maxRunning = 3;
@@ -292,7 +293,7 @@ void TestSlurmExecutor::commandLineRunsTheFileOnTheCluster_data()
                                 QStringLiteral("--partition"),    QStringLiteral("ondrel"),
                                 QStringLiteral("--time"),         QStringLiteral("0:10:00"),
                                 QStringLiteral("--mem-per-unit"), QStringLiteral("200M"),
-                                QStringLiteral("--max-running"),  QStringLiteral("3")};
+                                QStringLiteral("--max-running"),  QStringLiteral("10")};
     QTest::newRow("settings in the file") << true << QStringList();
 }
 
@@ -304,7 +305,7 @@ void TestSlurmExecutor::commandLineRunsTheFileOnTheCluster()
     const QString file = dir->filePath(QStringLiteral("maxstar.json"));
     if (settingsInFile) {
         experiment.slurm = settings();
-        experiment.slurm.maxRunning = 3;
+        experiment.slurm.maxRunning = 10;
     }
     writeTestFile(file, ExperimentFile::toJson(experiment, file));
 
@@ -317,7 +318,7 @@ void TestSlurmExecutor::commandLineRunsTheFileOnTheCluster()
     const QString said = QString::fromUtf8(program.readAllStandardError());
     QCOMPARE(program.exitCode(), 0);
     QVERIFY2(
-        said.contains(QStringLiteral("40 of 40 units to run, on the Slurm cluster, 3 at once")),
+        said.contains(QStringLiteral("40 of 40 units to run, on the Slurm cluster, 10 at once")),
         qPrintable(said));
     QVERIFY2(said.contains(QStringLiteral("Submitted units 0-39 as job array")), qPrintable(said));
     const ExperimentFile::Parsed parsed = ExperimentFile::read(file);

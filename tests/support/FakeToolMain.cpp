@@ -12,6 +12,7 @@
 //   write FILE TEXT         write TEXT to FILE ({argN} in FILE and TEXT is argument N)
 //   reset                   reset the connection instead of closing it
 //   close                   close the connection
+//   linger                  close the sending side and stay until the other end has closed
 //   exit CODE               exit at once
 //   crash                   end by a signal
 //   ignoreterm              ignore SIGTERM from now on
@@ -42,6 +43,9 @@
 #include <vector>
 
 namespace {
+
+// How long "linger" waits for the other end at most, so that a forgotten tool ends.
+constexpr int lingerLimit = 60000; // ms
 
 QByteArray unescape(const QByteArray &text)
 {
@@ -239,6 +243,12 @@ int main(int argc, char *argv[])
             socket.disconnectFromHost();
             if (socket.state() != QAbstractSocket::UnconnectedState)
                 socket.waitForDisconnected(5000);
+        } else if (command == "linger") {
+            flush(socket);
+            ::shutdown(int(socket.socketDescriptor()), SHUT_WR);
+            while (socket.state() == QAbstractSocket::ConnectedState &&
+                   socket.waitForReadyRead(lingerLimit))
+                socket.readAll();
         } else if (command == "exit") {
             return rest.toInt();
         } else if (command == "crash") {

@@ -197,6 +197,11 @@ QString OneNodeSlurm::writeConfig()
                        // A job that names no memory would otherwise take the whole node.
                        "DefMemPerCPU=100\n"
                        "SchedulerType=sched/backfill\n"
+                       // Work starts the moment it is submitted or a slot frees, as tests and
+                       // benchmarks wait for it: no batching of submissions, no throttling
+                       // between scheduling passes, a full pass and a backfill pass each second.
+                       "SchedulerParameters=batch_sched_delay=0,sched_min_interval=0,"
+                       "sched_interval=1,bf_interval=1,default_queue_depth=10000\n"
                        "MpiDefault=none\n"
                        "SwitchType=switch/none\n"
                        "ReturnToService=2\n"

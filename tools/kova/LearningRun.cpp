@@ -1,6 +1,7 @@
 #include "LearningRun.h"
 
 #include "AtomicFile.h"
+#include "FailedRun.h"
 #include "KovaTexts.h"
 #include "NotationReader.h"
 #include "ReportWriter.h"
@@ -176,24 +177,13 @@ int runLearning(const std::string &base, tools::ToolSession &session)
         out.both("End of the learning process");
         tools::writeFileAtomically(reportPath, out.text());
         return 0;
-    } catch (const tools::ToolError &error) {
-        session.error(error);
-        out.report(error.describe());
-        out.both("The learning process was stopped.");
-    } catch (const std::exception &error) {
-        const tools::ToolError failure(std::string("the learning process failed: ") + error.what(),
-                                       dataPath);
-        session.error(failure);
-        out.report(failure.describe());
+    } catch (const std::exception &) {
+        // No rule file may outlive a failed run as if it belonged to it.
+        tools::removeFile(rulePath);
+        return endFailedRun(session, out,
+                            {"The learning process was stopped.", "the learning process failed: "},
+                            dataPath, reportPath);
     }
-    // No rule file may outlive a failed run as if it belonged to it.
-    tools::removeFile(rulePath);
-    try {
-        tools::writeFileAtomically(reportPath, out.text());
-    } catch (const tools::ToolError &error) {
-        session.error(error);
-    }
-    return 1;
 }
 
 } // namespace kova

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "CompiledRule.h"
+#include "FailedRun.h"
 #include "KovaTexts.h"
 #include "NotationReader.h"
 #include "ReportWriter.h"
@@ -108,22 +109,11 @@ int runRecognition(const std::string &dataBase, const std::string &ruleBase,
         out.both("End of recognition process");
         tools::writeFileAtomically(reportPath, out.text());
         return 0;
-    } catch (const tools::ToolError &error) {
-        session.error(error);
-        out.report(error.describe());
-        out.both("The recognition process was stopped.");
-    } catch (const std::exception &error) {
-        const tools::ToolError failure(std::string("the recognition failed: ") + error.what(),
-                                       dataPath);
-        session.error(failure);
-        out.report(failure.describe());
+    } catch (const std::exception &) {
+        return endFailedRun(session, out,
+                            {"The recognition process was stopped.", "the recognition failed: "},
+                            dataPath, reportPath);
     }
-    try {
-        tools::writeFileAtomically(reportPath, out.text());
-    } catch (const tools::ToolError &error) {
-        session.error(error);
-    }
-    return 1;
 }
 
 } // namespace kova

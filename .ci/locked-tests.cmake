@@ -1,0 +1,30 @@
+# Prints a ctest regular expression matching the tests that hold a RESOURCE_LOCK (a fixed port,
+# the one-node cluster), read from `ctest --show-only=json-v1` in the file JSON.
+#   cmake -DJSON=tests.json -P .ci/locked-tests.cmake
+file(READ "${JSON}" json)
+string(JSON count LENGTH "${json}" tests)
+set(names)
+if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(test RANGE ${last})
+        string(JSON name GET "${json}" tests ${test} name)
+        string(JSON propertyCount ERROR_VARIABLE noProperties LENGTH "${json}" tests ${test}
+               properties)
+        if(noProperties)
+            continue()
+        endif()
+        math(EXPR lastProperty "${propertyCount} - 1")
+        foreach(property RANGE ${lastProperty})
+            string(JSON key GET "${json}" tests ${test} properties ${property} name)
+            if(key STREQUAL "RESOURCE_LOCK")
+                list(APPEND names "${name}")
+            endif()
+        endforeach()
+    endforeach()
+endif()
+list(JOIN names "|" alternatives)
+# A name that no test has, so that an empty list selects nothing.
+if(alternatives STREQUAL "")
+    set(alternatives "no-locked-test")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E echo "^(${alternatives})$")
