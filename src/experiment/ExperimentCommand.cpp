@@ -8,6 +8,7 @@
 #include "crossval/LocalExecutor.h"
 #include "crossval/SlurmExecutor.h"
 #include "experiment/ProgressText.h"
+#include "platform/PrintableText.h"
 #include "platform/StopSignals.h"
 
 #include <QCoreApplication>
@@ -32,15 +33,24 @@ void ExperimentCommand::say(std::FILE *stream, const QString &line)
         std::fputs("\r\033[K", err); // the bar gives way to the line and comes back after it
         barShown = false;
     }
-    std::fputs(line.toLocal8Bit().constData(), stream);
+    // Names and tools' messages reach these lines: none of their control characters may act
+    // on the terminal. A message's own line breaks stay.
+    std::fputs(PrintableText::escaped(line, u"\n").toLocal8Bit().constData(), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
+}
+
+// A table's cells hold names; its tabs and line ends are its own.
+void ExperimentCommand::printTable(const QString &table)
+{
+    std::fputs(PrintableText::escaped(table, u"\t\n").toUtf8().constData(), out);
+    std::fflush(out);
 }
 
 void ExperimentCommand::sayProblems(const QList<ExperimentFile::Problem> &problems)
 {
     for (const ExperimentFile::Problem &problem : problems)
-        say(err, problem.text());
+        say(err, PrintableText::escaped(problem.text()));
 }
 
 bool ExperimentCommand::toolsUsable(const ExperimentTools &tools)
@@ -55,7 +65,8 @@ bool ExperimentCommand::toolsUsable(const ExperimentTools &tools)
                         "whose ondrel.cfg names it.")
                          .arg(QLatin1String(name), QLatin1String(option)));
         else if (!program.isFile() || !program.isExecutable())
-            say(err, tr("%1's program %2 cannot be found or run.").arg(QLatin1String(name), path));
+            say(err, tr("%1's program %2 cannot be found or run.")
+                         .arg(QLatin1String(name), PrintableText::escaped(path)));
         else
             continue;
         usable = false;
@@ -96,7 +107,8 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
     total = int(pending.size());
     const SlurmSettings slurm = cluster.appliedTo(experiment.slurm);
     if (const QStringList problems = slurm.problems(); !problems.isEmpty()) {
-        say(err, tr("%1: %2").arg(file, problems.join(QStringLiteral("; "))));
+        say(err,
+            tr("%1: %2").arg(PrintableText::escaped(file), problems.join(QStringLiteral("; "))));
         return badInput;
     }
     const QString where = !slurm.runOnCluster ? tr("%1 at once").arg(jobs)
@@ -104,11 +116,11 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
                               ? tr("on the Slurm cluster, %1 at once").arg(slurm.maxRunning)
                               : tr("on the Slurm cluster");
     say(err, tr("%1: %2 of %3 units to run, %4; results in %5")
-                 .arg(QFileInfo(file).fileName())
+                 .arg(PrintableText::escaped(QFileInfo(file).fileName()))
                  .arg(pending.size())
                  .arg(experiment.unitCount())
                  .arg(where)
-                 .arg(experiment.folder));
+                 .arg(PrintableText::escaped(experiment.folder)));
 
     const std::unique_ptr<ExperimentExecutor> running = makeExecutor(slurm, jobs, tools);
     ExperimentExecutor &executor = *running;
@@ -140,13 +152,8 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
     }
     const ExperimentSummary summary =
         ExperimentSummary::of(experiment, ExperimentFolder::records(experiment));
-    std::fputs(
-        CrossValidationTables::tablesToTabSeparated(
-            {ExperimentTables::accuracyMatrix(summary), ExperimentTables::scoreTable(summary)})
-            .toUtf8()
-            .constData(),
-        out);
-    std::fflush(out);
+    printTable(CrossValidationTables::tablesToTabSeparated(
+        {ExperimentTables::accuracyMatrix(summary), ExperimentTables::scoreTable(summary)}));
     return outcome();
 }
 
@@ -154,7 +161,7 @@ void ExperimentCommand::onUnitEnded(int unit, bool unitSucceeded)
 {
     ++ended;
     const ExperimentUnit target = ExperimentUnit::at(experiment, unit);
-    const QString description = target.description(experiment);
+    const QString description = PrintableText::escaped(target.description(experiment));
     const std::optional<UnitRecord> record =
         UnitRecord::read(ExperimentLayout(experiment.folder).recordPath(target));
     if (!unitSucceeded) {
@@ -224,8 +231,8 @@ int ExperimentCommand::outcome()
     int failures = 0;
     int missing = 0;
     for (qsizetype index = 0; index < records.size(); ++index) {
-        const QString description =
-            ExperimentUnit::at(experiment, int(index)).description(experiment);
+        const QString description = PrintableText::escaped(
+            ExperimentUnit::at(experiment, int(index)).description(experiment));
         if (!records[index]) {
             ++missing;
         } else if (!records[index]->succeeded) {
@@ -246,7 +253,7 @@ int ExperimentCommand::status(const QString &folder)
 {
     if (!openFolder(folder))
         return badInput;
-    say(out, tr("Experiment: %1").arg(experiment.folder));
+    say(out, tr("Experiment: %1").arg(PrintableText::escaped(experiment.folder)));
     say(out, tr("Data files: %1; variants: %2; %3 × %4 folds; %5 units")
                  .arg(experiment.dataFiles.size())
                  .arg(experiment.variants.size())
@@ -269,8 +276,7 @@ int ExperimentCommand::report(const QString &folder, const QString &csvFile,
         return badInput;
     const QList<std::optional<UnitRecord>> records = ExperimentFolder::records(experiment);
     const ExperimentSummary summary = ExperimentSummary::of(experiment, records);
-    std::fputs(ExperimentTables::toTabSeparated(summary).toUtf8().constData(), out);
-    std::fflush(out);
+    printTable(ExperimentTables::toTabSeparated(summary));
     for (const auto &[path, bytes] :
          {std::pair{csvFile, ExperimentTables::toCsv(summary)},
           std::pair{unitsFile,
@@ -280,7 +286,8 @@ int ExperimentCommand::report(const QString &folder, const QString &csvFile,
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
             !file.commit()) {
-            say(err, tr("%1: the file cannot be written: %2").arg(path, file.errorString()));
+            say(err, tr("%1: the file cannot be written: %2")
+                         .arg(PrintableText::escaped(path), file.errorString()));
             return badInput;
         }
     }

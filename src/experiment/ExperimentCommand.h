@@ -45,6 +45,7 @@ private:
     void showProgress();
     void say(std::FILE *stream, const QString &line);
     void sayProblems(const QList<ExperimentFile::Problem> &problems);
+    void printTable(const QString &table);
     bool openFolder(const QString &folder);
     bool toolsUsable(const ExperimentTools &tools);
     std::unique_ptr<ExperimentExecutor> makeExecutor(const SlurmSettings &slurm, int jobs,

@@ -2,6 +2,7 @@
 #include "crossval/LocalExecutor.h"
 #include "experiment/ExperimentCommand.h"
 #include "experiment/ToolOptions.h"
+#include "platform/PrintableText.h"
 #include "session/SessionSettings.h"
 #include "toollink/EngineLink.h"
 #include "toollink/PreprocessorLink.h"
@@ -25,7 +26,7 @@ constexpr int maxJobs = 1024;
 int usageError(const QString &text)
 {
     std::fprintf(stderr, "ondrel-experiment: %s\nTry 'ondrel-experiment --help'.\n",
-                 text.toLocal8Bit().constData());
+                 PrintableText::escaped(text).toLocal8Bit().constData());
     return ExperimentCommand::badInput;
 }
 
