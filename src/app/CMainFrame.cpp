@@ -31,6 +31,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -551,9 +552,18 @@ void CMainFrame::enterWhatsThisMode()
 
 bool CMainFrame::openDocument(const QString &path)
 {
-    // A file that cannot be read leaves the view as it was; the program carries on.
-    if (!outputDocument->openDocument(path)) {
+    // A file that cannot be read or held leaves the view as it was; the program carries on.
+    switch (outputDocument->openDocument(path)) {
+    case COndrelDoc::OpenResult::Opened:
+        break;
+    case COndrelDoc::OpenResult::Unreadable:
         showError(this, FileError::openFailed);
+        return false;
+    case COndrelDoc::OpenResult::TooLarge:
+        showError(this, tr("The file is too large to be shown: its text needs up to %1 of "
+                           "memory, more than the program can have.")
+                            .arg(QLocale().formattedDataSize(
+                                COndrelDoc::memoryNeeded(QFileInfo(path).size()))));
         return false;
     }
     setWindowTitle(FileName::display(QFileInfo(path).fileName()) + QStringLiteral(" - ") +
