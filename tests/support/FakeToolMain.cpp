@@ -11,8 +11,9 @@
 //   hold MS                 send nothing until the other end closes, at most MS
 //   write FILE TEXT         write TEXT to FILE ({argN} in FILE and TEXT is argument N)
 //   reset                   reset the connection instead of closing it
-//   close                   close the connection
-//   exit CODE               exit at once
+//   close                   end the text, and close once the other end has closed (at most
+//                           10 s later), as the bundled tools do
+//   exit CODE               exit at once; a connection still open closes with the program
 //   crash                   end by a signal
 //   ignoreterm              ignore SIGTERM from now on
 //   gather N                wait until N starts of this program are gathered here at once
@@ -235,10 +236,12 @@ int main(int argc, char *argv[])
                          sizeof noLinger);
             socket.abort();
         } else if (command == "close") {
+            // As the bundled tools close: the text ends, and the connection is held until the
+            // front end has closed its end.
             flush(socket);
-            socket.disconnectFromHost();
-            if (socket.state() != QAbstractSocket::UnconnectedState)
-                socket.waitForDisconnected(5000);
+            if (::shutdown(int(socket.socketDescriptor()), SHUT_WR) == 0)
+                socket.waitForDisconnected(10000);
+            socket.abort();
         } else if (command == "exit") {
             return rest.toInt();
         } else if (command == "crash") {
