@@ -463,10 +463,10 @@ void TestCrossValidationRun::foreignConnectionClosedUnread()
 // could not be traced, whichever way the race goes.
 void TestCrossValidationRun::racingForgerIsNeverTaken()
 {
-    kova->setScript("connect\nsend the tool's text\nexit 0\n");
+    kova->setScript("connect\nsend the tool's text\nquit 0\n");
     QDir(dir->path()).mkpath(QStringLiteral("racer"));
     const FakeTool racer(dir->filePath(QStringLiteral("racer")), QStringLiteral("racer"),
-                         "connect\nsend forged text\nexit 0\n");
+                         "connect\nsend forged text\nquit 0\n");
     constexpr int rounds = 40;
     int taken = 0;
     int untraced = 0;

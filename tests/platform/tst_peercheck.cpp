@@ -131,7 +131,10 @@ void TestPeerCheck::connectionFromAnotherProcessIsNot()
 // have closed their ends, what it saw still tells the tool's from the other process's.
 void TestPeerCheck::connectionTracedWhileQueued()
 {
-    tool->setScript("connect\nsend text\nawait go\nexit 0\n");
+    tool->setScript("connect\nsend text\nawait go\nquit 0\n");
+    // The test's own event loop must not accept the connections before the watch has seen
+    // them queued.
+    server->pauseAccepting();
     child->start(tool->path(), {QStringLiteral("server"), QString::number(server->serverPort())});
     QVERIFY(child->waitForStarted());
     const StartedProcess process = StartedProcess::find(child->processId());

@@ -13,13 +13,15 @@
 //   reset                   reset the connection instead of closing it
 //   close                   end the text, and close once the other end has closed (at most
 //                           10 s later), as the bundled tools do
-//   exit CODE               exit at once; a connection still open closes with the program
-//   crash                   end by a signal
+//   exit CODE               close as above, then exit
+//   quit CODE               exit at once; a connection still open closes with the program
+//   crash                   close as above, then end by a signal
 //   ignoreterm              ignore SIGTERM from now on
 //   gather N                wait until N starts of this program are gathered here at once
 //                           (exit 5 when they are not within 20 s)
 //   if TEXT: LINE           follow LINE only when one of the arguments contains TEXT
-// Without a script file the tool connects, sends "fake tool" and closes.
+// At the end of the script an open connection is closed as by close. Without a script file the
+// tool connects, sends "fake tool" and closes.
 
 #include "platform/FileIo.h"
 #include "platform/FileName.h"
@@ -118,6 +120,17 @@ void flush(QTcpSocket &socket)
 {
     while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {
     }
+}
+
+// As the bundled tools close: the text ends, and the connection is held until the front end
+// has closed its end, which it checks the sender of while it is held.
+void endConnection(QTcpSocket &socket)
+{
+    flush(socket);
+    if (socket.state() == QAbstractSocket::ConnectedState &&
+        ::shutdown(int(socket.socketDescriptor()), SHUT_WR) == 0)
+        socket.waitForDisconnected(10000);
+    socket.abort();
 }
 
 QString substituted(QString name, const QStringList &arguments)
@@ -236,15 +249,14 @@ int main(int argc, char *argv[])
                          sizeof noLinger);
             socket.abort();
         } else if (command == "close") {
-            // As the bundled tools close: the text ends, and the connection is held until the
-            // front end has closed its end.
-            flush(socket);
-            if (::shutdown(int(socket.socketDescriptor()), SHUT_WR) == 0)
-                socket.waitForDisconnected(10000);
-            socket.abort();
+            endConnection(socket);
         } else if (command == "exit") {
+            endConnection(socket);
+            return rest.toInt();
+        } else if (command == "quit") {
             return rest.toInt();
         } else if (command == "crash") {
+            endConnection(socket);
             std::signal(SIGABRT, SIG_DFL);
             std::abort();
         } else if (command == "ignoreterm") {
@@ -254,5 +266,6 @@ int main(int argc, char *argv[])
                 return 5;
         }
     }
+    endConnection(socket);
     return 0;
 }

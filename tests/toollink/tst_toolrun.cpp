@@ -387,10 +387,10 @@ void TestToolRun::emptyPieceInMidStreamDoesNotEndText()
 void TestToolRun::racingForgerIsNeverTaken()
 {
     const FakeTool tool(dir->path(), QStringLiteral("kova.exe"),
-                        "connect\nsend the tool's text\nexit 0\n");
+                        "connect\nsend the tool's text\nquit 0\n");
     QDir(dir->path()).mkpath(QStringLiteral("racer"));
     const FakeTool racer(dir->filePath(QStringLiteral("racer")), QStringLiteral("racer"),
-                         "connect\nsend forged text\nexit 0\n");
+                         "connect\nsend forged text\nquit 0\n");
     ToolRun::setAcceptPause(20); // a run that traced nothing ends at the next pause's end
     constexpr int rounds = 15;
     for (int round = 0; round < rounds; ++round) {
