@@ -1,7 +1,7 @@
 # ondrel_forbid_links(TARGET target... LIBS lib...)
 # Stops the configuration when one of the targets links one of the libraries, directly or
 # through other libraries of the program, so that a layer below the windows cannot come to
-# depend on Qt Gui or Qt Widgets unnoticed.
+# depend on Qt Gui or Qt Widgets, nor a layer on one above it, unnoticed.
 function(ondrel_collect_links target out)
     set(seen ${${out}})
     foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)

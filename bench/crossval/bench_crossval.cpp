@@ -4,16 +4,19 @@
 // run several times, alternating; prints the median and the range of the wall times, the
 // speed-up of the medians, the median time of the slowest fold (with all at once, the whole
 // run cannot be shorter than the partition and that fold), the most folds that ran at once
-// (the first runs alone until KOVA's memory is known, then as many as asked and as fit), the
-// largest peak memory of a KOVA run, and the pooled accuracy, which must not depend on the
-// setting.
+// (all at once when the window's estimate of KOVA's memory leaves room for them, else the
+// first alone until KOVA's memory is known, then as many as asked and as fit), the largest
+// peak memory of a KOVA run, the speed-up's limit (one at a time over the partition and the
+// slowest fold, both as they take alone) and the share of it reached, and the pooled accuracy,
+// which must not depend on the setting.
 // Exits non-zero when a run fails or the two settings disagree on a figure.
 //
 // usage: bench_crossval [--runs N] [--folds K] [--parallel P] [DATA.dat]
 
-#include "crossval/CrossValidationFigures.h"
 #include "crossval/CrossValidationRun.h"
-#include "crossval/CrossValidationTables.h"
+#include "experiment/CrossValidationFigures.h"
+#include "experiment/CrossValidationTables.h"
+#include "experiment/FoldPipeline.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +35,7 @@ struct Measured
 {
     double seconds = 0;
     double slowestFold = 0; // its learning and recognition runs
+    double partition = 0;   // until PELTRIX's folds were in place
     QString pooled;
     int mostAtOnce = 0;
     qint64 peakBytes = 0; // the largest KOVA run's
@@ -47,18 +51,23 @@ Measured runOnce(const QString &dataFile, int folds, int parallel)
     setup.parallel = parallel;
     setup.kovaPath = QStringLiteral(ONDREL_KOVA_PATH);
     setup.peltrixPath = QStringLiteral(ONDREL_PELTRIX_PATH);
+    setup.estimatedPeak = FoldPipeline::estimatedPeak(QFileInfo(dataFile).size());
     QEventLoop loop;
     QObject::connect(&run, &CrossValidationRun::finished, &loop, &QEventLoop::quit);
     int mostAtOnce = 0;
     QObject::connect(&run, &CrossValidationRun::toolStarted, &loop,
                      [&] { mostAtOnce = qMax(mostAtOnce, run.foldsRunning()); });
     QElapsedTimer clock;
+    double partition = 0;
+    QObject::connect(&run, &CrossValidationRun::partitioned, &loop,
+                     [&] { partition = double(clock.nsecsElapsed()) / 1e9; });
     clock.start();
     run.start(setup);
     loop.exec();
     Measured measured;
     measured.seconds = double(clock.nsecsElapsed()) / 1e9;
     measured.mostAtOnce = mostAtOnce;
+    measured.partition = partition;
     measured.peakBytes = run.peakMemory();
     const CrossValidationFigures figures(run.folds());
     for (const FoldResult &fold : run.folds())
@@ -118,6 +127,7 @@ int main(int argc, char *argv[])
     const QList<int> settings{1, parallel};
     QList<QList<double>> seconds(settings.size());
     QList<QList<double>> slowest(settings.size());
+    QList<double> partitionAlone;
     QList<int> mostAtOnce(settings.size(), 0);
     qint64 peakBytes = 0;
     QStringList pooled;
@@ -128,6 +138,8 @@ int main(int argc, char *argv[])
             ok = ok && measured.ok;
             seconds[s] << measured.seconds;
             slowest[s] << measured.slowestFold;
+            if (s == 0)
+                partitionAlone << measured.partition;
             mostAtOnce[s] = qMax(mostAtOnce[s], measured.mostAtOnce);
             peakBytes = qMax(peakBytes, measured.peakBytes);
             if (!pooled.contains(measured.pooled))
@@ -141,7 +153,12 @@ int main(int argc, char *argv[])
                     settings[s], median(seconds[s]), *low, *high, median(slowest[s]),
                     mostAtOnce[s]);
     }
-    std::printf("speed-up of the medians: %.2f x\n", median(seconds[0]) / median(seconds[1]));
+    const double speedUp = median(seconds[0]) / median(seconds[1]);
+    const double limit = median(seconds[0]) / (median(partitionAlone) + median(slowest[0]));
+    std::printf("speed-up of the medians: %.2f x\n", speedUp);
+    std::printf("limit (one at a time / (partition %.2f s + slowest fold %.2f s)): %.2f x; "
+                "reached %.2f of it\n",
+                median(partitionAlone), median(slowest[0]), limit, speedUp / limit);
     std::printf("largest KOVA peak: %.1f MB\n", double(peakBytes) / (1024 * 1024));
     std::printf("pooled accuracy: %s\n", qPrintable(pooled.join(QStringLiteral(" / "))));
     if (pooled.size() != 1) {

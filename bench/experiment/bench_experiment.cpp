@@ -1,20 +1,24 @@
 // An experiment's units as the local executor runs them.
 //
-// 1. The bundled tools on four sample files under three variants, ten folds: one unit at a
-//    time against as many at once as the machine has cores, each setting run several times,
-//    alternating. Prints the median and range of the wall times and the speed-up of the
-//    medians; the accuracies must not depend on the setting.
+// 1. The bundled tools on vote and iris under three variants, two repetitions of ten folds
+//    (120 small units): one unit at a time against as many at once as the machine has cores,
+//    each setting run several times, alternating. Prints the median and range of the wall
+//    times and the speed-up of the medians; the accuracies must not depend on the setting.
+//    With --data DIR, the same for credit-g.dat and segment-challenge.dat from DIR (Weka's
+//    examples converted with arff2dat) under two variants: 80 larger units.
 // 2. The executor's own cost per unit: units whose tools do their work at once (a program
-//    that writes the files and exits), one at a time. Prints the wall time per unit and the
-//    processor time this process spent per unit (the executor alone, without its children).
+//    that writes the files and exits), one at a time and as many at once as cores. Prints the
+//    wall time per unit, the processor time the coordinating thread spent per unit (the
+//    executor's bookkeeping, which the workers' unit work does not count in) and that of the
+//    whole process (the coordinating thread and the workers, without the tools).
 // Exits non-zero when a unit fails or the settings disagree.
 //
-// usage: bench_experiment [--runs N]
+// usage: bench_experiment [--runs N] [--data DIR]
 
-#include "crossval/ExperimentFolder.h"
-#include "crossval/ExperimentSummary.h"
-#include "crossval/ExperimentTables.h"
-#include "crossval/LocalExecutor.h"
+#include "executors/LocalExecutor.h"
+#include "experiment/ExperimentFolder.h"
+#include "experiment/ExperimentSummary.h"
+#include "experiment/ExperimentTables.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace {
@@ -33,7 +38,8 @@ namespace {
 struct Measured
 {
     double seconds = 0;
-    double processorSeconds = 0; // of this process alone
+    double processorSeconds = 0;   // of this process alone
+    double coordinatorSeconds = 0; // of the thread that runs the executor
     QString accuracies;
     bool ok = false;
 };
@@ -44,6 +50,13 @@ double ownProcessorSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double threadProcessorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 Measured runOnce(Experiment experiment, const QString &folder, const ExperimentTools &tools,
@@ -58,12 +71,14 @@ Measured runOnce(Experiment experiment, const QString &folder, const ExperimentT
     QEventLoop loop;
     QObject::connect(&executor, &ExperimentExecutor::finished, &loop, &QEventLoop::quit);
     const double processorBefore = ownProcessorSeconds();
+    const double coordinatorBefore = threadProcessorSeconds();
     QElapsedTimer clock;
     clock.start();
     executor.submit(experiment, ExperimentFolder::pendingUnits(experiment));
     loop.exec();
     measured.seconds = double(clock.nsecsElapsed()) / 1e9;
     measured.processorSeconds = ownProcessorSeconds() - processorBefore;
+    measured.coordinatorSeconds = threadProcessorSeconds() - coordinatorBefore;
     measured.ok = ExperimentFolder::pendingUnits(experiment).isEmpty();
     const ExperimentSummary summary =
         ExperimentSummary::of(experiment, ExperimentFolder::records(experiment));
@@ -93,20 +108,25 @@ void print(const char *label, const Spread &spread, const char *unit)
                 spread.low, spread.high);
 }
 
-bool compareSettings(const QString &work, int runs)
+bool compareSettings(const QString &work, int runs, const QString &dataDir,
+                     const QStringList &names, int variants)
 {
     Experiment experiment;
-    for (const char *name : {"vote.dat", "breast-cancer.dat", "soybean.dat", "iris.dat"})
-        experiment.dataFiles << QStringLiteral(ONDREL_EXAMPLES_DIR "/") + QLatin1String(name);
-    experiment.variants = {{QStringLiteral("maxstar 5"), {"maxstar(5)."}},
-                           {QStringLiteral("maxstar 10"), {"maxstar(10)."}},
-                           {QStringLiteral("maxstar 2"), {"maxstar(2)."}}};
-    experiment.repetitions = 1;
+    for (const QString &name : names)
+        experiment.dataFiles << dataDir + QLatin1Char('/') + name;
+    experiment.variants = QList<ExperimentVariant>{
+        {QStringLiteral("maxstar 5"), {"maxstar(5)."}},
+        {QStringLiteral("maxstar 10"), {"maxstar(10)."}},
+        {QStringLiteral("maxstar 2"),
+         {"maxstar(2)."}}}.mid(0, variants);
+    experiment.repetitions = 2;
     experiment.folds = 10;
     ExperimentTools tools{QStringLiteral(ONDREL_KOVA_PATH), QStringLiteral(ONDREL_PELTRIX_PATH)};
     const int cores = qMax(1, QThread::idealThreadCount());
-    std::printf("%d units (4 data files x 3 variants x 10 folds), %d cores, %d runs each\n",
-                experiment.unitCount(), cores, runs);
+    std::printf("\n%d units (%s x %d variants x 2 repetitions x 10 folds), %d cores, %d runs "
+                "each\n",
+                experiment.unitCount(), qPrintable(names.join(QStringLiteral(", "))), variants,
+                cores, runs);
     QList<double> serial;
     QList<double> parallel;
     QString accuracies;
@@ -152,22 +172,28 @@ bool measureOverhead(const QString &work, int runs)
     experiment.folds = 10;
     const ExperimentTools instant{tools + QStringLiteral("/kova.exe"),
                                   tools + QStringLiteral("/peltrix.exe")};
-    QList<double> wall;
-    QList<double> processor;
-    for (int run = 0; run < runs; ++run) {
-        const Measured measured =
-            runOnce(experiment, work + QStringLiteral("/overhead"), instant, 1);
-        if (!measured.ok) {
-            std::printf("a unit with the instant tools failed\n");
-            return false;
+    const int cores = qMax(1, QThread::idealThreadCount());
+    for (int jobs : {1, cores}) {
+        QList<double> wall;
+        QList<double> coordinator;
+        QList<double> processor;
+        for (int run = 0; run < runs; ++run) {
+            const Measured measured =
+                runOnce(experiment, work + QStringLiteral("/overhead"), instant, jobs);
+            if (!measured.ok) {
+                std::printf("a unit with the instant tools failed\n");
+                return false;
+            }
+            wall << 1000 * measured.seconds / experiment.unitCount();
+            coordinator << 1000 * measured.coordinatorSeconds / experiment.unitCount();
+            processor << 1000 * measured.processorSeconds / experiment.unitCount();
         }
-        wall << 1000 * measured.seconds / experiment.unitCount();
-        processor << 1000 * measured.processorSeconds / experiment.unitCount();
+        std::printf("\n%d units whose tools exit at once, %d at once, %d runs\n",
+                    experiment.unitCount(), jobs, runs);
+        print("wall time per unit", spreadOf(wall), "ms");
+        print("coordinating thread's time per unit", spreadOf(coordinator), "ms");
+        print("whole process's time per unit", spreadOf(processor), "ms");
     }
-    std::printf("\n%d units whose tools exit at once, one at a time, %d runs\n",
-                experiment.unitCount(), runs);
-    print("wall time per unit", spreadOf(wall), "ms");
-    print("executor's processor time per unit", spreadOf(processor), "ms");
     return true;
 }
 
@@ -177,12 +203,23 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     int runs = 3;
+    QString data;
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() == 3 && arguments[1] == QLatin1String("--runs"))
-        runs = qMax(1, arguments[2].toInt());
+    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
+        if (arguments[i] == QLatin1String("--runs"))
+            runs = qMax(1, arguments[i + 1].toInt());
+        else if (arguments[i] == QLatin1String("--data"))
+            data = arguments[i + 1];
+    }
     QTemporaryDir work;
     if (!work.isValid())
         return 2;
-    const bool ok = compareSettings(work.path(), runs) && measureOverhead(work.path(), runs);
+    bool ok = compareSettings(work.path(), runs, QStringLiteral(ONDREL_EXAMPLES_DIR),
+                              {QStringLiteral("vote.dat"), QStringLiteral("iris.dat")}, 3);
+    if (ok && !data.isEmpty())
+        ok = compareSettings(
+            work.path(), runs, data,
+            {QStringLiteral("credit-g.dat"), QStringLiteral("segment-challenge.dat")}, 2);
+    ok = ok && measureOverhead(work.path(), runs);
     return ok ? 0 : 1;
 }

@@ -3,10 +3,10 @@
 //   build/<dir>/bench/slurm/bench_slurm [--runs N] [--units-per-file K]
 // Prints, for each figure, the median and the range over the runs.
 
-#include "crossval/CrossValidationFixtures.h"
-#include "crossval/ExperimentFolder.h"
-#include "crossval/LocalExecutor.h"
-#include "crossval/SlurmExecutor.h"
+#include "executors/LocalExecutor.h"
+#include "experiment/CrossValidationFixtures.h"
+#include "experiment/ExperimentFolder.h"
+#include "slurm/SlurmExecutor.h"
 #include "support/FakeTool.h"
 #include "support/OneNodeSlurm.h"
 #include "support/TestFiles.h"
@@ -51,8 +51,8 @@ double runAll(ExperimentExecutor &executor, const Experiment &experiment, double
     QEventLoop loop;
     QElapsedTimer clock;
     QObject::connect(&executor, &ExperimentExecutor::finished, &loop, &QEventLoop::quit);
-    if (auto *cluster = qobject_cast<SlurmExecutor *>(&executor); cluster && checkMs) {
-        QObject::connect(cluster, &SlurmExecutor::requirementsMet, &loop,
+    if (checkMs) {
+        QObject::connect(&executor, &ExperimentExecutor::requirementsMet, &loop,
                          [&] { *checkMs = double(clock.elapsed()); });
     }
     clock.start();

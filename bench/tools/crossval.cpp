@@ -156,7 +156,10 @@ int main(int argc, char **argv)
         double variance = 0;
         for (double a : figures.accuracies)
             variance += (a - mean) * (a - mean);
-        const double sd = std::sqrt(variance / double(figures.accuracies.size()));
+        // The sample deviation, as the Cross-validation window and the experiments give it.
+        const double sd = figures.accuracies.size() < 2
+                              ? 0.0
+                              : std::sqrt(variance / double(figures.accuracies.size() - 1));
         std::printf("%-18s %7d %7.2f%% %7.2f%% %6.2f %6.1f %8.1f  %-20s %s\n", stem.c_str(),
                     figures.total, 100.0 * figures.correct / figures.total, mean, sd,
                     double(figures.rules) / folds, double(figures.literals) / folds,

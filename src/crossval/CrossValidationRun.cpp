@@ -3,10 +3,6 @@
 #include "platform/FileIo.h"
 #include "platform/FileName.h"
 #include "platform/FileSystem.h"
-#include "platform/TextCodec.h"
-#include "session/SessionSettings.h"
-#include "toollink/EngineLink.h"
-#include "toollink/PreprocessorLink.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -14,45 +10,13 @@
 
 namespace {
 
-constexpr int toolTextLines = 12;
-constexpr qsizetype toolLineLength = 240; // longer lines, long paths mostly, lose their middle
+constexpr int toolTextLines = 12;        // the window has room for a tool's last lines
+constexpr int memoryWaitInterval = 1000; // ms
 
-// The last lines of what the tool said, for a failure message. Only the tail of the text is
-// kept, so a text of the tail's full size may begin inside a line, which then says nothing.
 QString toolSaid(const QByteArray &text)
 {
-    QStringList lines;
-    const QStringList all = TextCodec::decode(text).split(QLatin1Char('\n'));
-    const bool cut = text.size() >= ToolProcessRun::textTailSize;
-    for (qsizetype i = cut ? 1 : 0; i < all.size(); ++i) {
-        const QString trimmed = all[i].trimmed();
-        if (trimmed.size() > toolLineLength)
-            lines << trimmed.left(toolLineLength / 2) + QChar(0x2026) +
-                         trimmed.right(toolLineLength / 2 - 1);
-        else if (!trimmed.isEmpty())
-            lines << trimmed;
-    }
-    return lines.mid(qMax(qsizetype(0), lines.size() - toolTextLines)).join(QLatin1Char('\n'));
+    return FoldPipeline::lastWords(text, toolTextLines).join(QLatin1Char('\n'));
 }
-
-QString stepName(CrossValidationRun::Step step)
-{
-    switch (step) {
-    case CrossValidationRun::Step::Partition:
-        return QObject::tr("partition");
-    case CrossValidationRun::Step::Learning:
-        return QObject::tr("learning");
-    case CrossValidationRun::Step::Recognition:
-        return QObject::tr("recognition");
-    }
-    return QString();
-}
-
-} // namespace
-
-namespace {
-
-constexpr int memoryWaitInterval = 1000; // ms
 
 } // namespace
 
@@ -140,7 +104,7 @@ QString CrossValidationRun::foldStem(int fold) const
 
 QString CrossValidationRun::foldFile(int fold, const char *part) const
 {
-    return foldStem(fold) + QLatin1String(part);
+    return FoldPipeline::foldFile(folder + QLatin1Char('/') + stem, fold, part);
 }
 
 void CrossValidationRun::start(const Setup &runSetup)
@@ -156,6 +120,7 @@ void CrossValidationRun::start(const Setup &runSetup)
     active.clear();
     nextFold = 1;
     foldSlots = RunSlots(setup.parallel, setup.memory);
+    foldSlots.setEstimate(setup.estimatedPeak);
     elapsedMs = -1;
     clock.start();
     folder = workingFolderFor(setup.dataFile);
@@ -220,9 +185,8 @@ void CrossValidationRun::startPartition()
 {
     removePartition();
     const QString copy = folder + QLatin1Char('/') + stem + QStringLiteral(".dat");
-    auto *run = new ToolProcessRun(preprocessorLink.tool(), setup.peltrixPath,
-                                   {SessionSettings::toolFileArgument(copy),
-                                    QStringLiteral("kfold"), QString::number(setup.folds)},
+    auto *run = new ToolProcessRun(FoldPipeline::tool(Step::Partition), setup.peltrixPath,
+                                   FoldPipeline::partitionCommand(copy, setup.folds),
                                    setup.connectTimeout, this);
     active << ActiveRun{0, Step::Partition, run};
     connect(run, &ToolProcessRun::started, this,
@@ -253,32 +217,13 @@ void CrossValidationRun::onPartitionEnded()
 // PELTRIX's own words first, since they say why; then how it ended and what is missing.
 QString CrossValidationRun::partitionFailure(const ToolProcessRun &run) const
 {
-    const bool ranToEnd = run.outcome() == ToolProcessRun::Outcome::Completed;
-    QStringList missing;
-    for (int fold = 1; fold <= setup.folds && ranToEnd; ++fold) {
-        for (const char *part : {"_train.dat", "_test.dat"}) {
-            if (!FileSystem::exists(foldFile(fold, part)))
-                missing << FileName::display(QFileInfo(foldFile(fold, part)).fileName());
-        }
-    }
-    if (ranToEnd && run.exitedCleanly() && missing.isEmpty())
+    QStringList parts =
+        FoldPipeline::partitionFailure(run, folder + QLatin1Char('/') + stem, setup.folds);
+    if (parts.isEmpty())
         return QString();
-    QStringList parts;
-    const QString said = toolSaid(run.text().isEmpty() ? run.consoleText() : run.text());
-    if (!said.isEmpty())
-        parts << tr("PELTRIX said:") + QLatin1Char('\n') + said + QLatin1Char('\n');
-    if (!ranToEnd)
-        parts << run.failureText();
-    else if (!run.exitedCleanly())
-        parts << tr("PELTRIX ended with %1.").arg(run.exitText());
-    if (missing.size() == 1)
-        parts << tr("PELTRIX did not write %1.").arg(missing.first());
-    else if (missing.size() == 2)
-        parts << tr("PELTRIX did not write %1 and 1 other fold file.").arg(missing.first());
-    else if (missing.size() > 2)
-        parts << tr("PELTRIX did not write %1 and %2 other fold files.")
-                     .arg(missing.first())
-                     .arg(missing.size() - 1);
+    if (const QString said = toolSaid(FoldPipeline::toolText(run)); !said.isEmpty())
+        parts.prepend(FoldPipeline::saidBy(Step::Partition) + QLatin1Char('\n') + said +
+                      QLatin1Char('\n'));
     return parts.join(QLatin1Char('\n'));
 }
 
@@ -294,8 +239,7 @@ void CrossValidationRun::startNextFolds()
         foldClocks[fold - 1].start();
         foldSlots.runStarted();
         startStep(fold, Step::Learning,
-                  {QStringLiteral("learn"),
-                   SessionSettings::toolFileArgument(foldFile(fold, "_train.dat"))});
+                  FoldPipeline::learningCommand(foldFile(fold, "_train.dat")));
     }
     if (active.isEmpty() && nextFold > setup.folds) {
         memoryWait.stop();
@@ -322,7 +266,7 @@ qint64 CrossValidationRun::memoryInUse() const
 void CrossValidationRun::startStep(int fold, Step step, const QStringList &commandPart)
 {
     removeStepResults(fold, step);
-    auto *run = new ToolProcessRun(engineLink.tool(), setup.kovaPath, commandPart,
+    auto *run = new ToolProcessRun(FoldPipeline::tool(step), setup.kovaPath, commandPart,
                                    setup.connectTimeout, this);
     active << ActiveRun{fold, step, run};
     connect(run, &ToolProcessRun::started, this, [this, run, fold, step] {
@@ -352,31 +296,19 @@ void CrossValidationRun::onStepEnded(ToolProcessRun *run)
         learned[entry.fold - 1] = true;
         foldSlots.notePeak(run->peakMemory());
     }
-    const QString report = foldFile(entry.fold, learning ? "_train.out" : "_test.rec");
-    const QByteArray toolText = run->text().isEmpty() ? run->consoleText() : run->text();
-    if (run->outcome() != ToolProcessRun::Outcome::Completed) {
+    // A run that did not complete leaves nothing whole; a report that is not stays to be read.
+    if (run->outcome() != ToolProcessRun::Outcome::Completed)
         removeStepResults(entry.fold, entry.step);
-        failFold(entry.fold, entry.step, run->failureText(), toolText);
-    } else if (!FileSystem::exists(report)) {
-        failFold(entry.fold, entry.step,
-                 tr("KOVA wrote no report %1 (exit code %2).")
-                     .arg(FileName::display(QFileInfo(report).fileName()))
-                     .arg(run->exitCode()),
-                 toolText);
-    } else if (const QByteArray reportBytes = FileIo::readWholeFile(report).data;
-               !FoldReports::endsWithMarker(reportBytes, learning
-                                                             ? EngineLink::learningEndMarker
-                                                             : EngineLink::recognitionEndMarker)) {
-        failFold(entry.fold, entry.step,
-                 tr("KOVA's report %1 lacks its end marker (exit code %2).")
-                     .arg(FileName::display(QFileInfo(report).fileName()))
-                     .arg(run->exitCode()),
-                 toolText);
+    QByteArray reportBytes;
+    if (const QString failure = FoldPipeline::reportFailure(
+            *run, foldFile(entry.fold, learning ? "_train.out" : "_test.rec"), entry.step,
+            &reportBytes);
+        !failure.isEmpty()) {
+        failFold(entry.fold, entry.step, failure, FoldPipeline::toolText(*run));
     } else if (learning) {
         startStep(entry.fold, Step::Recognition,
-                  {QStringLiteral("recognum"),
-                   SessionSettings::toolFileArgument(foldFile(entry.fold, "_test.dat")),
-                   SessionSettings::toolFileArgument(foldFile(entry.fold, "_train.rul"))});
+                  FoldPipeline::recognitionCommand(foldFile(entry.fold, "_test.dat"),
+                                                   foldFile(entry.fold, "_train.rul")));
         emit progressed();
         startNextFolds(); // the fold keeps its slot, but its peak may make room for more
         return;
@@ -394,12 +326,12 @@ void CrossValidationRun::finishFold(int fold, const QByteArray &recognitionRepor
     result.recognition = FoldReports::readRecognition(recognitionReport);
     result.rules =
         FoldReports::countRules(FileIo::readWholeFile(foldFile(fold, "_train.rul")).data);
-    if (!result.recognition.found || result.recognition.objects == 0) {
+    if (const QString failure =
+            FoldPipeline::accuracyFailure(result.recognition, foldFile(fold, "_test.rec"));
+        !failure.isEmpty()) {
         result.state = FoldResult::State::Failed;
         result.failure =
-            tr("Fold %1, recognition: the report %2 gives no accuracy.")
-                .arg(fold)
-                .arg(FileName::display(QFileInfo(foldFile(fold, "_test.rec")).fileName()));
+            tr("Fold %1, %2: %3").arg(fold).arg(FoldPipeline::stepName(Step::Recognition), failure);
     } else {
         result.state = FoldResult::State::Done;
     }
@@ -412,10 +344,10 @@ void CrossValidationRun::failFold(int fold, Step step, const QString &what,
     FoldResult &result = results[fold - 1];
     result.state = FoldResult::State::Failed;
     result.seconds = double(foldClocks[fold - 1].elapsed()) / 1000.0;
-    result.failure = tr("Fold %1, %2: %3").arg(fold).arg(stepName(step), what);
+    result.failure = tr("Fold %1, %2: %3").arg(fold).arg(FoldPipeline::stepName(step), what);
     const QString said = toolSaid(toolText);
     if (!said.isEmpty())
-        result.failure += QLatin1Char('\n') + tr("KOVA said:") + QLatin1Char('\n') + said;
+        result.failure += QLatin1Char('\n') + FoldPipeline::saidBy(step) + QLatin1Char('\n') + said;
     emit foldFinished(fold);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "crossval/FoldResult.h"
-#include "crossval/RunSlots.h"
-#include "crossval/ToolProcessRun.h"
+#include "experiment/FoldPipeline.h"
+#include "experiment/FoldResult.h"
+#include "toolprocess/RunSlots.h"
+#include "toolprocess/ToolProcessRun.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -13,7 +14,8 @@
 // A whole cross-validation: PELTRIX partitions a copy of the data file in a working folder
 // beside it, then each fold's KOVA learning run and recognition run follow, several folds at
 // once: as many as asked for and as the machine's memory holds, judged from the peak of the
-// runs that ended (the first fold runs alone until its learning run has ended). A fold that
+// runs that ended. Before one has, the folds all start when an estimate of a run's peak leaves
+// room for them; otherwise the first fold runs alone until its learning run has ended. A fold that
 // ends makes room for the next at once. Nothing blocks: every step starts from the signal
 // that ended the one before. The tools are those of the program's KOVA and PELTRIX links.
 class CrossValidationRun : public QObject
@@ -30,10 +32,13 @@ public:
         QString peltrixPath;
         int connectTimeout = ToolProcessRun::defaultConnectTimeout;
         RunSlots::MemoryReader memory = RunSlots::systemMemory;
+        // What a fold's KOVA run is expected to take before one has ended, in bytes
+        // (FoldPipeline::estimatedPeak); 0 runs the first fold alone to learn it.
+        qint64 estimatedPeak = 0;
     };
 
     enum class State { Idle, Partitioning, RunningFolds, Completed, Failed, Cancelled };
-    enum class Step { Partition, Learning, Recognition };
+    using Step = FoldPipeline::Step;
 
     explicit CrossValidationRun(QObject *parent = nullptr);
     ~CrossValidationRun() override;

@@ -1,10 +1,11 @@
 #include "dialogs/CCrossValidationDlg.h"
 
 #include "commands/SessionCommands.h"
-#include "crossval/CrossValidationFigures.h"
-#include "crossval/CrossValidationTables.h"
 #include "dialogs/ExportFile.h"
 #include "dialogs/ResultsControls.h"
+#include "experiment/CrossValidationFigures.h"
+#include "experiment/CrossValidationTables.h"
+#include "experiment/FoldPipeline.h"
 #include "platform/Controls.h"
 #include "platform/ElidedLabel.h"
 #include "platform/FileIo.h"
@@ -251,6 +252,7 @@ void CCrossValidationDlg::start()
     setup.kovaPath = sessionSettings.kovaPath;
     setup.peltrixPath = sessionSettings.peltrixPath;
     setup.memory = memory;
+    setup.estimatedPeak = FoldPipeline::estimatedPeak(QFileInfo(dataFile).size());
     crossValidation.start(setup);
     showRunState();
     showResults();

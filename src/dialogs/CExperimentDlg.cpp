@@ -1,13 +1,13 @@
 #include "dialogs/CExperimentDlg.h"
 
 #include "commands/SessionCommands.h"
-#include "crossval/ExperimentFolder.h"
-#include "crossval/ExperimentSummary.h"
-#include "crossval/ExperimentTables.h"
-#include "crossval/LocalExecutor.h"
-#include "crossval/SlurmExecutor.h"
 #include "dialogs/ExportFile.h"
 #include "dialogs/ResultsControls.h"
+#include "executors/ExecutorFactory.h"
+#include "experiment/ExperimentFolder.h"
+#include "experiment/ExperimentSummary.h"
+#include "experiment/ExperimentTables.h"
+#include "experiment/ExperimentUnit.h"
 #include "params/ParameterStatements.h"
 #include "params/ParameterVariant.h"
 #include "platform/Controls.h"
@@ -79,7 +79,7 @@ QList<QByteArray> ownStatements(const QString &dataFile)
 
 CExperimentDlg::CExperimentDlg(const QString &dataFile, QWidget *owner)
     : ExchangeDialog(owner)
-    , jobs(LocalExecutor::defaultJobs())
+    , jobs(ExecutorFactory::defaultJobs())
     , firstDataFile(dataFile)
 {
     setWindowTitle(tr("Experiment"));
@@ -452,13 +452,11 @@ ExperimentExecutor *CExperimentDlg::makeExecutor()
     ExperimentTools tools;
     tools.kovaPath = sessionSettings.kovaPath;
     tools.peltrixPath = sessionSettings.peltrixPath;
-    if (!running.slurm.runOnCluster)
-        return new LocalExecutor(tools, jobs);
-    auto *cluster = new SlurmExecutor(tools, running.slurm);
-    // What the cluster side checks and submits is said where the run's state is.
-    connect(cluster, &SlurmExecutor::message, this,
+    ExperimentExecutor *made = ExecutorFactory::make(running.slurm, tools, jobs).release();
+    // What the executor checks and submits is said where the run's state is.
+    connect(made, &ExperimentExecutor::message, this,
             [this](const QString &text) { problems->appendPlainText(text); });
-    return cluster;
+    return made;
 }
 
 void CExperimentDlg::cancel()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "crossval/Experiment.h"
-#include "crossval/ExperimentFile.h"
+#include "experiment/Experiment.h"
+#include "experiment/ExperimentFile.h"
 #include "platform/ExchangeDialog.h"
 
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crossval/CrossValidationTables.h"
+#include "experiment/CrossValidationTables.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -7,12 +7,12 @@
 #include "session/SessionSettings.h"
 #include "toollink/LearningConsumer.h"
 #include "toollink/TestingConsumer.h"
+#include "toollink/ToolNames.h"
 
 #include <QFile>
 
 EngineLink::EngineLink()
-    : ToolLink({QStringLiteral("kova.exe"), QStringLiteral("kova"), QStringLiteral("KOVA")},
-               &SessionSettings::kovaPort, &SessionSettings::kovaPath)
+    : ToolLink(ToolNames::kova(), &SessionSettings::kovaPort, &SessionSettings::kovaPath)
 {}
 
 void EngineLink::queryVersion()

@@ -7,6 +7,7 @@
 #include "toollink/ReportViewer.h"
 #include "toollink/TaskMonitor.h"
 #include "toollink/TimedOutputConsumer.h"
+#include "toollink/ToolNames.h"
 
 #include <algorithm>
 
@@ -18,9 +19,7 @@ const QString partitionReport = QStringLiteral(".txt");
 } // namespace
 
 PreprocessorLink::PreprocessorLink()
-    : ToolLink(
-          {QStringLiteral("peltrix.exe"), QStringLiteral("peltrix"), QStringLiteral("PELTRIX")},
-          &SessionSettings::peltrixPort, &SessionSettings::peltrixPath)
+    : ToolLink(ToolNames::peltrix(), &SessionSettings::peltrixPort, &SessionSettings::peltrixPath)
 {}
 
 void PreprocessorLink::queryVersion()

@@ -24,7 +24,6 @@ ToolRun *receivingRun = nullptr;
 ToolRun::InputDuringWait inputDuringWait;
 int inputReleases = 0;
 
-constexpr qint32 portNotPassed = 2702;
 // One tool connects to each run.
 constexpr int listenBacklog = 5;
 constexpr qint64 readAheadLimit = 1024 * 1024;
@@ -118,21 +117,6 @@ ToolRun::~ToolRun()
 {
     delete connection;
     delete server;
-}
-
-QStringList ToolRun::argumentVector(const Invocation &invocation)
-{
-    QStringList vector{invocation.tool.shortName, QStringLiteral("server")};
-    if (invocation.port != portNotPassed)
-        vector << QString::number(invocation.port);
-    vector << invocation.commandPart;
-    return vector;
-}
-
-QString ToolRun::toolDirectory(const QString &programPath, const QString &programFileName)
-{
-    const qsizetype at = programPath.indexOf(programFileName, 0, Qt::CaseSensitive);
-    return at < 0 || programFileName.isEmpty() ? QString() : programPath.left(at);
 }
 
 int ToolRun::acceptPause()

@@ -47,6 +47,8 @@ public:
     };
 
     static constexpr int acceptRetries = 11;
+    // The tools' own default port: a run on it leaves it out of the argument vector.
+    static constexpr qint32 portNotPassed = 2702;
     static constexpr int maxPieceSize = 999;
 
     ToolRun(const Invocation &invocation, ToolRunConsumer &consumer);

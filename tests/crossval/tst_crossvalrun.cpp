@@ -1,11 +1,11 @@
-#include "crossval/CrossValidationFigures.h"
-#include "crossval/CrossValidationFixtures.h"
 #include "crossval/CrossValidationRun.h"
-#include "crossval/CrossValidationTables.h"
-#include "crossval/ProcessMemory.h"
-#include "crossval/ToolProcessRun.h"
+#include "experiment/CrossValidationFigures.h"
+#include "experiment/CrossValidationFixtures.h"
+#include "experiment/CrossValidationTables.h"
 #include "support/FakeTool.h"
 #include "support/TestFiles.h"
+#include "toolprocess/ProcessMemory.h"
+#include "toolprocess/ToolProcessRun.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,6 +47,8 @@ private slots:
     void missingKovaFailsEveryFoldOnce();
     void earlierRunsFoldsAreRemoved();
     void memoryBoundsTheFoldsAtOnce();
+    void anEstimateWithRoomForEveryFoldStartsThemAll_data();
+    void anEstimateWithRoomForEveryFoldStartsThemAll();
     void freedSlotStartsTheNextFoldAtOnce();
     void foldsWaitForMemoryOthersHold();
     void foreignConnectionClosedUnread();
@@ -300,7 +302,8 @@ void TestCrossValidationRun::missingKovaFailsEveryFoldOnce()
     const QStringList blank(6);
     QCOMPARE(table.at(4), QStringList{"Total"} + blank + QStringList{"no fold succeeded"});
     QCOMPARE(table.at(5), QStringList{"Mean"} + blank + QStringList{QString()});
-    QCOMPARE(table.at(6), QStringList{"Standard deviation"} + blank + QStringList{QString()});
+    QCOMPARE(table.at(6),
+             QStringList{"Sample standard deviation"} + blank + QStringList{QString()});
 }
 
 // A run with fewer folds than the one before leaves none of the older folds' files behind,
@@ -363,6 +366,45 @@ void TestCrossValidationRun::memoryBoundsTheFoldsAtOnce()
     // Until a run had shown what it takes, one ran; then two fitted, never three.
     QVERIFY(secondAfterFirstLearned);
     QCOMPARE(most, 2);
+}
+
+void TestCrossValidationRun::anEstimateWithRoomForEveryFoldStartsThemAll_data()
+{
+    QTest::addColumn<qint64>("room"); // above the reserve
+    QTest::addColumn<int>("atOnce");
+    QTest::newRow("room for every fold") << 4 * 64 * mb << 4;
+    QTest::newRow("room for three: the first alone") << 4 * 64 * mb - 1 << 1;
+}
+
+void TestCrossValidationRun::anEstimateWithRoomForEveryFoldStartsThemAll()
+{
+    QFETCH(qint64, room);
+    QFETCH(int, atOnce);
+    const QString release = dir->filePath(QStringLiteral("tools/release"));
+    kova->setScript(kovaScript("if learn: await release\n"));
+    CrossValidationRun run;
+    auto runSetup = setup(4, 4);
+    runSetup.estimatedPeak = 64 * mb;
+    constexpr qint64 total = 8192 * mb;
+    runSetup.memory = [=] {
+        return RunSlots::Memory{total, total / 100 * RunSlots::reservePercent + room};
+    };
+    int runningAtFirstStart = 0;
+    connect(&run, &CrossValidationRun::toolStarted, this,
+            [&](int fold, CrossValidationRun::Step step, qint64, quint16) {
+                if (fold == 0 || step != CrossValidationRun::Step::Learning ||
+                    runningAtFirstStart > 0)
+                    return;
+                // Every fold to start before any has run started with the first.
+                runningAtFirstStart = run.foldsRunning();
+                writeTestFile(release, "go");
+            });
+    runToEnd(run, runSetup);
+
+    QCOMPARE(run.state(), CrossValidationRun::State::Completed);
+    QCOMPARE(runningAtFirstStart, atOnce);
+    for (const FoldResult &fold : run.folds())
+        QCOMPARE(fold.state, FoldResult::State::Done);
 }
 
 // Fold 1 holds its slot; the other slot serves every other fold meanwhile.

@@ -1,6 +1,6 @@
-#include "crossval/CrossValidationFigures.h"
 #include "crossval/CrossValidationRun.h"
-#include "crossval/CrossValidationTables.h"
+#include "experiment/CrossValidationFigures.h"
+#include "experiment/CrossValidationTables.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,0 +1,292 @@
+#include "cli/ExperimentCommand.h"
+
+#include "cli/ProgressText.h"
+#include "executors/ExecutorFactory.h"
+#include "experiment/ExperimentFolder.h"
+#include "experiment/ExperimentLayout.h"
+#include "experiment/ExperimentSummary.h"
+#include "experiment/ExperimentTables.h"
+#include "experiment/ExperimentUnit.h"
+#include "platform/PrintableText.h"
+#include "platform/StopSignals.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <tuple>
+#include <unistd.h>
+
+ExperimentCommand::ExperimentCommand(std::FILE *outStream, std::FILE *errStream, QObject *parent)
+    : QObject(parent)
+    , out(outStream)
+    , err(errStream)
+    , terminal(::isatty(::fileno(errStream)) == 1)
+{}
+
+void ExperimentCommand::say(std::FILE *stream, const QString &line)
+{
+    if (barShown && stream == err) {
+        std::fputs("\r\033[K", err); // the bar gives way to the line and comes back after it
+        barShown = false;
+    }
+    // Names and tools' messages reach these lines: none of their control characters may act
+    // on the terminal. A message's own line breaks stay.
+    std::fputs(PrintableText::escaped(line, u"\n").toLocal8Bit().constData(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// A table's cells hold names; its tabs and line ends are its own.
+void ExperimentCommand::printTable(const QString &table)
+{
+    std::fputs(PrintableText::escaped(table, u"\t\n").toUtf8().constData(), out);
+    std::fflush(out);
+}
+
+void ExperimentCommand::sayProblems(const QList<ExperimentFile::Problem> &problems)
+{
+    for (const ExperimentFile::Problem &problem : problems)
+        say(err, PrintableText::escaped(problem.text()));
+}
+
+bool ExperimentCommand::toolsUsable(const ExperimentTools &tools)
+{
+    bool usable = true;
+    for (const auto &[path, name, option] :
+         {std::tuple{tools.kovaPath, "KOVA", "--kova"},
+          std::tuple{tools.peltrixPath, "PELTRIX", "--peltrix"}}) {
+        const QFileInfo program(path);
+        if (path.isEmpty())
+            say(err, tr("%1 is not configured: name its program with %2 PATH, or run in a folder "
+                        "whose ondrel.cfg names it.")
+                         .arg(QLatin1String(name), QLatin1String(option)));
+        else if (!program.isFile() || !program.isExecutable())
+            say(err, tr("%1's program %2 cannot be found or run.")
+                         .arg(QLatin1String(name), PrintableText::escaped(path)));
+        else
+            continue;
+        usable = false;
+    }
+    return usable;
+}
+
+std::unique_ptr<ExperimentExecutor>
+ExperimentCommand::makeExecutor(const SlurmSettings &slurm, int jobs, const ExperimentTools &tools)
+{
+    std::unique_ptr<ExperimentExecutor> executor = ExecutorFactory::make(slurm, tools, jobs);
+    connect(executor.get(), &ExperimentExecutor::message, this,
+            [this](const QString &text) { say(err, text); });
+    connect(executor.get(), &ExperimentExecutor::unitStateChanged, this,
+            &ExperimentCommand::onUnitStateChanged);
+    return executor;
+}
+
+int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools &tools,
+                           const SlurmOverrides &cluster)
+{
+    const ExperimentFile::Parsed parsed = ExperimentFile::read(file);
+    if (!parsed.problems.isEmpty()) {
+        sayProblems(parsed.problems);
+        return badInput;
+    }
+    if (!toolsUsable(tools))
+        return badInput;
+    experiment = parsed.experiment;
+    if (const QList<ExperimentFile::Problem> problems = ExperimentFolder::prepare(experiment);
+        !problems.isEmpty()) {
+        sayProblems(problems);
+        return badInput;
+    }
+    const QList<int> pending = ExperimentFolder::pendingUnits(experiment);
+    total = int(pending.size());
+    const SlurmSettings slurm = cluster.appliedTo(experiment.slurm);
+    if (const QStringList problems = slurm.problems(); !problems.isEmpty()) {
+        say(err,
+            tr("%1: %2").arg(PrintableText::escaped(file), problems.join(QStringLiteral("; "))));
+        return badInput;
+    }
+    const QString where = !slurm.runOnCluster ? tr("%1 at once").arg(jobs)
+                          : slurm.maxRunning > 0
+                              ? tr("on the Slurm cluster, %1 at once").arg(slurm.maxRunning)
+                              : tr("on the Slurm cluster");
+    say(err, tr("%1: %2 of %3 units to run, %4; results in %5")
+                 .arg(PrintableText::escaped(QFileInfo(file).fileName()))
+                 .arg(pending.size())
+                 .arg(experiment.unitCount())
+                 .arg(where)
+                 .arg(PrintableText::escaped(experiment.folder)));
+
+    const std::unique_ptr<ExperimentExecutor> running = makeExecutor(slurm, jobs, tools);
+    ExperimentExecutor &executor = *running;
+    StopSignals stops;
+    QEventLoop loop;
+    connect(&executor, &ExperimentExecutor::unitEnded, this, &ExperimentCommand::onUnitEnded);
+    connect(&executor, &ExperimentExecutor::finished, &loop, &QEventLoop::quit);
+    connect(&stops, &StopSignals::stopRequested, &executor, [this, &executor] {
+        if (!executor.isActive())
+            return;
+        say(err, tr("Stopping: every tool this run started is stopped, the finished units "
+                    "are kept."));
+        executor.cancel();
+    });
+    clock.start();
+    executor.submit(experiment, pending);
+    showProgress();
+    loop.exec();
+    if (barShown)
+        say(err, QString());
+    if (!executor.failure().isEmpty()) {
+        say(err, executor.failure());
+        return badInput;
+    }
+    if (stops.received() != 0) {
+        say(err,
+            tr("Stopped after %1 of %2 units; run it again to do the rest.").arg(ended).arg(total));
+        return 128 + stops.received();
+    }
+    const ExperimentSummary summary =
+        ExperimentSummary::of(experiment, ExperimentFolder::records(experiment));
+    printTable(CrossValidationTables::tablesToTabSeparated(
+        {ExperimentTables::accuracyMatrix(summary), ExperimentTables::scoreTable(summary)}));
+    return outcome();
+}
+
+void ExperimentCommand::onUnitEnded(int unit, bool unitSucceeded)
+{
+    ++ended;
+    const ExperimentUnit target = ExperimentUnit::at(experiment, unit);
+    const QString description = PrintableText::escaped(target.description(experiment));
+    const std::optional<UnitRecord> record =
+        UnitRecord::read(ExperimentLayout(experiment.folder).recordPath(target));
+    if (!unitSucceeded) {
+        ++failed;
+        say(err, tr("Failed: %1: %2").arg(description, record ? record->failure : QString()));
+    } else if (!terminal) {
+        say(err, tr("Done %1/%2: %3: %4 %")
+                     .arg(ended)
+                     .arg(total)
+                     .arg(description,
+                          record ? QString::number(record->accuracy(), 'f', 2) : QString()));
+    }
+    showProgress();
+}
+
+// Units that wait on a cluster say why, once each time the reasons change, so that a user
+// whose units do not start sees what holds them (a partition, resources, a limit).
+void ExperimentCommand::onUnitStateChanged(int unit, const QString &state)
+{
+    unitStates.insert(unit, state);
+    // The states of one look at the queue arrive together: they are summed up once after it.
+    if (!pendingSaying) {
+        pendingSaying = true;
+        QTimer::singleShot(0, this, &ExperimentCommand::sayWhyUnitsWait);
+    }
+}
+
+void ExperimentCommand::sayWhyUnitsWait()
+{
+    pendingSaying = false;
+    const QString reasons = ProgressText::pendingReasons(unitStates);
+    if (reasons == reasonsSaid)
+        return;
+    reasonsSaid = reasons;
+    if (!reasons.isEmpty()) {
+        say(err, ProgressText::pendingSummary(unitStates));
+        showProgress();
+    }
+}
+
+void ExperimentCommand::showProgress()
+{
+    if (!terminal)
+        return;
+    std::fputs(("\r\033[K" + ProgressText::bar(ended, total, failed, clock.elapsed() / 1000))
+                   .toLocal8Bit()
+                   .constData(),
+               err);
+    std::fflush(err);
+    barShown = true;
+}
+
+bool ExperimentCommand::openFolder(const QString &folder)
+{
+    const ExperimentFile::Parsed parsed = ExperimentFolder::open(folder);
+    if (!parsed.problems.isEmpty()) {
+        sayProblems(parsed.problems);
+        return false;
+    }
+    experiment = parsed.experiment;
+    return true;
+}
+
+int ExperimentCommand::outcome()
+{
+    const QList<std::optional<UnitRecord>> records = ExperimentFolder::records(experiment);
+    int failures = 0;
+    int missing = 0;
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        const QString description = PrintableText::escaped(
+            ExperimentUnit::at(experiment, int(index)).description(experiment));
+        if (!records[index]) {
+            ++missing;
+        } else if (!records[index]->succeeded) {
+            ++failures;
+            say(err, tr("Failed: %1: %2").arg(description, records[index]->failure));
+        }
+    }
+    if (failures > 0 || missing > 0)
+        say(err, tr("%1 of %2 units succeeded, %3 failed, %4 not run.")
+                     .arg(experiment.unitCount() - failures - missing)
+                     .arg(experiment.unitCount())
+                     .arg(failures)
+                     .arg(missing));
+    return failures > 0 || missing > 0 ? someFailed : succeeded;
+}
+
+int ExperimentCommand::status(const QString &folder)
+{
+    if (!openFolder(folder))
+        return badInput;
+    say(out, tr("Experiment: %1").arg(PrintableText::escaped(experiment.folder)));
+    say(out, tr("Data files: %1; variants: %2; %3 × %4 folds; %5 units")
+                 .arg(experiment.dataFiles.size())
+                 .arg(experiment.variants.size())
+                 .arg(experiment.repetitions)
+                 .arg(experiment.folds)
+                 .arg(experiment.unitCount()));
+    const ExperimentSummary summary =
+        ExperimentSummary::of(experiment, ExperimentFolder::records(experiment));
+    say(out, tr("Succeeded: %1; failed: %2; not run: %3")
+                 .arg(summary.succeeded())
+                 .arg(summary.failed())
+                 .arg(summary.missing()));
+    return outcome();
+}
+
+int ExperimentCommand::report(const QString &folder, const QString &csvFile,
+                              const QString &unitsFile)
+{
+    if (!openFolder(folder))
+        return badInput;
+    const QList<std::optional<UnitRecord>> records = ExperimentFolder::records(experiment);
+    const ExperimentSummary summary = ExperimentSummary::of(experiment, records);
+    printTable(ExperimentTables::toTabSeparated(summary));
+    for (const auto &[path, bytes] :
+         {std::pair{csvFile, ExperimentTables::toCsv(summary)},
+          std::pair{unitsFile,
+                    CrossValidationTables::tablesToCsv({ExperimentTables::unitTable(records)})}}) {
+        if (path.isEmpty())
+            continue;
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+            !file.commit()) {
+            say(err, tr("%1: the file cannot be written: %2")
+                         .arg(PrintableText::escaped(path), file.errorString()));
+            return badInput;
+        }
+    }
+    return summary.failed() > 0 || summary.missing() > 0 ? someFailed : succeeded;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "experiment/SlurmSettings.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One parameter variant of an experiment: a name and the statements that replace the data
+// file's own (see params/ParameterVariant.h).
+struct ExperimentVariant
+{
+    QString name;
+    QList<QByteArray> statements;
+
+    bool operator==(const ExperimentVariant &other) const = default;
+};
+
+// An experiment: every data file under every variant, cross-validated with k folds, r times
+// over, each repetition on its own reproducible shuffle of the objects. It expands into
+// dataFiles × variants × repetitions × folds independent units (ExperimentUnit).
+struct Experiment
+{
+    static constexpr int formatVersion = 1;
+    static constexpr int defaultRepetitions = 10;
+    static constexpr int defaultFolds = 10;
+    static constexpr int maxRepetitions = 100;
+    static constexpr int minFolds = 2;
+    static constexpr int maxFolds = 100;
+    static constexpr double defaultSignificance = 0.05;
+
+    QString filePath;      // the experiment file, absolute; empty until it is saved
+    QStringList dataFiles; // absolute paths
+    QList<ExperimentVariant> variants;
+    int baseline = 0; // index into variants
+    int repetitions = defaultRepetitions;
+    int folds = defaultFolds;
+    quint32 seed = 1;
+    double significance = defaultSignificance;
+    QString folder;      // where the partitions, units and result records go, absolute
+    SlurmSettings slurm; // where it runs, and what its units ask of a cluster
+
+    int unitCount() const { return int(dataFiles.size() * variants.size()) * repetitions * folds; }
+    // What makes the units what they are; the significance and the baseline are not part of it.
+    bool sameUnits(const Experiment &other) const
+    {
+        return dataFiles == other.dataFiles && variants == other.variants &&
+               repetitions == other.repetitions && folds == other.folds && seed == other.seed;
+    }
+};

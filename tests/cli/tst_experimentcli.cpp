@@ -1,0 +1,342 @@
+#include "cli/ProgressText.h"
+#include "experiment/CrossValidationFixtures.h"
+#include "experiment/ExperimentFixtures.h"
+#include "support/FakeTool.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace CrossValidationFixtures;
+
+namespace {
+
+constexpr int runTimeout = 120000;
+
+} // namespace
+
+class TestExperimentCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void exitStatus_data();
+    void exitStatus();
+    void statusAndReportOfAFinishedRun();
+    void hostileNamesPrintedAndExportedHarmlessly();
+    void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest_data();
+    void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest();
+    void progressBar_data();
+    void progressBar();
+    void pendingSummary_data();
+    void pendingSummary();
+
+private:
+    struct Result
+    {
+        int code = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+    Result runProgram(const QStringList &arguments) const;
+    QStringList runArguments(int jobs) const;
+    void writeExperiment(const QByteArray &variant2, int repetitions, int folds) const;
+
+    QTemporaryDir *dir = nullptr;
+    FakeTool *kova = nullptr;
+    FakeTool *peltrix = nullptr;
+};
+
+void TestExperimentCli::init()
+{
+    dir = new QTemporaryDir;
+    QDir(dir->path()).mkpath(QStringLiteral("tools"));
+    kova = new FakeTool(dir->filePath(QStringLiteral("tools")), QStringLiteral("kova.exe"),
+                        kovaScript());
+    peltrix = new FakeTool(dir->filePath(QStringLiteral("tools")), QStringLiteral("peltrix.exe"),
+                           partitionScript(3));
+    for (const char *name : {"a.dat", "b.dat"})
+        writeTestFile(dir->filePath(QLatin1String(name)),
+                      "concept_list([play(X)=.yes,play(X)=.no]).\r\nobject(a).\r\nobject(b)."
+                      "\r\nobject(c).\r\n");
+    writeExperiment("maxstar(10).", 2, 3);
+}
+
+void TestExperimentCli::cleanup()
+{
+    delete kova;
+    delete peltrix;
+    delete dir;
+}
+
+void TestExperimentCli::writeExperiment(const QByteArray &variant2, int repetitions,
+                                        int folds) const
+{
+    writeTestFile(dir->filePath(QStringLiteral("e.json")),
+                  R"({"format": "ondrel-experiment", "version": 1,
+                      "dataFiles": ["a.dat", "b.dat"],
+                      "variants": [{"name": "five", "statements": []},
+                                   {"name": "ten", "statements": [")" +
+                      variant2 + R"("]}],
+                      "repetitions": )" +
+                      QByteArray::number(repetitions) + R"(, "folds": )" +
+                      QByteArray::number(folds) + "}");
+}
+
+TestExperimentCli::Result TestExperimentCli::runProgram(const QStringList &arguments) const
+{
+    QProcess program;
+    program.setWorkingDirectory(dir->path());
+    program.start(QStringLiteral(ONDREL_EXPERIMENT_PATH), arguments);
+    Result result;
+    if (!program.waitForFinished(runTimeout))
+        return result;
+    result.code = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    result.out = program.readAllStandardOutput();
+    result.err = program.readAllStandardError();
+    return result;
+}
+
+QStringList TestExperimentCli::runArguments(int jobs) const
+{
+    return {QStringLiteral("run"),       QStringLiteral("e.json"), QStringLiteral("--jobs"),
+            QString::number(jobs),       QStringLiteral("--kova"), kova->path(),
+            QStringLiteral("--peltrix"), peltrix->path()};
+}
+
+void TestExperimentCli::exitStatus_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "RUN" stands for a run of e.json
+    QTest::addColumn<QByteArray>("variant2");
+    QTest::addColumn<QByteArray>("kovaFirst");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("said");
+
+    const QStringList run{QStringLiteral("RUN")};
+    QTest::newRow("every unit succeeded") << run << QByteArray("maxstar(10).") << QByteArray() << 0
+                                          << "e.json: 24 of 24 units to run, 4 at once";
+    QTest::newRow("some failed, each named")
+        << run << QByteArray("maxstar(10).") << QByteArray("if variant2_rep1_fold2: exit 3\n") << 1
+        << "Failed: b.dat, ten, repetition 1, fold 2: KOVA ended without connecting (exit code "
+           "3).";
+    QTest::newRow("bad statement") << run << QByteArray("maxstr(10).") << QByteArray() << 2
+                                   << "e.json: variants[1].statements[0]: maxstr is not a learning "
+                                      "parameter statement";
+    QTest::newRow("missing tool") << QStringList{"run",       "e.json",
+                                                 "--kova",    "/nonexistent/kova.exe",
+                                                 "--peltrix", "x"}
+                                  << QByteArray("maxstar(10).") << QByteArray() << 2
+                                  << "KOVA's program /nonexistent/kova.exe cannot be found or run.";
+    QTest::newRow("no tool configured")
+        << QStringList{"run", "e.json"} << QByteArray("maxstar(10).") << QByteArray() << 2
+        << "KOVA is not configured: name its program with --kova";
+    QTest::newRow("unknown command") << QStringList{"go", "e.json"} << QByteArray("maxstar(10).")
+                                     << QByteArray() << 2 << "unknown command go";
+    QTest::newRow("no jobs") << QStringList{"run", "e.json", "--jobs", "0"}
+                             << QByteArray("maxstar(10).") << QByteArray() << 2
+                             << "--jobs must be a whole number from 1 to 1024";
+    QTest::newRow("option of another command")
+        << QStringList{"status", ".", "--csv", "x.csv"} << QByteArray("maxstar(10).")
+        << QByteArray() << 2 << "--csv does not go with status";
+    QTest::newRow("folder without an experiment")
+        << QStringList{"status", "tools"} << QByteArray("maxstar(10).") << QByteArray() << 2
+        << "tools: the folder holds no experiment";
+    QTest::newRow("help") << QStringList{"--help"} << QByteArray("maxstar(10).") << QByteArray()
+                          << 0 << "";
+}
+
+void TestExperimentCli::exitStatus()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, variant2);
+    QFETCH(QByteArray, kovaFirst);
+    QFETCH(int, code);
+    QFETCH(QString, said);
+    writeExperiment(variant2, 2, 3);
+    kova->setScript(kovaScript(kovaFirst));
+    const Result result =
+        runProgram(arguments == QStringList{QStringLiteral("RUN")} ? runArguments(4) : arguments);
+    QCOMPARE(result.code, code);
+    QVERIFY2(QString::fromUtf8(result.err).contains(said), result.err.constData());
+    if (code == 1)
+        QCOMPARE(result.err.count("Failed: "), 2 * 2); // as each ends, and again at the end
+}
+
+void TestExperimentCli::statusAndReportOfAFinishedRun()
+{
+    const Result run = runProgram(runArguments(8));
+    QCOMPARE(run.code, 0);
+    // Not on a terminal: one plain line for each unit.
+    QCOMPARE(run.err.count("Done "), 24);
+    QVERIFY(!run.err.contains('\r'));
+    QVERIFY(run.out.startsWith("Data file\tfive\tten\n"));
+
+    const Result status = runProgram({QStringLiteral("status"), QStringLiteral("e_experiment")});
+    QCOMPARE(status.code, 0);
+    QVERIFY(status.out.contains("Succeeded: 24; failed: 0; not run: 0"));
+
+    const Result report = runProgram({QStringLiteral("report"), QStringLiteral("e_experiment"),
+                                      QStringLiteral("--csv"), QStringLiteral("r.csv"),
+                                      QStringLiteral("--units"), QStringLiteral("u.csv")});
+    QCOMPARE(report.code, 0);
+    QVERIFY(report.out.startsWith("Data file\tVariant\tUnits\t"));
+    const QByteArray csv = testFileContent(dir->filePath(QStringLiteral("r.csv")));
+    QCOMPARE(csv.count("\r\n"), 1 + 4 + 1 + 1 + 1);
+    QVERIFY(csv.contains("\r\nb.dat,ten,6,0,0,66.67,0.00,"));
+    QCOMPARE(testFileContent(dir->filePath(QStringLiteral("u.csv"))).count("\r\n"), 1 + 24);
+}
+
+// A variant named as a spreadsheet formula, and one whose name holds a terminal's title
+// sequence and a bell: the terminal sees them escaped, the CSV files hold them as text.
+void TestExperimentCli::hostileNamesPrintedAndExportedHarmlessly()
+{
+    writeTestFile(dir->filePath(QStringLiteral("e.json")),
+                  R"json({"format": "ondrel-experiment", "version": 1, "dataFiles": ["a.dat"],
+                      "variants": [{"name": "=HYPERLINK(\"x\")", "statements": []},
+                                   {"name": "t\u001b]0;owned\u0007\nDone 9/9", "statements": []}],
+                      "repetitions": 1, "folds": 3})json");
+    kova->setScript(kovaScript("if variant2_rep1_fold2: exit 3\n"));
+    const Result run = runProgram(runArguments(2));
+    QCOMPARE(run.code, 1);
+    const Result report = runProgram({QStringLiteral("report"), QStringLiteral("e_experiment"),
+                                      QStringLiteral("--csv"), QStringLiteral("r.csv"),
+                                      QStringLiteral("--units"), QStringLiteral("u.csv")});
+    const Result status = runProgram({QStringLiteral("status"), QStringLiteral("e_experiment")});
+    for (const QByteArray &printed : {run.err, run.out, report.out, status.err}) {
+        QVERIFY2(!printed.contains('\x1b') && !printed.contains('\x07'), printed.constData());
+        QVERIFY2(!printed.contains("\nDone 9/9"), printed.constData());
+    }
+    QVERIFY(run.err.contains("Failed: a.dat, t\\x1b]0;owned\\x07\\x0aDone 9/9, repetition 1"));
+    QVERIFY(report.out.contains("t\\x1b]0;owned\\x07 Done 9/9"));
+    for (const char *file : {"r.csv", "u.csv"}) {
+        const QByteArray csv = testFileContent(dir->filePath(QLatin1String(file)));
+        QVERIFY2(csv.contains(",\"'=HYPERLINK(\"\"x\"\")\","), csv.constData());
+        QVERIFY2(!csv.contains(",\"=") && !csv.contains(",="), csv.constData());
+    }
+}
+
+void TestExperimentCli::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("Ctrl+C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("killed") << int(SIGKILL);
+}
+
+void TestExperimentCli::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest()
+{
+    QFETCH(int, signalNumber);
+    // One data file's two repetitions of two folds, two at once: the first repetition ends,
+    // the second one's learning waits until the run is stopped.
+    writeTestFile(dir->filePath(QStringLiteral("e.json")),
+                  R"({"format": "ondrel-experiment", "version": 1, "dataFiles": ["a.dat"],
+                      "variants": [{"name": "five", "statements": []}],
+                      "repetitions": 2, "folds": 2})");
+    peltrix->setScript(partitionScript(2));
+    kova->setScript(kovaScript("if _rep2_: await release\n"));
+
+    QProcess program;
+    program.setWorkingDirectory(dir->path());
+    program.start(QStringLiteral(ONDREL_EXPERIMENT_PATH), runArguments(2));
+    QVERIFY(program.waitForStarted());
+    QByteArray said;
+    connect(&program, &QProcess::readyReadStandardError, this,
+            [&] { said += program.readAllStandardError(); });
+    QTRY_COMPARE_WITH_TIMEOUT(said.count("Done "), 2, runTimeout);
+    QList<qint64> tools;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (tools = ExperimentFixtures::childProcesses(program.processId())).size() == 2, runTimeout);
+
+    ::kill(pid_t(program.processId()), signalNumber);
+    QVERIFY(program.waitForFinished(runTimeout));
+    if (signalNumber == SIGKILL) {
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        // Nothing was left to stop them: the test does.
+        for (qint64 tool : std::as_const(tools))
+            ::kill(pid_t(tool), SIGKILL);
+    } else {
+        QCOMPARE(program.exitCode(), 128 + signalNumber);
+        said += program.readAllStandardError();
+        QVERIFY(said.contains("Stopped after 2 of 4 units; run it again to do the rest."));
+        for (qint64 tool : std::as_const(tools))
+            QVERIFY2(processGone(tool), qPrintable(QString::number(tool)));
+    }
+
+    const Result status = runProgram({QStringLiteral("status"), QStringLiteral("e_experiment")});
+    QCOMPARE(status.code, 1);
+    QVERIFY(status.out.contains("Succeeded: 2; failed: 0; not run: 2"));
+
+    kova->setScript(kovaScript());
+    const Result rerun = runProgram(runArguments(2));
+    QCOMPARE(rerun.code, 0);
+    QVERIFY(rerun.err.contains("e.json: 2 of 4 units to run"));
+    QCOMPARE(rerun.err.count("Done "), 2);
+    QCOMPARE(rerun.err.count(", repetition 2, fold "), 2);
+}
+
+void TestExperimentCli::progressBar_data()
+{
+    QTest::addColumn<int>("ended");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("start") << 0 << 120 << 0 << qint64(0) << "[..........]   0/120 units, 0:00";
+    QTest::newRow("part") << 45 << 120 << 2 << qint64(65)
+                          << "[###.......]  45/120 units, 2 failed, 1:05";
+    QTest::newRow("done") << 120 << 120 << 1 << qint64(3725)
+                          << "[##########] 120/120 units, 1 failed, 1:02:05";
+    QTest::newRow("nothing to do") << 0 << 0 << 0 << qint64(0) << "[##########] 0/0 units, 0:00";
+}
+
+void TestExperimentCli::progressBar()
+{
+    QFETCH(int, ended);
+    QFETCH(int, total);
+    QFETCH(int, failed);
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(ProgressText::bar(ended, total, failed, seconds, 10), text);
+}
+
+// Why units wait on a cluster: said once per set of reasons, with the counts of that moment.
+void TestExperimentCli::pendingSummary_data()
+{
+    QTest::addColumn<QStringList>("states"); // unit 0, 1, ...
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("reasons");
+    QTest::newRow("none pending") << QStringList{"running on n1", "done"} << ""
+                                  << "";
+    QTest::newRow("one") << QStringList{"done", "pending (Resources)"}
+                         << "Waiting on the cluster: 1 unit pending (Resources)"
+                         << "pending (Resources)";
+    QTest::newRow("several reasons")
+        << QStringList{"pending (Priority)", "pending (Resources)", "pending (Priority)",
+                       "running on n1", "pending"}
+        << "Waiting on the cluster: 2 units pending (Priority), 1 pending (Resources)"
+        << "pending (Priority)|pending (Resources)";
+    QTest::newRow("no reason yet") << QStringList{"pending", "pending"} << ""
+                                   << "";
+}
+
+void TestExperimentCli::pendingSummary()
+{
+    QFETCH(QStringList, states);
+    QFETCH(QString, summary);
+    QFETCH(QString, reasons);
+    QMap<int, QString> unitStates;
+    for (int unit = 0; unit < states.size(); ++unit)
+        unitStates.insert(unit, states[unit]);
+    QCOMPARE(ProgressText::pendingSummary(unitStates), summary);
+    QCOMPARE(ProgressText::pendingReasons(unitStates), reasons);
+}
+
+QTEST_MAIN(TestExperimentCli)
+#include "tst_experimentcli.moc"

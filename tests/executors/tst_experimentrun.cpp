@@ -1,0 +1,246 @@
+#include "executors/LocalExecutor.h"
+#include "experiment/CrossValidationFixtures.h"
+#include "experiment/ExperimentFixtures.h"
+#include "experiment/ExperimentFolder.h"
+#include "experiment/ExperimentLayout.h"
+#include "experiment/ExperimentSummary.h"
+#include "experiment/ExperimentTables.h"
+#include "params/ParameterStatements.h"
+#include "support/FakeTool.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace CrossValidationFixtures;
+using namespace ExperimentFixtures;
+
+namespace {
+
+constexpr int runTimeout = 120000;
+
+// The summary without its seconds, which no two runs share.
+ExperimentTables::Table timelessSummary(const Experiment &experiment)
+{
+    ExperimentTables::Table table = ExperimentTables::summaryTable(
+        ExperimentSummary::of(experiment, ExperimentFolder::records(experiment)));
+    for (QStringList &row : table)
+        row.removeAt(9);
+    return table;
+}
+
+} // namespace
+
+class TestExperimentRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void everyUnitWritesItsRecordWithTheVariantApplied();
+    void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest();
+    void failedUnitsAreRecordedWithWhyAndTriedAgain();
+    void folderOfAnotherExperimentIsRefused();
+    void changedDataFileIsRefused();
+
+private:
+    // Runs the units to their end; returns how many started.
+    int runUnits(const Experiment &experiment, const QList<int> &units, int jobs);
+
+    QTemporaryDir *dir = nullptr;
+    FakeTool *kova = nullptr;
+    FakeTool *peltrix = nullptr;
+    Experiment experiment;
+    ExperimentTools tools;
+};
+
+void TestExperimentRun::init()
+{
+    dir = new QTemporaryDir;
+    QDir(dir->path()).mkpath(QStringLiteral("tools"));
+    kova = new FakeTool(dir->filePath(QStringLiteral("tools")), QStringLiteral("kova.exe"),
+                        secondVariantPerfectScript());
+    peltrix = new FakeTool(dir->filePath(QStringLiteral("tools")), QStringLiteral("peltrix.exe"),
+                           partitionScript(3));
+    for (const char *name : {"a.dat", "b.dat"}) {
+        const QString path = dir->filePath(QLatin1String(name));
+        writeTestFile(path, "concept_list([play(X)=.yes,play(X)=.no]).\r\nmaxstar(5).\r\n"
+                            "object(a).\r\nobject(b).\r\nobject(c).\r\n");
+        experiment.dataFiles << path;
+    }
+    experiment.variants = {{QStringLiteral("five"), {}}, {QStringLiteral("ten"), {"maxstar(10)."}}};
+    experiment.repetitions = 2;
+    experiment.folds = 3;
+    experiment.folder = dir->filePath(QStringLiteral("results"));
+    tools.kovaPath = kova->path();
+    tools.peltrixPath = peltrix->path();
+    tools.connectTimeout = 60000;
+}
+
+void TestExperimentRun::cleanup()
+{
+    delete kova;
+    delete peltrix;
+    delete dir;
+    experiment = Experiment();
+}
+
+int TestExperimentRun::runUnits(const Experiment &unitExperiment, const QList<int> &units, int jobs)
+{
+    LocalExecutor executor(tools, jobs);
+    QSignalSpy started(&executor, &ExperimentExecutor::unitStarted);
+    QSignalSpy finished(&executor, &ExperimentExecutor::finished);
+    int inFlight = 0;
+    int mostInFlight = 0;
+    connect(&executor, &ExperimentExecutor::unitStarted, this,
+            [&] { mostInFlight = qMax(mostInFlight, ++inFlight); });
+    connect(&executor, &ExperimentExecutor::unitEnded, this, [&] { --inFlight; });
+    executor.submit(unitExperiment, units);
+    if (!finished.wait(runTimeout))
+        return -1;
+    if (mostInFlight > jobs)
+        return -2;
+    return int(started.size());
+}
+
+void TestExperimentRun::everyUnitWritesItsRecordWithTheVariantApplied()
+{
+    QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
+    QCOMPARE(ExperimentFolder::pendingUnits(experiment).size(), 24);
+    QCOMPARE(runUnits(experiment, ExperimentFolder::pendingUnits(experiment), 4), 24);
+
+    const ExperimentLayout layout(experiment.folder);
+    const QList<std::optional<UnitRecord>> records = ExperimentFolder::records(experiment);
+    for (const ExperimentUnit &unit : ExperimentUnit::all(experiment)) {
+        const std::optional<UnitRecord> &record = records[unit.index];
+        QVERIFY2(record && record->succeeded, qPrintable(unit.name()));
+        QCOMPARE(record->variant, experiment.variants[unit.variant].name);
+        QCOMPARE(record->correct, unit.variant == 1 ? 3 : 2);
+        QCOMPARE(record->trainingObjects, 1);
+        QCOMPARE(record->confusion, (QList<QList<int>>{{1, 1}, {0, 1}}));
+        const QByteArray training =
+            testFileContent(layout.unitFolder(unit) + QStringLiteral("/train.dat"));
+        const DataFileParts parts = splitDataFile(training);
+        QCOMPARE(readLearningParameters(parts.parameterPart).maxstar,
+                 unit.variant == 1 ? QByteArray("10") : QByteArray("5"));
+        QCOMPARE(parts.objectPart, QByteArray("object(a).\r\n"));
+    }
+    // One partition for each data file and repetition, each whole, none half-made.
+    QCOMPARE(QDir(layout.partitionsFolder())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{"data1_rep1", "data1_rep2", "data2_rep1", "data2_rep2"}));
+    QCOMPARE(ExperimentFolder::pendingUnits(experiment), QList<int>());
+    const ExperimentSummary summary =
+        ExperimentSummary::of(experiment, ExperimentFolder::records(experiment));
+    QCOMPARE(summary.cell(0, 1).mark, ExperimentSummary::Mark::Better);
+    QCOMPARE(summary.scores[1].wins, 2);
+}
+
+void TestExperimentRun::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest()
+{
+    // The second repetition's learning waits until it is stopped.
+    kova->setScript(secondVariantPerfectScript("if _rep2_: wait 60000\n"));
+    QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
+    QList<qint64> processes;
+    {
+        LocalExecutor executor(tools, 4);
+        QSignalSpy finished(&executor, &ExperimentExecutor::finished);
+        int ended = 0;
+        connect(&executor, &LocalExecutor::toolStarted, this,
+                [&](int, qint64 pid) { processes << pid; });
+        connect(&executor, &ExperimentExecutor::unitEnded, this, [&] {
+            if (++ended == 2) // the first repetition's two partition makers end in any case
+                executor.cancel();
+        });
+        executor.submit(experiment, ExperimentFolder::pendingUnits(experiment));
+        QVERIFY(finished.wait(runTimeout));
+        QCOMPARE(ended, 2);
+    }
+    for (qint64 pid : std::as_const(processes))
+        QVERIFY2(processGone(pid), qPrintable(QString::number(pid)));
+    const QList<int> missing = ExperimentFolder::pendingUnits(experiment);
+    QCOMPARE(missing.size(), 24 - 2);
+
+    kova->setScript(secondVariantPerfectScript());
+    QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
+    QCOMPARE(runUnits(experiment, missing, 3), 22);
+    QCOMPARE(ExperimentFolder::pendingUnits(experiment), QList<int>());
+
+    // The same table as a run that was never stopped.
+    Experiment whole = experiment;
+    whole.folder = dir->filePath(QStringLiteral("whole"));
+    QCOMPARE(ExperimentFolder::prepare(whole), QList<ExperimentFile::Problem>());
+    QCOMPARE(runUnits(whole, ExperimentFolder::pendingUnits(whole), 8), 24);
+    QCOMPARE(timelessSummary(experiment), timelessSummary(whole));
+}
+
+void TestExperimentRun::failedUnitsAreRecordedWithWhyAndTriedAgain()
+{
+    // The words of the cross-validation's failures, with what KOVA said on one line.
+    const QByteArray cut = scriptEscaped(recognitionReport(false));
+    kova->setScript(
+        kovaScript("if variant2_rep1_fold2: exit 3\n",
+                   "if data2_variant1_rep2_fold1/test: write {arg3}.rec " + cut +
+                       "\nif data2_variant1_rep2_fold1/test: send cut\\r\\nshort\\r\\n\n"));
+    QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
+    QCOMPARE(runUnits(experiment, ExperimentFolder::pendingUnits(experiment), 4), 24);
+    const QList<int> failed = ExperimentFolder::pendingUnits(experiment);
+    QCOMPARE(failed, (QList<int>{ExperimentUnit::indexOf(experiment, 0, 1, 1, 2),
+                                 ExperimentUnit::indexOf(experiment, 1, 0, 2, 1),
+                                 ExperimentUnit::indexOf(experiment, 1, 1, 1, 2)}));
+    const QList<std::optional<UnitRecord>> records = ExperimentFolder::records(experiment);
+    const std::optional<UnitRecord> record = records[failed[0]];
+    QVERIFY(record && !record->succeeded);
+    QCOMPARE(record->failure, QStringLiteral("KOVA ended without connecting (exit code 3)."));
+    QCOMPARE(records[failed[1]]->failure,
+             QStringLiteral("KOVA's report test.rec lacks its end marker (exit code 0). "
+                            "KOVA said: cut | short"));
+    QCOMPARE(
+        ExperimentSummary::of(experiment, ExperimentFolder::records(experiment)).cell(0, 1).failed,
+        1);
+
+    kova->setScript(kovaScript());
+    QCOMPARE(runUnits(experiment, failed, 4), 3);
+    QCOMPARE(ExperimentFolder::pendingUnits(experiment), QList<int>());
+}
+
+void TestExperimentRun::folderOfAnotherExperimentIsRefused()
+{
+    QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
+    Experiment other = experiment;
+    other.seed = 2;
+    const QList<ExperimentFile::Problem> problems = ExperimentFolder::prepare(other);
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems[0].file, experiment.folder);
+    QVERIFY(problems[0].reason.contains(QStringLiteral("another experiment")));
+    // The baseline and the significance only change the report.
+    other = experiment;
+    other.baseline = 1;
+    other.significance = 0.01;
+    QCOMPARE(ExperimentFolder::prepare(other), QList<ExperimentFile::Problem>());
+
+    Experiment elsewhere = experiment;
+    elsewhere.folder = dir->filePath(QStringLiteral("tools"));
+    QVERIFY(ExperimentFolder::prepare(elsewhere)[0].reason.contains(
+        QStringLiteral("holds other files")));
+    QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("tools/records"))));
+}
+
+void TestExperimentRun::changedDataFileIsRefused()
+{
+    QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
+    writeTestFile(experiment.dataFiles[1], "concept_list([play(X)=.yes]).\r\nobject(z).\r\n");
+    const QList<ExperimentFile::Problem> problems = ExperimentFolder::prepare(experiment);
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems[0].reason,
+             QStringLiteral("the folder cannot take this experiment's results: the data file %1 "
+                            "has changed since the experiment began")
+                 .arg(experiment.dataFiles[1]));
+}
+
+QTEST_MAIN(TestExperimentRun)
+#include "tst_experimentrun.moc"
