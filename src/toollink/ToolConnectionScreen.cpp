@@ -61,3 +61,11 @@ void ToolConnectionScreen::closeUnread(QTcpSocket *socket)
     socket->abort();
     socket->deleteLater();
 }
+
+QString ToolConnectionScreen::untracedText(const QString &toolName, const QString &exitNote)
+{
+    return QStringLiteral("%1 ended without a connection that could be traced to it%2: a "
+                          "connection that had closed before it could be checked was not "
+                          "taken as its text.")
+        .arg(toolName, exitNote);
+}

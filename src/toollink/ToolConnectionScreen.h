@@ -2,6 +2,8 @@
 
 #include "platform/StartedProcess.h"
 
+#include <QString>
+
 #include <memory>
 
 class PeerWatch;
@@ -35,6 +37,10 @@ public:
 
     // Ends the tracing, before the server closes; the tool's connection ends it too.
     void stopWatching();
+
+    // What a run says of a tool that ended while the connections that came could not be
+    // traced to it; exitNote, such as " (exit code 3)", follows the tool's ending.
+    static QString untracedText(const QString &toolName, const QString &exitNote = {});
 
 private:
     bool isToolConnection(QTcpSocket *socket);

@@ -293,7 +293,7 @@ bool ToolRun::accept()
     if (invocation.reporting == Reporting::Full) {
         taskMonitor.setMessage(QStringLiteral("Execution aborted"));
         showError(untracedOnly()
-                      ? untracedText(invocation.tool.name)
+                      ? ToolConnectionScreen::untracedText(invocation.tool.name)
                       : QStringLiteral("Data not received.\nPlease, verify that %1 port number "
                                        "and path are correct.")
                             .arg(invocation.tool.name));
@@ -306,14 +306,6 @@ bool ToolRun::accept()
 bool ToolRun::untracedOnly() const
 {
     return screen.sawUntraced() && !tool.isRunning();
-}
-
-QString ToolRun::untracedText(const QString &toolName, const QString &exitNote)
-{
-    return QStringLiteral("%1 ended without a connection that could be traced to it%2: a "
-                          "connection that had closed before it could be checked was not "
-                          "taken as its text.")
-        .arg(toolName, exitNote);
 }
 
 void ToolRun::receiveAll()

@@ -61,9 +61,6 @@ public:
 
     static QStringList argumentVector(const Invocation &invocation);
     static QString toolDirectory(const QString &programPath, const QString &programFileName);
-    // What a run says of a tool that ended while the connections that came could not be
-    // traced to it; exitNote, such as " (exit code 3)", follows the tool's ending.
-    static QString untracedText(const QString &toolName, const QString &exitNote = {});
 
     // The pause between two accept attempts, 1000 ms unless a test shortens it.
     static int acceptPause();

@@ -119,11 +119,11 @@ QString ToolProcessRun::failureText() const
             return tr("%1 did not connect within %2 seconds.")
                 .arg(invocation.tool.name)
                 .arg(connectTimeout / 1000.0, 0, 'g', 3);
-        return screen.sawUntraced()
-                   ? ToolRun::untracedText(invocation.tool.name, tr(" (exit code %1)").arg(code))
-                   : tr("%1 ended without connecting (exit code %2).")
-                         .arg(invocation.tool.name)
-                         .arg(code);
+        return screen.sawUntraced() ? ToolConnectionScreen::untracedText(
+                                          invocation.tool.name, tr(" (exit code %1)").arg(code))
+                                    : tr("%1 ended without connecting (exit code %2).")
+                                          .arg(invocation.tool.name)
+                                          .arg(code);
     case Outcome::Crashed:
         return tr("%1 crashed.").arg(invocation.tool.name);
     case Outcome::NoExit:

@@ -409,7 +409,8 @@ void TestToolRun::racingForgerIsNeverTaken()
         if (received)
             QCOMPARE(text, QByteArray("the tool's text"));
         else
-            QCOMPARE(ui->texts(), QStringList{ToolRun::untracedText(QStringLiteral("KOVA"))});
+            QCOMPARE(ui->texts(),
+                     QStringList{ToolConnectionScreen::untracedText(QStringLiteral("KOVA"))});
     }
 }
 
