@@ -1,8 +1,8 @@
 // How KOVA's learning grows with the number of objects. Generates nominal data from a known
-// rule set (20 attributes of 3 values, 3 classes), flips a share of the training labels to
-// another class, learns from 1k, 4k, 16k and 64k objects (or the sizes given, 256k and 1M
-// among them) for several generator seeds and recognises a test set whose labels are clean.
-// Prints, per size and seed, the rules and literals learned, the test accuracy, the learning
+// rule set (20 attributes, 3 classes, in one of two shapes: see KnownRules), flips a share of the
+// training labels to another class, learns from 1k, 4k, 16k and 64k objects (or the sizes given,
+// 256k and 1M among them) for several generator seeds and recognises a test set whose labels are
+// clean. Prints, per size and seed, the rules and literals learned, the test accuracy, the learning
 // time (median and range of several runs), the processor time and the peak memory of the
 // learning process, and the part of the time after the data file was read (KOVA's report says
 // how long reading took); then, per size, the accuracy over the seeds.
@@ -12,7 +12,8 @@
 // the whole Java process's peak memory and its accuracy stand beside KOVA's.
 //
 // usage: tools_scaling [--runs N] [--seeds N] [--noise SHARE] [--test N] [--consistent]
-//                      [--kova PATH] [--weka JAR] [--jrip] [--keep] [SIZE ...]
+//                      [--shape disjoint|complement] [--kova PATH] [--weka JAR] [--jrip] [--keep]
+//                      [SIZE ...]
 #include "ToolBench.h"
 
 #include <algorithm>
@@ -31,31 +32,40 @@ using namespace toolbench;
 namespace {
 
 constexpr int attributes = 20;
-constexpr int values = 3;
 const char *const classes[] = {"a", "b", "c"};
 
-// The rule set the data follows; the regions do not overlap, and class c is the rest. Each
+// The rule set the data follows, in one of two shapes. "disjoint" (the default): 20
+// attributes of 3 values; the regions of a and b do not overlap, and c is the rest. Each
 // generator seed but the first renames the attributes and their values, so that the rules
-// stand on other attributes and ties between conditions fall otherwise.
+// stand on other attributes and ties between conditions fall otherwise. "complement": 20
+// attributes of 2, 3, 4, 5, 2, ... values; b holds only where a does not, and c is neither,
+// so that a's and b's rules fire together and c is best told by what the others leave; each
+// seed but the first renames the values.
 struct KnownRules
 {
+    bool complement = false;
+    std::vector<int> cardinality;        // per attribute
     std::vector<int> attribute;          // the attribute that stands for a1, a2, ...
-    std::vector<std::vector<int>> value; // per attribute, the value that stands for v0, v1, v2
+    std::vector<std::vector<int>> value; // per attribute, the value that stands for v0, v1, ...
 
-    explicit KnownRules(int seed)
-        : attribute(attributes)
-        , value(attributes, std::vector<int>(values))
+    KnownRules(bool complementShape, int seed)
+        : complement(complementShape)
+        , cardinality(attributes)
+        , attribute(attributes)
+        , value(attributes)
     {
-        for (int a = 0; a < attributes; ++a)
+        for (int a = 0; a < attributes; ++a) {
+            cardinality[std::size_t(a)] = complement ? 2 + a % 4 : 3;
             attribute[std::size_t(a)] = a;
-        for (auto &v : value) {
-            for (int i = 0; i < values; ++i)
-                v[std::size_t(i)] = i;
+            for (int i = 0; i < cardinality[std::size_t(a)]; ++i)
+                value[std::size_t(a)].push_back(i);
         }
         if (seed <= 1)
             return;
         std::mt19937_64 random(std::uint64_t(seed) * 104729);
-        std::shuffle(attribute.begin(), attribute.end(), random);
+        // Attributes of one shape have the same number of values: only then may they swap.
+        if (!complement)
+            std::shuffle(attribute.begin(), attribute.end(), random);
         for (auto &v : value)
             std::shuffle(v.begin(), v.end(), random);
     }
@@ -68,6 +78,13 @@ struct KnownRules
 
     int classOf(const std::vector<int> &x) const
     {
+        if (complement) {
+            if ((is(x, 0, 1) && is(x, 1, 2)) || (is(x, 2, 0) && is(x, 3, 1) && is(x, 4, 1)))
+                return 0;
+            if ((is(x, 5, 2) && is(x, 6, 0)) || (is(x, 7, 1) && is(x, 8, 1)))
+                return 1;
+            return 2;
+        }
         if (is(x, 0, 0) && is(x, 1, 0))
             return 0;
         if (is(x, 0, 1) && is(x, 2, 2))
@@ -78,11 +95,18 @@ struct KnownRules
             return 1;
         return 2;
     }
-};
 
-const char *knownRules = "a :- a1=v0, a2=v0;  a :- a1=v1, a3=v2;  b :- a1=v2, a4=v1;  "
-                         "b :- a1=v0, a2=v1, a5=v0;  c otherwise (seeds after the first rename "
-                         "the attributes and values)";
+    const char *text() const
+    {
+        if (complement)
+            return "a :- a1=v1, a2=v2;  a :- a3=v0, a4=v1, a5=v1;  b :- not a, a6=v2, a7=v0;  "
+                   "b :- not a, a8=v1, a9=v1;  c otherwise (seeds after the first rename the "
+                   "values)";
+        return "a :- a1=v0, a2=v0;  a :- a1=v1, a3=v2;  b :- a1=v2, a4=v1;  "
+               "b :- a1=v0, a2=v1, a5=v0;  c otherwise (seeds after the first rename the "
+               "attributes and values)";
+    }
+};
 
 struct Options
 {
@@ -91,6 +115,7 @@ struct Options
     double noise = 0.05;
     int testObjects = 10000;
     bool consistent = false;
+    bool complement = false;
     bool jrip = false;
     bool keep = false;
     bool help = false;
@@ -105,13 +130,12 @@ using Rows = std::vector<std::pair<std::vector<int>, int>>;
 Rows generate(const KnownRules &rules, int objects, double noise, std::uint64_t seed)
 {
     std::mt19937_64 random(seed);
-    std::uniform_int_distribution<int> value(0, values - 1);
     std::uniform_real_distribution<double> share(0, 1);
     std::uniform_int_distribution<int> otherClass(1, 2);
     Rows rows(std::size_t(objects), {std::vector<int>(attributes), 0});
     for (auto &[x, label] : rows) {
-        for (int &v : x)
-            v = value(random);
+        for (std::size_t a = 0; a < x.size(); ++a)
+            x[a] = std::uniform_int_distribution<int>(0, rules.cardinality[a] - 1)(random);
         label = rules.classOf(x);
         if (share(random) < noise)
             label = (label + otherClass(random)) % 3;
@@ -142,12 +166,16 @@ bool writeData(const fs::path &path, const Rows &rows, bool consistent)
     return bool(out);
 }
 
-bool writeArff(const fs::path &path, const Rows &rows)
+bool writeArff(const fs::path &path, const KnownRules &rules, const Rows &rows)
 {
     std::ofstream out(path, std::ios::binary);
     out << "@relation generated\n";
-    for (int a = 1; a <= attributes; ++a)
-        out << "@attribute a" << a << " {v0,v1,v2}\n";
+    for (int a = 1; a <= attributes; ++a) {
+        out << "@attribute a" << a << " {";
+        for (int v = 0; v < rules.cardinality[std::size_t(a - 1)]; ++v)
+            out << (v ? ",v" : "v") << v;
+        out << "}\n";
+    }
     out << "@attribute class {a,b,c}\n@data\n";
     for (const auto &[x, label] : rows) {
         for (int v : x)
@@ -273,7 +301,11 @@ Options parse(int argc, char **argv)
             options.weka = fs::absolute(argv[++i]).string();
         else if (argument == "--consistent")
             options.consistent = true;
-        else if (argument == "--jrip")
+        else if (argument == "--shape" && hasValue) {
+            const std::string shape = argv[++i];
+            options.complement = shape == "complement";
+            options.help = options.help || (!options.complement && shape != "disjoint");
+        } else if (argument == "--jrip")
             options.jrip = true;
         else if (argument == "--keep")
             options.keep = true;
@@ -296,7 +328,8 @@ int main(int argc, char **argv)
         std::printf(
             "usage: tools_scaling [--runs N] [--seeds N] [--noise SHARE] [--test N] "
             "[--consistent]\n"
-            "                     [--kova PATH] [--weka JAR] [--jrip] [--keep] [SIZE ...]\n"
+            "                     [--shape disjoint|complement] [--kova PATH] [--weka JAR] "
+            "[--jrip] [--keep] [SIZE ...]\n"
             "Learns generated data of SIZE objects (1000 4000 16000 64000 unless given) with "
             "KOVA,\n"
             "N runs per generator seed, and recognises a clean test set of --test objects.\n"
@@ -305,6 +338,8 @@ int main(int argc, char **argv)
             "  --noise SHARE   share of training labels flipped (0.05)\n"
             "  --test N        clean test objects (10000)\n"
             "  --consistent    learn with consistent(1) instead of consistent(0)\n"
+            "  --shape S       the known rules: disjoint regions (the default), or complement,\n"
+            "                  where b holds only where a does not and c is neither\n"
             "  --kova PATH     the KOVA program (the one built beside this benchmark)\n"
             "  --weka JAR      also train Weka's J48 on the same files (as ARFF)\n"
             "  --jrip          with --weka, JRip as well\n"
@@ -319,12 +354,12 @@ int main(int argc, char **argv)
     }
     const fs::path work = pattern;
     const std::string portText = std::to_string(port);
-    std::printf("KOVA %s; %d attributes of %d values, 3 classes, %.0f %% class noise in "
-                "training, consistent(%d), %d clean test objects, %d seeds, %d runs\n"
+    std::printf("KOVA %s; %d attributes, 3 classes, %.0f %% class noise in training, "
+                "consistent(%d), %d clean test objects, %d seeds, %d runs\n"
                 "known rules: %s\n",
-                options.kova.c_str(), attributes, values, options.noise * 100,
-                options.consistent ? 1 : 0, options.testObjects, options.seeds, options.runs,
-                knownRules);
+                options.kova.c_str(), attributes, options.noise * 100, options.consistent ? 1 : 0,
+                options.testObjects, options.seeds, options.runs,
+                KnownRules(options.complement, 1).text());
     std::printf("%8s %5s %6s %9s %8s  %-20s %-20s %-24s %s\n", "objects", "seed", "rules",
                 "literals", "accuracy", "learning s", "processor s", "peak MB", "after reading s");
     int failures = 0;
@@ -332,17 +367,17 @@ int main(int argc, char **argv)
         std::vector<double> accuracies;
         for (int seed = 1; seed <= options.seeds; ++seed) {
             const std::string stem = "train" + std::to_string(size) + "s" + std::to_string(seed);
-            const KnownRules known(seed);
+            const KnownRules known(options.complement, seed);
             const Rows test = generate(known, options.testObjects, 0, 1);
             if (!writeData(work / "test.dat", test, options.consistent) ||
-                (!options.weka.empty() && !writeArff(work / "test.arff", test))) {
+                (!options.weka.empty() && !writeArff(work / "test.arff", known, test))) {
                 std::cerr << "cannot write the test set" << std::endl;
                 return 1;
             }
             const Rows rows = generate(known, size, options.noise,
                                        std::uint64_t(size) * 7919 + std::uint64_t(seed - 1));
             if (!writeData(work / (stem + ".dat"), rows, options.consistent) ||
-                (!options.weka.empty() && !writeArff(work / (stem + ".arff"), rows))) {
+                (!options.weka.empty() && !writeArff(work / (stem + ".arff"), known, rows))) {
                 std::cerr << "cannot write " << stem << std::endl;
                 return 1;
             }

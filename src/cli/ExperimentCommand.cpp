@@ -39,10 +39,23 @@ void ExperimentCommand::say(std::FILE *stream, const QString &line)
     std::fflush(stream);
 }
 
-// A table's cells hold names; its tabs and line ends are its own.
-void ExperimentCommand::printTable(const QString &table)
+// A table's cells hold names; its tabs and line ends (CR LF in the CSV form) are its own. A
+// line break inside a quoted CSV cell is a name's, and is shown escaped like any other.
+void ExperimentCommand::printTable(const QString &table, bool csvQuoting)
 {
-    std::fputs(PrintableText::escaped(table, u"\t\n").toUtf8().constData(), out);
+    QString shown;
+    shown.reserve(table.size());
+    bool quoted = false;
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        const QChar c = table.at(i);
+        quoted = quoted != (csvQuoting && c == QLatin1Char('"'));
+        const bool layout = !quoted && (c == QLatin1Char('\n') || c == QLatin1Char('\t') ||
+                                        (c == QLatin1Char('\r') && i + 1 < table.size() &&
+                                         table.at(i + 1) == QLatin1Char('\n')));
+        shown += layout ? QString(c) : PrintableText::escaped(QStringView(&c, 1));
+    }
+    const QByteArray bytes = shown.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
     std::fflush(out);
 }
 
@@ -267,15 +280,18 @@ int ExperimentCommand::status(const QString &folder)
 }
 
 int ExperimentCommand::report(const QString &folder, const QString &csvFile,
-                              const QString &unitsFile)
+                              const QString &unitsFile, bool acrossDataFiles,
+                              ReportFormats::Format format)
 {
     if (!openFolder(folder))
         return badInput;
     const QList<std::optional<UnitRecord>> records = ExperimentFolder::records(experiment);
     const ExperimentSummary summary = ExperimentSummary::of(experiment, records);
-    printTable(ExperimentTables::toTabSeparated(summary));
+    printTable(QString::fromUtf8(ReportFormats::report(format, summary, acrossDataFiles)),
+               format == ReportFormats::Format::Csv);
     for (const auto &[path, bytes] :
-         {std::pair{csvFile, ExperimentTables::toCsv(summary)},
+         {std::pair{csvFile,
+                    ReportFormats::report(ReportFormats::Format::Csv, summary, acrossDataFiles)},
           std::pair{unitsFile,
                     CrossValidationTables::tablesToCsv({ExperimentTables::unitTable(records)})}}) {
         if (path.isEmpty())

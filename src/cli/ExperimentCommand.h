@@ -3,6 +3,7 @@
 #include "executors/ExperimentExecutor.h"
 #include "experiment/Experiment.h"
 #include "experiment/ExperimentFile.h"
+#include "experiment/ReportFormats.h"
 #include "experiment/SlurmSettings.h"
 
 #include <QElapsedTimer>
@@ -35,7 +36,10 @@ public:
     int run(const QString &file, int jobs, const ExperimentTools &tools,
             const SlurmOverrides &cluster = {});
     int status(const QString &folder);
-    int report(const QString &folder, const QString &csvFile, const QString &unitsFile);
+    // With acrossDataFiles, the rank statistics follow the per-data-file tables.
+    int report(const QString &folder, const QString &csvFile, const QString &unitsFile,
+               bool acrossDataFiles = false,
+               ReportFormats::Format format = ReportFormats::Format::Tsv);
 
 private:
     void onUnitEnded(int unit, bool unitSucceeded);
@@ -44,7 +48,7 @@ private:
     void showProgress();
     void say(std::FILE *stream, const QString &line);
     void sayProblems(const QList<ExperimentFile::Problem> &problems);
-    void printTable(const QString &table);
+    void printTable(const QString &table, bool csvQuoting = false);
     bool openFolder(const QString &folder);
     bool toolsUsable(const ExperimentTools &tools);
     std::unique_ptr<ExperimentExecutor> makeExecutor(const SlurmSettings &slurm, int jobs,

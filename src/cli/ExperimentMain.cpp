@@ -2,12 +2,14 @@
 #include "cli/ExperimentCommand.h"
 #include "cli/ToolOptions.h"
 #include "executors/ExecutorFactory.h"
+#include "experiment/ReportFormats.h"
 #include "platform/PrintableText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -36,7 +38,9 @@ int main(int argc, char *argv[])
         "Commands:\n"
         "  run FILE      run the units of the experiment FILE that have not succeeded yet\n"
         "  status DIR    say how many units of the experiment in DIR have succeeded\n"
-        "  report DIR    print the results of the experiment in DIR, tab-separated\n\n"
+        "  report DIR    print the results of the experiment in DIR, tab-separated (or as\n"
+        "                --format says); with --stats, compare the variants across the data\n"
+        "                files too\n\n"
         "Exit status: 0 every unit succeeded, 1 some failed or have not run, 2 bad input\n"
         "(or, on a cluster, a requirement not met, which is explained before anything runs),\n"
         "128 + the signal's number when a run was stopped by SIGINT or SIGTERM."));
@@ -64,6 +68,15 @@ int main(int argc, char *argv[])
                                    QStringLiteral("report: write every unit's record as "
                                                   "comma-separated values to FILE."),
                                    QStringLiteral("FILE"));
+    const QCommandLineOption stats(QStringLiteral("stats"),
+                                   QStringLiteral("report: also compare the variants across the "
+                                                  "data files (ranks, Friedman, Nemenyi, Holm, "
+                                                  "Wilcoxon)."));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("report: print the results as tsv (the "
+                                                   "default), csv, markdown or latex (the "
+                                                   "accuracy table, for booktabs)."),
+                                    QStringLiteral("NAME"));
     const QCommandLineOption executor(QStringLiteral("executor"),
                                       QStringLiteral("run: where the units run: local (this "
                                                      "machine) or slurm (a Slurm cluster, through "
@@ -90,7 +103,7 @@ int main(int argc, char *argv[])
                                                        "cluster allows)."),
                                         QStringLiteral("N"));
     parser.addOptions({help, version, jobs, kova, peltrix, executor, partition, time, memory, cpus,
-                       maxRunning, csv, units});
+                       maxRunning, csv, units, stats, format});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("run, status or report."));
     parser.addPositionalArgument(
@@ -116,9 +129,11 @@ int main(int argc, char *argv[])
     const bool reporting = command == QLatin1String("report");
     if (!running && !reporting && command != QLatin1String("status"))
         return usageError(QStringLiteral("unknown command %1").arg(command));
-    for (const QCommandLineOption *option : {&jobs, &kova, &peltrix, &executor, &partition, &time,
-                                             &memory, &cpus, &maxRunning, &csv, &units}) {
-        const bool forRun = option != &csv && option != &units;
+    for (const QCommandLineOption *option :
+         {&jobs, &kova, &peltrix, &executor, &partition, &time, &memory, &cpus, &maxRunning, &csv,
+          &units, &stats, &format}) {
+        const bool forRun =
+            option != &csv && option != &units && option != &stats && option != &format;
         if (parser.isSet(*option) && (forRun ? !running : !reporting))
             return usageError(QStringLiteral("--%1 does not go with %2")
                                   .arg(option->names().constLast(), command));
@@ -157,10 +172,16 @@ int main(int argc, char *argv[])
                                   .arg(least));
     }
 
+    const std::optional<ReportFormats::Format> reportFormat = ReportFormats::formatNamed(
+        parser.isSet(format) ? parser.value(format) : QStringLiteral("tsv"));
+    if (!reportFormat)
+        return usageError(QStringLiteral("--format must be tsv, csv, markdown or latex"));
+
     ExperimentCommand experiment(stdout, stderr);
     if (running)
         return experiment.run(words[1], jobCount, toolsFrom(parser, kova, peltrix), cluster);
     if (reporting)
-        return experiment.report(words[1], parser.value(csv), parser.value(units));
+        return experiment.report(words[1], parser.value(csv), parser.value(units),
+                                 parser.isSet(stats), *reportFormat);
     return experiment.status(words[1]);
 }

@@ -84,9 +84,13 @@ void LocalExecutor::cancel()
 }
 
 // One slot per unit, since a unit runs one tool at a time; the memory its tools hold now is
-// what the machine's available figure no longer counts.
+// what the machine's available figure no longer counts. Taking none of it as held is the
+// cautious answer and mostly enough: the tools' sizes are read only when it holds units back.
 int LocalExecutor::freeSlots() const
 {
+    const int cautious = runSlots.startable(0);
+    if (cautious >= maxJobs - runSlots.running())
+        return cautious;
     qint64 inUse = 0;
     for (qint64 pid : toolOf)
         inUse += ProcessMemory::resident(pid);
@@ -125,6 +129,9 @@ void LocalExecutor::startUnits()
         // The run lives in its worker's thread: its signals reach this thread queued, and it is
         // told to start, stop and go by events.
         auto *run = new UnitRun(experiment, unit, tools);
+        // Its record is written here, so that a unit that ends while the run is being stopped
+        // leaves none, as the stop decides.
+        run->setRecordDeferred(true);
         run->moveToThread(workerFor(startedUnits++));
         if (UnitRun::needsPartition(experiment, unit))
             partitionsInMaking << partitionKey(unit);
@@ -156,10 +163,15 @@ void LocalExecutor::onUnitFinished(UnitRun *run)
     // The tools a unit runs are reaped children: the largest of their peaks stands for a unit.
     runSlots.runFinished(ProcessMemory::largestChildPeak());
     partitionsInMaking.remove(partitionKey(run->unit()));
-    run->deleteLater();
-    if (!run->wasCancelled()) {
+    const bool stopped = run->wasCancelled() || cancelling;
+    if (!stopped)
+        run->writeRecord();
+    const int unit = run->unit().index;
+    const bool succeeded = run->record().succeeded;
+    run->deleteLater(); // in its thread, at once: nothing of it is read after this
+    if (!stopped) {
         ++ended;
-        emit unitEnded(run->unit().index, run->record().succeeded);
+        emit unitEnded(unit, succeeded);
         emit progressChanged(ended, total);
     }
     startUnits();

@@ -1,5 +1,7 @@
 #include "experiment/ExperimentTables.h"
 
+#include "experiment/RankTables.h"
+
 #include <QFileInfo>
 
 #include <cmath>
@@ -62,7 +64,8 @@ Table summaryTable(const ExperimentSummary &summary)
                  QStringLiteral("Failed"), QStringLiteral("Not run"),
                  QStringLiteral("Accuracy (%)"), QStringLiteral("Sample standard deviation"),
                  QStringLiteral("Rules"), QStringLiteral("Literals"), QStringLiteral("Seconds"),
-                 QStringLiteral("Difference"), QStringLiteral("t"), QStringLiteral("p"),
+                 QStringLiteral("Difference"), QStringLiteral("95 % interval from"),
+                 QStringLiteral("95 % interval to"), QStringLiteral("t"), QStringLiteral("p"),
                  QStringLiteral("Against %1 at %2")
                      .arg(experiment.variants.value(experiment.baseline).name)
                      .arg(experiment.significance)}};
@@ -81,6 +84,8 @@ Table summaryTable(const ExperimentSummary &summary)
                                  any ? formatNumber(cell.literalsMean, 1) : QString(),
                                  any ? formatNumber(cell.secondsMean, 3) : QString(),
                                  testFigure(cell.test, cell.test.meanDifference, 2),
+                                 testFigure(cell.test, cell.test.low, 2),
+                                 testFigure(cell.test, cell.test.high, 2),
                                  testFigure(cell.test, cell.test.t, 3),
                                  testFigure(cell.test, cell.test.p, 4),
                                  markText(cell.mark)};
@@ -165,15 +170,22 @@ Table unitTable(const QList<std::optional<UnitRecord>> &records)
     return table;
 }
 
+QList<Table> reportTables(const ExperimentSummary &summary, bool acrossDataFiles)
+{
+    QList<Table> tables{summaryTable(summary), scoreTable(summary)};
+    if (acrossDataFiles)
+        tables << RankTables::tables(summary, RankStatistics::of(summary));
+    return tables;
+}
+
 QString toTabSeparated(const ExperimentSummary &summary)
 {
-    return CrossValidationTables::tablesToTabSeparated(
-        {summaryTable(summary), scoreTable(summary)});
+    return CrossValidationTables::tablesToTabSeparated(reportTables(summary));
 }
 
 QByteArray toCsv(const ExperimentSummary &summary)
 {
-    return CrossValidationTables::tablesToCsv({summaryTable(summary), scoreTable(summary)});
+    return CrossValidationTables::tablesToCsv(reportTables(summary));
 }
 
 } // namespace ExperimentTables

@@ -29,6 +29,9 @@ Table accuracyMatrix(const ExperimentSummary &summary);
 // One row per unit record, in unit order; units without one are left out.
 Table unitTable(const QList<std::optional<UnitRecord>> &records);
 
+// The summary and score tables and, with acrossDataFiles, the rank statistics' tables.
+QList<Table> reportTables(const ExperimentSummary &summary, bool acrossDataFiles = false);
+
 // The summary and score tables, an empty line between them.
 QString toTabSeparated(const ExperimentSummary &summary);
 QByteArray toCsv(const ExperimentSummary &summary);

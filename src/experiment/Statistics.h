@@ -14,6 +14,21 @@ double regularizedIncompleteBeta(double a, double b, double x);
 // P(T <= t) for Student's t distribution with `degrees` degrees of freedom (> 0).
 double studentTCdf(double t, double degrees);
 
+// The regularized upper incomplete gamma function Q(a, x) = Γ(a, x) / Γ(a), for a > 0, x >= 0.
+double regularizedUpperGamma(double a, double x);
+// P(X > x) for the chi-square distribution with `degrees` degrees of freedom.
+double chiSquareUpperTail(double x, double degrees);
+// P(X > f) for Fisher's F distribution with d1 and d2 degrees of freedom.
+double fUpperTail(double f, double d1, double d2);
+// P(Z > z) for the standard normal distribution.
+double normalUpperTail(double z);
+// The upper alpha point of the studentized range of k standard normal values (infinite
+// degrees of freedom), for k >= 2 and 0 < alpha < 1.
+double studentizedRangeQuantile(int k, double alpha);
+
+// The t with P(T <= t) = probability, for 0 < probability < 1.
+double studentTQuantile(double probability, double degrees);
+
 struct TTest
 {
     bool valid = false; // at least two differences
@@ -21,6 +36,9 @@ struct TTest
     double t = 0;       // infinite when every difference is the same non-zero value
     double degrees = 0; // n - 1
     double p = 1;       // two-sided
+    // The 95 % interval of the mean difference, from the same corrected variance.
+    double low = 0;
+    double high = 0;
 };
 
 // Nadeau and Bengio's corrected resampled t-test on the paired differences of n = r·k runs:

@@ -263,15 +263,19 @@ void UnitRun::finish()
         return;
     ended = true;
     removeMadePartition();
-    if (!cancelled) {
-        QDir().mkpath(layout.recordsFolder());
-        if (!result.write(layout.recordPath(target))) {
-            result.succeeded = false;
-            result.failure =
-                tr("The result record %1 cannot be written.").arg(layout.recordPath(target));
-        }
-    }
+    if (!cancelled && !recordDeferred)
+        writeRecord();
     emit finished();
+}
+
+void UnitRun::writeRecord()
+{
+    QDir().mkpath(layout.recordsFolder());
+    if (!result.write(layout.recordPath(target))) {
+        result.succeeded = false;
+        result.failure =
+            tr("The result record %1 cannot be written.").arg(layout.recordPath(target));
+    }
 }
 
 void UnitRun::removeMadePartition()

@@ -29,6 +29,11 @@ public:
     void start();
     // Stops the tool that runs; finished() follows without a record.
     void cancel();
+    // The caller writes the record (writeRecord) once finished() has come, or leaves it
+    // unwritten: a run in a thread of its own finishes while its caller may be stopping.
+    void setRecordDeferred(bool deferred) { recordDeferred = deferred; }
+    // Writes the record into the folder; a record that cannot be written makes the unit fail.
+    void writeRecord();
 
     const ExperimentUnit &unit() const { return target; }
     const UnitRecord &record() const { return result; }
@@ -71,4 +76,5 @@ private:
     QString madePartition; // the partition folder being made under its temporary name
     bool cancelled = false;
     bool ended = false;
+    bool recordDeferred = false;
 };

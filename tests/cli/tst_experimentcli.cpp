@@ -33,6 +33,8 @@ private slots:
     void hostileNamesPrintedAndExportedHarmlessly();
     void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest_data();
     void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest();
+    void reportAcrossDataFiles_data();
+    void reportAcrossDataFiles();
     void progressBar_data();
     void progressBar();
     void pendingSummary_data();
@@ -145,6 +147,12 @@ void TestExperimentCli::exitStatus_data()
     QTest::newRow("option of another command")
         << QStringList{"status", ".", "--csv", "x.csv"} << QByteArray("maxstar(10).")
         << QByteArray() << 2 << "--csv does not go with status";
+    QTest::newRow("stats of another command")
+        << QStringList{"status", ".", "--stats"} << QByteArray("maxstar(10).") << QByteArray() << 2
+        << "--stats does not go with status";
+    QTest::newRow("unknown format")
+        << QStringList{"report", ".", "--format", "pdf"} << QByteArray("maxstar(10).")
+        << QByteArray() << 2 << "--format must be tsv, csv, markdown or latex";
     QTest::newRow("folder without an experiment")
         << QStringList{"status", "tools"} << QByteArray("maxstar(10).") << QByteArray() << 2
         << "tools: the folder holds no experiment";
@@ -209,7 +217,13 @@ void TestExperimentCli::hostileNamesPrintedAndExportedHarmlessly()
                                       QStringLiteral("--csv"), QStringLiteral("r.csv"),
                                       QStringLiteral("--units"), QStringLiteral("u.csv")});
     const Result status = runProgram({QStringLiteral("status"), QStringLiteral("e_experiment")});
-    for (const QByteArray &printed : {run.err, run.out, report.out, status.err}) {
+    QList<QByteArray> printedForms{run.err, run.out, report.out, status.err};
+    for (const char *format : {"csv", "markdown", "latex"})
+        printedForms << runProgram({QStringLiteral("report"), QStringLiteral("e_experiment"),
+                                    QStringLiteral("--format"), QLatin1String(format)})
+                            .out;
+    QVERIFY(printedForms.last().contains("\\begin{table}"));
+    for (const QByteArray &printed : std::as_const(printedForms)) {
         QVERIFY2(!printed.contains('\x1b') && !printed.contains('\x07'), printed.constData());
         QVERIFY2(!printed.contains("\nDone 9/9"), printed.constData());
     }
@@ -220,6 +234,69 @@ void TestExperimentCli::hostileNamesPrintedAndExportedHarmlessly()
         QVERIFY2(csv.contains(",\"'=HYPERLINK(\"\"x\"\")\","), csv.constData());
         QVERIFY2(!csv.contains(",\"=") && !csv.contains(",="), csv.constData());
     }
+}
+
+void TestExperimentCli::reportAcrossDataFiles_data()
+{
+    QTest::addColumn<QByteArray>("kovaFirst");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("absent");
+    const QString heading = QStringLiteral("Across data files: mean accuracy (%), higher is "
+                                           "better; rank 1 is the best; significance 0.05.");
+    // The fake KOVA recognises as well under both variants: every rank is shared.
+    QTest::newRow("every unit succeeded")
+        << QByteArray() << 0
+        << QStringList{heading,
+                       QStringLiteral("Ranked: 2 of 2 data files, 2 variants."),
+                       QStringLiteral("Data file\tRank of five\tRank of ten"),
+                       QStringLiteral("a.dat\t1.5\t1.5"),
+                       QStringLiteral("Average rank\t1.500\t1.500"),
+                       QStringLiteral("Friedman chi-square\t0.000\t1\t1.0000"),
+                       QStringLiteral("ten\t1.500\t0.000\t1.0000\t1.0000\tneither"),
+                       QStringLiteral("five\tten\t0\t0.0\t0.0\t\t\t\ttoo few data files "
+                                      "differ for p to fall below 0.05")}
+        << QStringList();
+    QTest::newRow("a failed unit leaves its data file out")
+        << QByteArray("if data2_variant2_rep1_fold2: exit 3\n") << 1
+        << QStringList{heading,
+                       QStringLiteral("b.dat has failed units (1 of ten); left out of the rank "
+                                      "tests."),
+                       QStringLiteral("The rank tests need at least two data files and two "
+                                      "variants; here 1 of 2 data files can be ranked, with 2 "
+                                      "variants.")}
+        << QStringList{QStringLiteral("Friedman")};
+}
+
+// The rank statistics follow the per-data-file tables, on stdout and in the CSV file alike.
+void TestExperimentCli::reportAcrossDataFiles()
+{
+    QFETCH(QByteArray, kovaFirst);
+    QFETCH(int, code);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, absent);
+    kova->setScript(kovaScript(kovaFirst));
+    QCOMPARE(runProgram(runArguments(4)).code, code);
+    const Result report =
+        runProgram({QStringLiteral("report"), QStringLiteral("e_experiment"),
+                    QStringLiteral("--stats"), QStringLiteral("--csv"), QStringLiteral("r.csv")});
+    QCOMPARE(report.code, code);
+    QVERIFY(report.out.startsWith("Data file\tVariant\tUnits\t"));
+    const QStringList said = QString::fromUtf8(report.out).split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        QVERIFY2(said.contains(line), qPrintable(line + QLatin1Char('\n') + report.out));
+    for (const QString &text : absent)
+        QVERIFY(!report.out.contains(text.toUtf8()));
+    const QByteArray csv = testFileContent(dir->filePath(QStringLiteral("r.csv")));
+    QVERIFY(csv.contains(lines.constFirst().toUtf8()));
+    const Result plain = runProgram({QStringLiteral("report"), QStringLiteral("e_experiment")});
+    QVERIFY(!plain.out.contains("Across data files"));
+    const Result latex = runProgram({QStringLiteral("report"), QStringLiteral("e_experiment"),
+                                     QStringLiteral("--stats"), QStringLiteral("--format"),
+                                     QStringLiteral("latex")});
+    QCOMPARE(latex.code, code);
+    QVERIFY(latex.out.startsWith("% Needs \\usepackage{booktabs}.\n\\begin{table}"));
+    QCOMPARE(latex.out.contains("Average rank & "), code == 0);
 }
 
 void TestExperimentCli::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest_data()

@@ -44,6 +44,8 @@ private slots:
     void everyUnitWritesItsRecordWithTheVariantApplied();
     void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest();
     void failedUnitsAreRecordedWithWhyAndTriedAgain();
+    void destroyedExecutorLeavesNoToolAndNoRecord();
+    void partitionEndedInErrorFailsItsUnitsAsInTheWindow();
     void folderOfAnotherExperimentIsRefused();
     void changedDataFileIsRefused();
 
@@ -176,6 +178,50 @@ void TestExperimentRun::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest()
     QCOMPARE(ExperimentFolder::prepare(whole), QList<ExperimentFile::Problem>());
     QCOMPARE(runUnits(whole, ExperimentFolder::pendingUnits(whole), 8), 24);
     QCOMPARE(timelessSummary(experiment), timelessSummary(whole));
+}
+
+// The units run in worker threads: destroying the executor stops them there.
+void TestExperimentRun::destroyedExecutorLeavesNoToolAndNoRecord()
+{
+    kova->setScript(kovaScript("if learn: await release\n"));
+    QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
+    QList<qint64> processes;
+    // Without the machine's memory figures, four units run at once from the start.
+    auto *executor = new LocalExecutor(tools, 4, [] { return RunSlots::Memory{}; });
+    connect(executor, &LocalExecutor::toolStarted, this,
+            [&](int, qint64 pid) { processes << pid; });
+    executor->submit(experiment, ExperimentFolder::pendingUnits(experiment));
+    QTRY_COMPARE_WITH_TIMEOUT(executor->runningTools().size(), 4, runTimeout);
+    delete executor;
+
+    for (qint64 pid : std::as_const(processes))
+        QVERIFY2(processGone(pid), qPrintable(QString::number(pid)));
+    const ExperimentLayout layout(experiment.folder);
+    for (const std::optional<UnitRecord> &record : ExperimentFolder::records(experiment))
+        QVERIFY2(!record, qPrintable(record ? record->failure : QString()));
+    // No partition is left half-made under its temporary name.
+    for (const QString &name :
+         QDir(layout.partitionsFolder())
+             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        QVERIFY2(!name.startsWith(QLatin1Char('.')), qPrintable(name));
+}
+
+// PELTRIX wrote every fold file but said it failed: the unit does not trust the folds, as the
+// Cross-validation window does not, and says so in the window's words.
+void TestExperimentRun::partitionEndedInErrorFailsItsUnitsAsInTheWindow()
+{
+    experiment.dataFiles.removeLast();
+    experiment.repetitions = 1;
+    peltrix->setScript(partitionScript(3) + "exit 5\n");
+    QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
+    QCOMPARE(runUnits(experiment, ExperimentFolder::pendingUnits(experiment), 2), 6);
+    for (const std::optional<UnitRecord> &record : ExperimentFolder::records(experiment)) {
+        QVERIFY(record && !record->succeeded);
+        QCOMPARE(record->failure, QStringLiteral("PELTRIX ended with exit status 5. PELTRIX said: "
+                                                 "PELTRIX 1.0 partition process | End of "
+                                                 "partition process"));
+    }
+    QVERIFY(!QFileInfo::exists(ExperimentLayout(experiment.folder).partitionFolder(0, 1)));
 }
 
 void TestExperimentRun::failedUnitsAreRecordedWithWhyAndTriedAgain()

@@ -63,6 +63,8 @@ private slots:
     void incompleteBetaAtKnownPoints();
     void studentTAtKnownPoints_data();
     void studentTAtKnownPoints();
+    void studentTQuantiles_data();
+    void studentTQuantiles();
     void correctedTestAgainstFiguresWorkedByHand();
     void pairedTestOnStudentsSleepData();
     void differencesAllAlike();
@@ -131,6 +133,32 @@ void TestExperimentStatistics::studentTAtKnownPoints()
     QVERIFY2(std::fabs(got - expected) < tolerance, qPrintable(QString::number(got, 'g', 17)));
 }
 
+void TestExperimentStatistics::studentTQuantiles_data()
+{
+    QTest::addColumn<double>("probability");
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<double>("expected");
+    QTest::addColumn<double>("tolerance");
+    QTest::newRow("cauchy") << 0.75 << 1.0 << 1.0 << 1e-9;
+    QTest::newRow("cauchy far") << 0.999 << 1.0 << std::tan(M_PI * 0.499) << 1e-6;
+    QTest::newRow("two degrees") << 0.975 << 2.0 << 0.95 / std::sqrt(2 * 0.975 * 0.025) << 1e-9;
+    // The printed tables' 97.5 % points.
+    QTest::newRow("table 9") << 0.975 << 9.0 << 2.262157 << 1e-6;
+    QTest::newRow("table 30") << 0.975 << 30.0 << 2.042272 << 1e-6;
+    QTest::newRow("lower tail") << 0.025 << 9.0 << -2.262157 << 1e-6;
+    QTest::newRow("middle") << 0.5 << 4.0 << 0.0 << 1e-9;
+}
+
+void TestExperimentStatistics::studentTQuantiles()
+{
+    QFETCH(double, probability);
+    QFETCH(double, degrees);
+    QFETCH(double, expected);
+    QFETCH(double, tolerance);
+    const double got = Statistics::studentTQuantile(probability, degrees);
+    QVERIFY2(std::fabs(got - expected) < tolerance, qPrintable(QString::number(got, 'g', 17)));
+}
+
 // Differences 1, 2, 3 with n_test/n_train = 0.5: mean 2, s² = 1,
 // t = 2 / sqrt((1/3 + 1/2) · 1) = 2.19089, and with two degrees of freedom
 // p = 1 - t / sqrt(2 + t²) = 0.159832.
@@ -143,13 +171,17 @@ void TestExperimentStatistics::correctedTestAgainstFiguresWorkedByHand()
     QVERIFY(std::fabs(test.t - 2 / std::sqrt(5.0 / 6)) < 1e-12);
     QVERIFY(std::fabs(test.p - (1 - test.t / std::sqrt(2 + test.t * test.t))) < 1e-12);
     QVERIFY(std::fabs(test.p - 0.159832) < 1e-6);
+    // The 95 % interval: t(0.975, 2) = 4.302653 (with two degrees t = (2P - 1) / sqrt(2P(1 - P))),
+    // so 2 ± 4.302653 · sqrt(5/6) = -1.9278 to 5.9278.
+    QCOMPARE(QString::number(test.low, 'f', 4), QStringLiteral("-1.9278"));
+    QCOMPARE(QString::number(test.high, 'f', 4), QStringLiteral("5.9278"));
     // The correction widens the variance: without it the same differences look surer.
     QVERIFY(Statistics::correctedResampledTTest({1, 2, 3}, 0).p < test.p);
 }
 
 // Student's sleep data (Cushny and Peebles, as in Student 1908): the extra hours of sleep of
 // ten patients under two drugs. The published paired test gives t = 4.0621, 9 degrees of
-// freedom, p = 0.002833.
+// freedom, p = 0.002833, and the 95 % interval of the mean difference 0.7001 to 2.4599.
 void TestExperimentStatistics::pairedTestOnStudentsSleepData()
 {
     const QList<double> first{0.7, -1.6, -0.2, -1.2, -0.1, 3.4, 3.7, 0.8, 0.0, 2.0};
@@ -161,12 +193,16 @@ void TestExperimentStatistics::pairedTestOnStudentsSleepData()
     QVERIFY(std::fabs(test.t - 4.0621) < 1e-4);
     QCOMPARE(test.degrees, 9.0);
     QVERIFY(std::fabs(test.p - 0.002833) < 1e-6);
+    QCOMPARE(QString::number(test.low, 'f', 4), QStringLiteral("0.7001"));
+    QCOMPARE(QString::number(test.high, 'f', 4), QStringLiteral("2.4599"));
 }
 
 void TestExperimentStatistics::differencesAllAlike()
 {
     const Statistics::TTest same = Statistics::correctedResampledTTest({2, 2, 2}, 0.1);
     QVERIFY(std::isinf(same.t));
+    QCOMPARE(same.low, 2.0);
+    QCOMPARE(same.high, 2.0);
     QCOMPARE(same.p, 0.0);
     const Statistics::TTest none = Statistics::correctedResampledTTest({0, 0, 0}, 0.1);
     QCOMPARE(none.t, 0.0);
@@ -237,8 +273,9 @@ void TestExperimentStatistics::tablesHoldTheFigures()
     const ExperimentSummary summary = ExperimentSummary::of(experiment, records);
     const ExperimentTables::Table table = ExperimentTables::summaryTable(summary);
     QCOMPARE(table.size(), 3);
-    QCOMPARE(table[2], (QStringList{"vote.dat", "wide", "4", "0", "0", "90.00", "8.16", "4.5",
-                                    "10.0", "0.750", "15.00", "4.323", "0.0228", "better"}));
+    QCOMPARE(table[2],
+             (QStringList{"vote.dat", "wide", "4", "0", "0", "90.00", "8.16", "4.5", "10.0",
+                          "0.750", "15.00", "3.96", "26.04", "4.323", "0.0228", "better"}));
     QCOMPARE(table[0].last(), QStringLiteral("Against base at 0.05"));
     QCOMPARE(
         ExperimentTables::scoreTable(summary),

@@ -37,6 +37,15 @@ private:
                 .match(QString::fromLatin1(readFile(data + ".rec")));
         return accuracy.hasMatch() ? accuracy.captured(1).toDouble() : -1;
     }
+    // The recognition report of data with rules (paths without extensions); empty when the
+    // recognition fails.
+    static QByteArray recognitionReport(const QString &data, const QString &rules,
+                                        const QTemporaryDir &dir)
+    {
+        if (kova({QStringLiteral("recognum"), data, rules}, dir.path()).exitCode != 0)
+            return {};
+        return readFile(data + ".rec");
+    }
     // A sample that ships with consistent(0), copied into dir; empty when it is not one.
     static QString noisySample(const QString &file, const QString &dir)
     {
@@ -93,9 +102,11 @@ private:
     }
 
     // Objects of 20 nominal attributes whose class follows a known rule set, with every
-    // flipEvery-th label changed to another class (0: none).
+    // flipEvery-th label changed to another class (0: none). Disjoint: 3 values each, a and b
+    // in regions apart. Complement: 2, 3, 4, 5, 2, ... values, b only where a does not hold,
+    // and c where neither does.
     static QByteArray threeClassData(int objects, int flipEvery, const QByteArray &consistent,
-                                     quint32 seed)
+                                     quint32 seed, bool complement = false)
     {
         QByteArray text = "concept_list([class(X)=.a,class(X)=.b,class(X)=.c]).\r\n\r\n";
         for (int a = 1; a <= 20; ++a)
@@ -114,14 +125,16 @@ private:
             QByteArray facts;
             int v[20];
             for (int a = 0; a < 20; ++a) {
-                v[a] = next(3);
+                v[a] = next(complement ? 2 + a % 4 : 3);
                 facts += "a" + QByteArray::number(a + 1) + "(" + id + ")=.v" +
                          QByteArray::number(v[a]) + ",";
             }
             int label = 2;
-            if ((v[0] == 0 && v[1] == 0) || (v[0] == 1 && v[2] == 2))
+            if (complement ? (v[0] == 1 && v[1] == 2) || (v[2] == 0 && v[3] == 1 && v[4] == 1)
+                           : (v[0] == 0 && v[1] == 0) || (v[0] == 1 && v[2] == 2))
                 label = 0;
-            else if ((v[0] == 2 && v[3] == 1) || (v[0] == 0 && v[1] == 1 && v[4] == 0))
+            else if (complement ? (v[5] == 2 && v[6] == 0) || (v[7] == 1 && v[8] == 1)
+                                : (v[0] == 2 && v[3] == 1) || (v[0] == 0 && v[1] == 1 && v[4] == 0))
                 label = 1;
             if (flipEvery > 0 && i % flipEvery == 0)
                 label = (label + 1 + next(2)) % 3;
@@ -204,6 +217,9 @@ private slots:
     void faultsFarIntoALargeFile();
     void bkAmongTheObjectsHoldsInEveryObject();
     void relationDescriptorBringsInAPart();
+    void nearMatchMustBeatTheFallbackOnWhatRulesLeave_data();
+    void nearMatchMustBeatTheFallbackOnWhatRulesLeave();
+    void nearMatchMissedByLeastDecides();
     void startingAssertionsSeedTheSearch_data();
     void startingAssertionsSeedTheSearch();
     void verbosityChoosesWhatIsShown_data();
@@ -479,10 +495,14 @@ void TestKova::costlyRulesAreLeftOut_data()
     QTest::addColumn<QString>("descriptor");
     QTest::addColumn<int>("mostConditions");
     QTest::addColumn<double>("leastAccuracy");
+    QTest::addColumn<int>("leaveOutEvery");
+    QTest::addColumn<int>("leaveOutFrom");
+    // Samples less some objects, where a late rule of the concept that is not the majority
+    // adds too little; the accuracy is that on the whole sample.
     QTest::newRow("vote") << "vote.dat"
-                          << "class" << 5 << 95.0;
+                          << "class" << 5 << 95.0 << 11 << 2;
     QTest::newRow("breast cancer") << "breast-cancer.dat"
-                                   << "class" << 10 << 75.0;
+                                   << "class" << 10 << 75.0 << 10 << 7;
 }
 
 // Rules that add a few positives for several conditions are left out; what the rule file and
@@ -493,9 +513,21 @@ void TestKova::costlyRulesAreLeftOut()
     QFETCH(QString, descriptor);
     QFETCH(int, mostConditions);
     QFETCH(double, leastAccuracy);
+    QFETCH(int, leaveOutEvery);
+    QFETCH(int, leaveOutFrom);
     QTemporaryDir dir;
-    const QString base = noisySample(file, dir.path());
-    QVERIFY(!base.isEmpty());
+    const QString whole = noisySample(file, dir.path());
+    QVERIFY(!whole.isEmpty());
+    const QByteArray wholeText = readFile(whole + ".dat");
+    QByteArray text = parameterPart(wholeText);
+    int index = 0;
+    for (const QByteArray &line : wholeText.mid(text.size()).split('\n')) {
+        if (line.startsWith("object(") && ++index % leaveOutEvery == leaveOutFrom)
+            continue;
+        text += line + '\n';
+    }
+    const QString base = dir.filePath(QStringLiteral("part"));
+    QVERIFY(writeFile(base + ".dat", text.chopped(1)));
     const ToolOutcome learning = kova({QStringLiteral("learn"), base}, dir.path());
     QCOMPARE(learning.exitCode, 0);
     const QString stream = QString::fromLatin1(learning.text);
@@ -535,7 +567,7 @@ void TestKova::costlyRulesAreLeftOut()
     }
     QCOMPARE(concepts, 2);
 
-    QVERIFY2(recognitionAccuracy(base, base, descriptor, dir.path()) >= leastAccuracy,
+    QVERIFY2(recognitionAccuracy(whole, base, descriptor, dir.path()) >= leastAccuracy,
              ruleText.constData());
 }
 
@@ -647,10 +679,18 @@ void TestKova::knownRulesAreLearned_data()
     QTest::addColumn<int>("flipEvery");
     QTest::addColumn<QByteArray>("consistent");
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("noise-free, consistent(1)") << 0 << QByteArray("1") << 7u;
-    QTest::newRow("noise-free, consistent(0)") << 0 << QByteArray("0") << 8u;
-    QTest::newRow("5 % noise, consistent(0)") << 20 << QByteArray("0") << 9u;
-    QTest::newRow("5 % noise, consistent(0), another sample") << 20 << QByteArray("0") << 10u;
+    QTest::addColumn<bool>("complement");
+    QTest::newRow("noise-free, consistent(1)") << 0 << QByteArray("1") << 7u << false;
+    QTest::newRow("noise-free, consistent(0)") << 0 << QByteArray("0") << 8u << false;
+    QTest::newRow("5 % noise, consistent(0)") << 20 << QByteArray("0") << 9u << false;
+    QTest::newRow("5 % noise, consistent(0), another sample")
+        << 20 << QByteArray("0") << 10u << false;
+    // The rules of a and b fire together where a holds, and those of the majority c, which
+    // no short rule tells exactly, must neither outbid b's nor let a near match take c's
+    // objects that no rule covers.
+    for (quint32 seed : {3u, 4u, 5u})
+        QTest::addRow("complement, 5 %% noise, consistent(0), sample %u", seed)
+            << 20 << QByteArray("0") << seed << true;
 }
 
 // The rules of a and b are exactly the generating ones, and the rule set recognises clean data
@@ -660,28 +700,56 @@ void TestKova::knownRulesAreLearned()
     QFETCH(int, flipEvery);
     QFETCH(QByteArray, consistent);
     QFETCH(quint32, seed);
+    QFETCH(bool, complement);
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("train"));
-    QVERIFY(writeFile(base + ".dat", threeClassData(3000, flipEvery, consistent, seed)));
+    QVERIFY(writeFile(base + ".dat", threeClassData(complement ? 4000 : 3000, flipEvery, consistent,
+                                                    seed, complement)));
     QVERIFY(writeFile(dir.filePath(QStringLiteral("clean.dat")),
-                      threeClassData(2000, 0, consistent, seed + 100)));
-    QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
+                      threeClassData(2000, 0, consistent, seed + 100, complement)));
+    const ToolOutcome learning = kova({QStringLiteral("learn"), base}, dir.path());
+    QCOMPARE(learning.exitCode, 0);
     const QByteArray ruleText = readFile(base + ".rul");
+    // Where a's rules decide, b may be told by b's known rules or by narrower ones that leave
+    // a's objects out; each of b's rules then holds one of b's known rules.
+    const QList<QStringList> bConditions = {
+        {QStringLiteral("a6(X)=.v2"), QStringLiteral("a7(X)=.v0")},
+        {QStringLiteral("a8(X)=.v1"), QStringLiteral("a9(X)=.v1")}};
     QSet<QString> learned;
+    QSet<QString> described;
     for (const Rule &rule : readRules(ruleText)) {
+        described.insert(rule.value);
         if (rule.value == QLatin1String("c"))
             continue;
         QStringList conditions = rule.conditions;
+        if (complement && rule.value == QLatin1String("b")) {
+            const auto holds = [&](const QStringList &known) {
+                return std::all_of(known.begin(), known.end(),
+                                   [&](const QString &c) { return conditions.contains(c); });
+            };
+            QVERIFY2(std::any_of(bConditions.begin(), bConditions.end(), holds),
+                     ruleText.constData());
+            conditions = bConditions[holds(bConditions[0]) ? 0 : 1];
+        }
         conditions.sort();
         learned.insert(rule.value + " :- " + conditions.join(QStringLiteral(", ")));
     }
-    const QSet<QString> known = {
-        QStringLiteral("a :- a1(X)=.v0, a2(X)=.v0"),
-        QStringLiteral("a :- a1(X)=.v1, a3(X)=.v2"),
-        QStringLiteral("b :- a1(X)=.v2, a4(X)=.v1"),
-        QStringLiteral("b :- a1(X)=.v0, a2(X)=.v1, a5(X)=.v0"),
-    };
+    const QSet<QString> known =
+        complement ? QSet<QString>{QStringLiteral("a :- a1(X)=.v1, a2(X)=.v2"),
+                                   QStringLiteral("a :- a3(X)=.v0, a4(X)=.v1, a5(X)=.v1"),
+                                   QStringLiteral("b :- a6(X)=.v2, a7(X)=.v0"),
+                                   QStringLiteral("b :- a8(X)=.v1, a9(X)=.v1")}
+                   : QSet<QString>{QStringLiteral("a :- a1(X)=.v0, a2(X)=.v0"),
+                                   QStringLiteral("a :- a1(X)=.v1, a3(X)=.v2"),
+                                   QStringLiteral("b :- a1(X)=.v2, a4(X)=.v1"),
+                                   QStringLiteral("b :- a1(X)=.v0, a2(X)=.v1, a5(X)=.v0")};
     QVERIFY2(learned == known, ruleText.constData());
+    QCOMPARE(described.size(), 3);
+    // The majority c, which objects no rule covers are given, is told by one precise rule.
+    if (complement) {
+        QVERIFY(learning.text.contains("objects no rule covers are given this value"));
+        QVERIFY2(ruleText.contains("% concept class(X)=.c: 1 rules"), ruleText.constData());
+    }
     QVERIFY2(recognitionAccuracy(dir.filePath(QStringLiteral("clean")), base,
                                  QStringLiteral("class"), dir.path()) >= 99,
              ruleText.constData());
@@ -746,6 +814,74 @@ void TestKova::bkAmongTheObjectsHoldsInEveryObject()
     }
     QVERIFY2(rules[1] != rules[0], rules[1].constData());
     QCOMPARE(rules[2], rules[1]);
+}
+
+void TestKova::nearMatchMustBeatTheFallbackOnWhatRulesLeave_data()
+{
+    QTest::addColumn<QByteArray>("counts");
+    QTest::addColumn<QByteArray>("z");
+    QTest::addColumn<QByteArray>("predicted");
+    // c is 11 of the 20 training objects, but 10 of the 11 that the rules leave.
+    const QByteArray written = "% distribution class(X): c 11, a 9\r\n"
+                               "% concept class(X)=.a: 1 rules, 8 of 9 positives covered\r\n"
+                               "% concept class(X)=.c: 1 rules, 1 of 11 positives covered\r\n";
+    const QByteArray byHand = "% distribution class(X): c 11, a 9\r\n";
+    QTest::newRow("as KOVA writes the rules") << written << QByteArray() << QByteArray("c");
+    QTest::newRow("rules written by hand") << byHand << QByteArray() << QByteArray("a");
+    QTest::newRow("a word that contradicts the rule")
+        << byHand << QByteArray("z(t1)=.v0,") << QByteArray("c");
+    // a is the most frequent value, but c the most frequent of those the rules leave.
+    QTest::newRow("the value the rules leave most")
+        << QByteArray("% distribution class(X): a 11, c 9\r\n"
+                      "% concept class(X)=.a: 1 rules, 10 of 11 positives covered\r\n"
+                      "% concept class(X)=.c: 1 rules, 1 of 9 positives covered\r\n")
+        << QByteArray("z(t1)=.v0,") << QByteArray("c");
+}
+
+// An object no rule covers, for which two of the three conditions of a's rule hold and the
+// third is unknown: the near match (2/3 of its Laplace accuracy 9/10) must beat how often c is
+// right on such objects. Where the object's own value contradicts the rule, it is no match.
+void TestKova::nearMatchMustBeatTheFallbackOnWhatRulesLeave()
+{
+    QFETCH(QByteArray, counts);
+    QFETCH(QByteArray, z);
+    QFETCH(QByteArray, predicted);
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("near"));
+    QByteArray data = "concept_list([class(X)=.a,class(X)=.c]).\r\n\r\n";
+    for (const char *d : {"x", "y", "z", "w"})
+        data += QByteArray("descriptor(") + d + "(X), object, nominal).\r\n";
+    data += "\r\nobject(t1,[x(t1)=.v1,y(t1)=.v1," + z + "w(t1)=.v0,class(t1)=.c]).\r\n";
+    QVERIFY(writeFile(base + ".dat", data));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("rules.rul")),
+                      counts + "% covers 8 positive and 0 negative training examples\r\n"
+                               "class(X)=.a\r\n :- x(X)=.v1, y(X)=.v1, z(X)=.v1.\r\n"
+                               "% covers 1 positive and 0 negative training examples\r\n"
+                               "class(X)=.c\r\n :- w(X)=.v9.\r\n"));
+    const QByteArray report = recognitionReport(base, dir.filePath(QStringLiteral("rules")), dir);
+    QVERIFY2(report.contains("  t1  c  " + predicted + "\r\n"), report.constData());
+}
+
+// Of two rules that an object no rule covers nearly matches, the one whose range it misses by
+// less decides, though the other's Laplace accuracy is higher.
+void TestKova::nearMatchMissedByLeastDecides()
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("near"));
+    QVERIFY(writeFile(base + ".dat",
+                      "concept_list([class(X)=.a,class(X)=.b,class(X)=.c]).\r\n\r\n"
+                      "descriptor(x(X), object, numeric).\r\n"
+                      "descriptor(y(X), object, nominal).\r\n"
+                      "descriptor(z(X), object, nominal).\r\n\r\n"
+                      "object(t1,[x(t1)=.19,y(t1)=.v1,z(t1)=.v1,class(t1)=.b]).\r\n"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("rules.rul")),
+                      "% distribution class(X): a 10, b 6, c 9\r\n"
+                      "% covers 9 positive and 0 negative training examples\r\n"
+                      "class(X)=.a\r\n :- x(X) in *..10, y(X)=.v1, z(X)=.v1.\r\n"
+                      "% covers 5 positive and 1 negative training examples\r\n"
+                      "class(X)=.b\r\n :- x(X) in 20..*, y(X)=.v1, z(X)=.v1.\r\n"));
+    const QByteArray report = recognitionReport(base, dir.filePath(QStringLiteral("rules")), dir);
+    QVERIFY2(report.contains("  t1  b  b\r\n"), report.constData());
 }
 
 void TestKova::relationDescriptorBringsInAPart()

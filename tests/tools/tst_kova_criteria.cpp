@@ -46,6 +46,12 @@ private slots:
         QTest::newRow("rounds rank the rest")
             << QList<QList<double>>{{1, 0, 1}, {5, 0, 1}, {3, 0, 1}} << "poscov,max,0" << 3
             << QList<int>{1, 2, 0};
+        QTest::newRow("the window stays until its best is taken")
+            << QList<QList<double>>{{10, 0, 3}, {6, 0, 1}, {5, 0, 1}, {1, 0, 1}}
+            << "poscov,max,0.5;numlet,min,0" << 4 << QList<int>{1, 0, 2, 3};
+        QTest::newRow("the window moves when its worst is taken")
+            << QList<QList<double>>{{4, 0, 2}, {1, 0, 1}, {3, 0, 2}, {2, 0, 3}}
+            << "poscov,max,1;numlet,min,0" << 4 << QList<int>{1, 0, 2, 3};
         QTest::newRow("no criteria: generation order")
             << QList<QList<double>>{{1, 0, 1}, {5, 0, 1}} << "" << 2 << QList<int>{0, 1};
     }

@@ -152,11 +152,20 @@ struct ClassDistribution
     std::vector<ValueCount> counts;
 };
 
+// "% concept play(X)=.yes: 2 rules, 8 of 9 positives covered", as a rule file records it.
+struct ConceptCoverage
+{
+    std::string target; // e.g. play(X)=.yes
+    int covered = 0;
+    int positives = 0;
+};
+
 struct RuleFile
 {
     std::string path;
     std::vector<Rule> rules;
     std::vector<ClassDistribution> distributions;
+    std::vector<ConceptCoverage> coverages;
 };
 
 const char *descriptorKindName(DescriptorKind kind);

@@ -692,6 +692,21 @@ bool readDistribution(const std::string &comment, ClassDistribution &distributio
     return true;
 }
 
+// "% concept play(X)=.yes: 2 rules, 8 of 9 positives covered"
+bool readCoverage(const std::string &comment, ConceptCoverage &coverage)
+{
+    const std::string prefix = "% concept ";
+    const std::size_t colon = comment.find(": ", prefix.size());
+    if (comment.rfind(prefix, 0) != 0 || colon == std::string::npos)
+        return false;
+    int rules = 0;
+    if (std::sscanf(comment.c_str() + colon, ": %d rules, %d of %d positives covered", &rules,
+                    &coverage.covered, &coverage.positives) != 3)
+        return false;
+    coverage.target = comment.substr(prefix.size(), colon - prefix.size());
+    return true;
+}
+
 Rule parseRule(const std::string &statement)
 {
     StatementScanner scanner(statement);
@@ -726,10 +741,13 @@ RuleFile parseRuleFile(const std::string &text, const std::string &path)
             continue;
         if (isComment(statement)) {
             ClassDistribution distribution;
+            ConceptCoverage coverage;
             if (readRuleCounts(statement, positives, negatives))
                 continue;
             if (readDistribution(statement, distribution))
                 file.distributions.push_back(distribution);
+            else if (readCoverage(statement, coverage))
+                file.coverages.push_back(coverage);
             continue;
         }
         // A rule may stand on one line or put its body on the next line.

@@ -94,9 +94,13 @@ double CompiledRule::matchShare(const ObjectModel &object) const
         return 0;
     int holding = 0;
     for (const CompiledCondition &condition : conditions) {
-        if (condition.descriptor >= 0 && condition.var2 < 0 &&
-            condition.holdsFor(object.value(condition.descriptor, 0)))
+        if (condition.descriptor < 0 || condition.var2 >= 0)
+            continue;
+        const AttributeValue value = object.value(condition.descriptor, 0);
+        if (condition.holdsFor(value))
             ++holding;
+        else if (!condition.range && value.present)
+            return 0; // another word, or another number, speaks against the rule
     }
     return double(holding) / double(conditions.size());
 }

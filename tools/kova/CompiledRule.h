@@ -36,8 +36,9 @@ struct CompiledRule
     // Whether some binding of the rule's variables to the object's parts makes every
     // condition hold, with variable 0 bound to the object itself.
     bool covers(const ObjectModel &object) const;
-    // The share of the conditions that hold for the object: 1 when the rule covers it. Rules
-    // over related parts either cover an object or do not.
+    // The share of the conditions that hold for the object: 1 when the rule covers it. Only a
+    // number outside a range or a missing value may fail: a condition the object's own value
+    // contradicts makes it 0, and so does a rule over related parts that does not cover it.
     double matchShare(const ObjectModel &object) const;
     // Whether every object this rule covers is covered by the other, as its conditions alone
     // show: each of the other's conditions is implied by one of this rule's. Only rules on

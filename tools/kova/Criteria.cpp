@@ -1,6 +1,7 @@
 #include "Criteria.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kova {
 
@@ -60,15 +61,48 @@ std::vector<std::size_t> bestByCriteria(const std::vector<CriterionValues> &valu
         for (const CriterionValues &v : values)
             columns.push_back(v[std::size_t(id)]);
     }
-    std::vector<std::size_t> pool(size);
-    for (std::size_t i = 0; i < pool.size(); ++i)
-        pool[i] = i;
     std::vector<std::size_t> chosen;
-    std::vector<std::size_t> survivors;
+    if (used.empty()) {
+        for (std::size_t i = 0; i < std::min(count, size); ++i)
+            chosen.push_back(i);
+        return chosen;
+    }
+    // The first criterion keeps those within its tolerance of the best left; from one round
+    // to the next that set only loses what was taken, until the best or the worst value left
+    // is taken and its bound moves: only then is the whole pool read again.
+    const tools::Criterion &first = *used[0];
+    const double *key = columns.data();
     std::vector<char> taken(size, 0);
-    while (chosen.size() < count && !pool.empty()) {
-        survivors = pool;
-        for (std::size_t k = 0; k < used.size(); ++k) {
+    std::vector<std::size_t> pool(size);
+    for (std::size_t i = 0; i < size; ++i)
+        pool[i] = i;
+    std::vector<std::size_t> within; // of the pool, by the first criterion, in pool order
+    std::vector<std::size_t> survivors;
+    double best = 0;
+    double worst = 0;
+    bool boundsMoved = true;
+    while (chosen.size() < count) {
+        if (boundsMoved) {
+            std::erase_if(pool, [&](std::size_t p) { return taken[p] != 0; });
+            if (pool.empty())
+                break;
+            best = worst = key[pool[0]];
+            for (std::size_t p : pool) {
+                best = first.maximise ? std::max(best, key[p]) : std::min(best, key[p]);
+                worst = first.maximise ? std::min(worst, key[p]) : std::max(worst, key[p]);
+            }
+            const double slack = first.tolerance * std::fabs(best - worst) + 1e-9;
+            within.clear();
+            for (std::size_t p : pool) {
+                if (first.maximise ? key[p] >= best - slack : key[p] <= best + slack)
+                    within.push_back(p);
+            }
+            boundsMoved = false;
+        } else {
+            std::erase_if(within, [&](std::size_t p) { return taken[p] != 0; });
+        }
+        survivors = within;
+        for (std::size_t k = 1; k < used.size(); ++k) {
             if (survivors.size() <= 1)
                 continue;
             const tools::Criterion &criterion = *used[k];
@@ -87,10 +121,10 @@ std::vector<std::size_t> bestByCriteria(const std::vector<CriterionValues> &valu
         }
         for (std::size_t s : survivors) {
             taken[s] = 1;
+            boundsMoved = boundsMoved || key[s] == best || key[s] == worst;
             if (chosen.size() < count)
                 chosen.push_back(s);
         }
-        std::erase_if(pool, [&](std::size_t p) { return taken[p] != 0; });
     }
     return chosen;
 }

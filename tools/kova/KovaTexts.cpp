@@ -92,6 +92,12 @@ std::string infoText()
            "of a concept's rules take log2 of (covered examples choose negatives among them)\r\n"
            "plus log2 of (examples not covered choose positives among them).\r\n"
            "\r\n"
+           "With consistent(0), a concept whose value more than half of the examples have is\r\n"
+           "the one recognition gives to objects no rule covers: its rules matter only where\r\n"
+           "other concepts' rules cover its objects too. Its rule is therefore pruned for its\r\n"
+           "held-out precision (p + 1) / (p + n + 2) rather than its worth, and it is the\r\n"
+           "only rule learned for it.\r\n"
+           "\r\n"
            "Criteria (best_lef and ps_lef):\r\n" +
            criteriaDefinitions() +
            "A list applies lexicographically: of the candidates, those whose value on the first\r\n"
@@ -127,11 +133,17 @@ std::string infoText()
            "\r\n"
            "Recognition. Each object gets, for each concept descriptor, the value of the\r\n"
            "concept whose covering rule has the best Laplace accuracy (p+1)/(p+n+2) on the\r\n"
-           "training examples. For an object no rule covers, each rule scores the share of its\r\n"
-           "conditions that hold times its Laplace accuracy; the best rule's value is taken\r\n"
-           "when that score beats the training share of the fallback value, which is the most\r\n"
-           "frequent training value that has no rules, or else the most frequent one. The\r\n"
-           "report lists, per concept, every object's given and predicted value, the\r\n"
+           "training examples. An object no rule covers gets the fallback value: the value\r\n"
+           "most frequent among the training objects that the rules leave, as the rule file's\r\n"
+           "concept lines tell (without them, the most frequent training value that has no\r\n"
+           "rules, or else the most frequent one). A rule whose conditions fail for it only\r\n"
+           "by a number outside a range or a missing value scores the share of its\r\n"
+           "conditions that hold times its Laplace accuracy; of the rules whose score beats\r\n"
+           "how often the fallback value is right on the objects the rules leave (without the\r\n"
+           "concept lines, its share of all the training objects), the one the object misses\r\n"
+           "by least gives its value: the distances outside its ranges, each in the span of\r\n"
+           "the bounds the rules set on that descriptor, summed.\r\n"
+           "The report lists, per concept, every object's given and predicted value, the\r\n"
            "confusion counts and the accuracy.\r\n";
 }
 

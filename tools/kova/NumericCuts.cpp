@@ -166,6 +166,9 @@ void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int d
     }
     // Looked up in order, each slot asked for a few cuts ahead of its test.
     constexpr std::size_t ahead = 8;
+    // Unless a criterion ranks by the shares of the domain or the range, the cuts differ in
+    // their counts alone.
+    const Shares shares = sharesOf(parent, &base, existing);
     for (std::size_t k = 0; k < std::min(ahead, cuts.size()); ++k)
         pool.seen->prefetch(cuts[k].key);
     for (std::size_t k = 0; k < cuts.size(); ++k) {
@@ -184,8 +187,10 @@ void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int d
         proposal.poscov = cut.counts.poscov;
         proposal.posiniz = cut.counts.posiniz;
         proposal.negcov = cut.counts.negcov;
-        proposal.values = valuesOf(parent, &proposal.condition, existing, proposal.poscov,
-                                   proposal.posiniz, proposal.negcov);
+        proposal.values =
+            m_sharesRanked ? valuesOf(parent, &proposal.condition, existing, proposal.poscov,
+                                      proposal.posiniz, proposal.negcov)
+                           : valuesFrom(shares, proposal.poscov, proposal.posiniz, proposal.negcov);
     }
 }
 

@@ -86,6 +86,10 @@ double RuleLearner::pruned(Candidate &rule, const Bitset &positives, const Bitse
     auto worthOf = [&](const Candidate &c, int &covered, int &wrong) {
         covered = c.cover.countAnd(positives);
         wrong = c.cover.countAnd(negatives);
+        // The majority's rules decide only against other values' rules: there a rule's
+        // precision counts, not its reach.
+        if (m_majority)
+            return (covered + 1.0) / (covered + wrong + 2.0);
         return covered - base * (covered + wrong);
     };
     double worth = worthOf(rule, p, n);

@@ -105,6 +105,7 @@ void RuleLearner::prepareExamples(const Condition &target)
             mostFrequent = std::max(mostFrequent, objectsOfValue.count());
     }
     m_guessShare = count > 0 ? std::min(0.5, double(mostFrequent) / double(count)) : 0.5;
+    m_majority = !m_data.settings.consistent && 2 * std::size_t(m_positive.count()) > count;
 }
 
 // The row store of the examples, and per descriptor the bits of each value and the examples
@@ -376,6 +377,13 @@ ConceptResult RuleLearner::learn(const Condition &target)
         result.covered = result.positives - uncovered.count() - unreachable;
         m_out.both(std::to_string(result.covered) + "/" + std::to_string(result.positives) +
                    " positive examples covered");
+        // Recognition gives the majority value to every object no rule covers: further rules
+        // of it would claim only what it is given anyway.
+        if (m_majority) {
+            m_out.both("  objects no rule covers are given this value: no further rule is "
+                       "learned");
+            break;
+        }
     }
     dropRulesWithinOthers(result, firstRuleSeeded ? 1 : 0);
     if (!consistent)

@@ -134,6 +134,16 @@ private:
         Tally counts;
     };
 
+    // The sums the criteria are means of.
+    struct Shares
+    {
+        double cost = 0;
+        double domain = 0;
+        double range = 0;
+        int ranges = 0;
+        int literals = 0;
+    };
+
     struct ValuePoint
     {
         double value;
@@ -207,6 +217,8 @@ private:
     void score(Candidate &candidate, const Search &search) const;
     CriterionValues valuesOf(const Candidate &parent, const CompiledCondition *added, int replaced,
                              int poscov, int posiniz, int negcov) const;
+    Shares sharesOf(const Candidate &parent, const CompiledCondition *added, int replaced) const;
+    static CriterionValues valuesFrom(const Shares &shares, int poscov, int posiniz, int negcov);
     bool accepted(int conditions, int poscov, int negcov, const Search &search) const;
     bool improvable(int conditions, int poscov, int negcov, const Search &search) const;
     std::string newVarName(const Candidate &parent, int relation) const;
@@ -270,6 +282,9 @@ private:
     std::uint64_t m_random = 0;  // the split's shuffle, the same on every run
     double m_guessShare = 0.5;   // how often the most frequent value is right, at most half
     bool m_sharesRanked = false; // a criterion ranks by domain or range
+    // With consistent(0): the target's value is that of most examples, the value recognition
+    // gives an object no rule covers.
+    bool m_majority = false;
 };
 
 } // namespace kova

@@ -12,16 +12,6 @@ namespace {
 
 constexpr std::size_t listedPerStep = 20;
 
-// The sums the criteria are means of.
-struct Shares
-{
-    double cost = 0;
-    double domain = 0;
-    double range = 0;
-    int ranges = 0;
-    int literals = 0;
-};
-
 } // namespace
 
 bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
@@ -198,6 +188,12 @@ void RuleLearner::score(Candidate &c, const Search &search) const
 CriterionValues RuleLearner::valuesOf(const Candidate &parent, const CompiledCondition *added,
                                       int replaced, int poscov, int posiniz, int negcov) const
 {
+    return valuesFrom(sharesOf(parent, added, replaced), poscov, posiniz, negcov);
+}
+
+RuleLearner::Shares RuleLearner::sharesOf(const Candidate &parent, const CompiledCondition *added,
+                                          int replaced) const
+{
     Shares shares;
     auto add = [&](const CompiledCondition &condition) {
         ++shares.literals;
@@ -230,6 +226,11 @@ CriterionValues RuleLearner::valuesOf(const Candidate &parent, const CompiledCon
         add(int(i) == replaced ? *added : parent.rule.conditions[i]);
     if (added && replaced < 0)
         add(*added);
+    return shares;
+}
+
+CriterionValues RuleLearner::valuesFrom(const Shares &shares, int poscov, int posiniz, int negcov)
+{
     CriterionValues values{};
     const double literals = shares.literals;
     const double covered = posiniz + negcov;
