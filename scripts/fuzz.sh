@@ -9,7 +9,7 @@ seconds=${FUZZ_SECONDS:-60}
 cd "$root"
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target fuzz_params fuzz_textstore fuzz_notation
+cmake --build --preset fuzz --target fuzz_params fuzz_textstore fuzz_notation fuzz_rules
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -39,3 +39,4 @@ run_target() {
 run_target fuzz_params fuzz/corpus/params
 run_target fuzz_textstore fuzz/corpus/textstore
 run_target fuzz_notation fuzz/corpus/notation
+run_target fuzz_rules fuzz/corpus/rules

@@ -4,8 +4,8 @@
 #   scripts/run.sh [file]     a file named here is shown in the output view
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-# Only what running needs: the program and the tools. scripts/test.sh builds the rest.
-"$root/scripts/prepare.sh" default ondrel kova peltrix arff2dat
+# Only what running needs: the programs and the tools. scripts/test.sh builds the rest.
+"$root/scripts/prepare.sh" default ondrel ondrel-experiment ondrel-fold kova peltrix arff2dat
 
 build="$root/build/default"
 workspace="${ONDREL_WORKSPACE:-$root/workspace}"

@@ -11,26 +11,38 @@
 //    wall time per unit, the processor time the coordinating thread spent per unit (the
 //    executor's bookkeeping, which the workers' unit work does not count in) and that of the
 //    whole process (the coordinating thread and the workers, without the tools).
+// 3. With --plan, planning alone: ondrel-experiment refusing a 10^8-unit experiment under a
+//    1 GiB address-space limit (wall time, the program's peak resident memory); then a folder
+//    of 10^5 records: the memory its records and their --units table take (against the 2 KB a
+//    unit the plan check counts) and the summary made a record at a time, the time to read
+//    them, and the time to prepare the experiment grown by a variant and find its pending
+//    units.
 // Exits non-zero when a unit fails or the settings disagree.
 //
-// usage: bench_experiment [--runs N] [--data DIR]
+// usage: bench_experiment [--runs N] [--data DIR] [--plan]
 
 #include "executors/LocalExecutor.h"
 #include "experiment/ExperimentFolder.h"
+#include "experiment/ExperimentLayout.h"
 #include "experiment/ExperimentSummary.h"
 #include "experiment/ExperimentTables.h"
+#include "experiment/UnitRecord.h"
+#include "toolprocess/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
@@ -123,7 +135,7 @@ bool compareSettings(const QString &work, int runs, const QString &dataDir,
     experiment.folds = 10;
     ExperimentTools tools{QStringLiteral(ONDREL_KOVA_PATH), QStringLiteral(ONDREL_PELTRIX_PATH)};
     const int cores = qMax(1, QThread::idealThreadCount());
-    std::printf("\n%d units (%s x %d variants x 2 repetitions x 10 folds), %d cores, %d runs "
+    std::printf("\n%lld units (%s x %d variants x 2 repetitions x 10 folds), %d cores, %d runs "
                 "each\n",
                 experiment.unitCount(), qPrintable(names.join(QStringLiteral(", "))), variants,
                 cores, runs);
@@ -188,12 +200,146 @@ bool measureOverhead(const QString &work, int runs)
             coordinator << 1000 * measured.coordinatorSeconds / experiment.unitCount();
             processor << 1000 * measured.processorSeconds / experiment.unitCount();
         }
-        std::printf("\n%d units whose tools exit at once, %d at once, %d runs\n",
+        std::printf("\n%lld units whose tools exit at once, %d at once, %d runs\n",
                     experiment.unitCount(), jobs, runs);
         print("wall time per unit", spreadOf(wall), "ms");
         print("coordinating thread's time per unit", spreadOf(coordinator), "ms");
         print("whole process's time per unit", spreadOf(processor), "ms");
     }
+    return true;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray dataFileOf(int objects)
+{
+    QByteArray text = "concept_list([c(X)=.a,c(X)=.b]).\r\n";
+    for (int i = 0; i < objects; ++i)
+        text += "object(o" + QByteArray::number(i) + ").\r\n";
+    return text;
+}
+
+bool measureRefusal(const QString &work, int runs)
+{
+    QByteArray variants;
+    for (int i = 1; i <= 10000; ++i)
+        variants += (i > 1 ? "," : "") + QByteArray("{\"name\":\"v") + QByteArray::number(i) +
+                    "\",\"statements\":[]}";
+    if (!writeFile(work + QStringLiteral("/c.dat"), dataFileOf(100)) ||
+        !writeFile(
+            work + QStringLiteral("/huge.json"),
+            R"({"format":"ondrel-experiment","version":1,"dataFiles":["c.dat"],"variants":[)" +
+                variants + R"(],"repetitions":100,"folds":100})"))
+        return false;
+    QList<double> wall;
+    for (int run = 0; run < runs; ++run) {
+        QProcess program;
+        program.setWorkingDirectory(work);
+        program.setChildProcessModifier([] {
+            const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        program.start(QStringLiteral(ONDREL_EXPERIMENT_PATH),
+                      {QStringLiteral("run"), QStringLiteral("huge.json"), QStringLiteral("--kova"),
+                       QStringLiteral(ONDREL_KOVA_PATH), QStringLiteral("--peltrix"),
+                       QStringLiteral(ONDREL_PELTRIX_PATH)});
+        if (!program.waitForFinished(-1) || program.exitCode() != 2 ||
+            QFileInfo::exists(work + QStringLiteral("/huge_experiment"))) {
+            std::printf("the 10^8-unit experiment was not refused with nothing made\n");
+            return false;
+        }
+        wall << double(clock.nsecsElapsed()) / 1e6;
+    }
+    std::printf("10^8 units (1 x 10000 variants x 100 x 100 folds) under a 1 GiB limit, %d runs\n",
+                runs);
+    print("refused after", spreadOf(wall), "ms");
+    std::printf("%-34s %8.1f MB\n", "largest peak resident memory",
+                double(ProcessMemory::largestChildPeak()) / (1 << 20));
+    return true;
+}
+
+bool measureRecords(const QString &work, int runs)
+{
+    Experiment experiment;
+    experiment.dataFiles = {work + QStringLiteral("/c.dat")};
+    for (int i = 1; i <= 100; ++i)
+        experiment.variants << ExperimentVariant{QStringLiteral("variant %1").arg(i), {}};
+    experiment.repetitions = 10;
+    experiment.folds = 100;
+    experiment.folder = work + QStringLiteral("/records_experiment");
+    if (!ExperimentFolder::prepare(experiment).isEmpty())
+        return false;
+    const ExperimentLayout layout(experiment.folder);
+    for (int index = 0; index < experiment.unitCount(); ++index) {
+        const ExperimentUnit unit = ExperimentUnit::at(experiment, index);
+        UnitRecord record;
+        record.unit = index;
+        record.dataFile = experiment.dataFiles[0];
+        record.variant = experiment.variants[unit.variant].name;
+        record.repetition = unit.repetition;
+        record.fold = unit.fold;
+        record.succeeded = true;
+        record.trainingObjects = 99;
+        record.testingObjects = record.objects = record.correct = 1;
+        record.concepts = {QStringLiteral("a"), QStringLiteral("b")};
+        record.confusion = {{1, 0}, {0, 0}};
+        if (!record.write(layout.recordPath(unit)))
+            return false;
+    }
+    QList<double> reading;
+    QList<double> growing;
+    QList<double> perUnit;
+    QList<double> unitsTable;
+    QList<double> lazySummary;
+    Experiment grown = experiment;
+    grown.variants << ExperimentVariant{QStringLiteral("added"), {"maxstar(3)."}};
+    for (int run = 0; run < runs; ++run) {
+        const size_t before = ::mallinfo2().uordblks;
+        QElapsedTimer clock;
+        clock.start();
+        QList<std::optional<UnitRecord>> records = ExperimentFolder::records(experiment);
+        reading << double(clock.nsecsElapsed()) / 1e9;
+        // The heap in use, as the plan check counts it: a resident figure would not fall
+        // again once the records are freed.
+        perUnit << (double(::mallinfo2().uordblks) - double(before)) / double(records.size());
+        // The summary read one record at a time, as ondrel-experiment makes it: the most heap
+        // it holds while it goes.
+        const double summaryBefore = double(::mallinfo2().uordblks);
+        double summaryPeak = 0;
+        ExperimentSummary::of(experiment, [&](int i) {
+            summaryPeak = qMax(summaryPeak, double(::mallinfo2().uordblks) - summaryBefore);
+            return records.value(i);
+        });
+        lazySummary << summaryPeak / double(records.size());
+        // report --units: the table of every record and its text, beside the records.
+        const size_t tableBefore = ::mallinfo2().uordblks;
+        {
+            const ExperimentTables::Table table = ExperimentTables::unitTable(records);
+            const QByteArray csv = CrossValidationTables::tablesToCsv({table});
+            unitsTable << (double(::mallinfo2().uordblks) - double(tableBefore)) /
+                              double(records.size());
+        }
+        records.clear();
+        records.squeeze();
+        clock.restart();
+        if (!ExperimentFolder::prepare(grown).isEmpty() ||
+            ExperimentFolder::pendingUnits(grown).size() != 1000)
+            return false;
+        growing << double(clock.nsecsElapsed()) / 1e9;
+    }
+    std::printf("\n%lld records (1 data file x 100 variants x 10 x 100 folds), %d runs\n",
+                experiment.unitCount(), runs);
+    print("memory of the records read", spreadOf(perUnit), "B/unit");
+    print("and of their --units table and CSV", spreadOf(unitsTable), "B/unit");
+    print("the summary, a record at a time, peak", spreadOf(lazySummary), "B/unit");
+    print("reading every record", spreadOf(reading), "s");
+    print("preparing it grown, finding pending", spreadOf(growing), "s");
     return true;
 }
 
@@ -204,7 +350,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     int runs = 3;
     QString data;
-    const QStringList arguments = QCoreApplication::arguments();
+    QStringList arguments = QCoreApplication::arguments();
+    const bool plan = arguments.removeAll(QStringLiteral("--plan")) > 0;
     for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == QLatin1String("--runs"))
             runs = qMax(1, arguments[i + 1].toInt());
@@ -214,6 +361,8 @@ int main(int argc, char *argv[])
     QTemporaryDir work;
     if (!work.isValid())
         return 2;
+    if (plan)
+        return measureRefusal(work.path(), runs) && measureRecords(work.path(), runs) ? 0 : 1;
     bool ok = compareSettings(work.path(), runs, QStringLiteral(ONDREL_EXAMPLES_DIR),
                               {QStringLiteral("vote.dat"), QStringLiteral("iris.dat")}, 3);
     if (ok && !data.isEmpty())

@@ -10,6 +10,7 @@
 #include "dialogs/CDataFileDlg.h"
 #include "dialogs/CExperimentDlg.h"
 #include "dialogs/CPreprocessDlg.h"
+#include "dialogs/CRulesDlg.h"
 #include "dialogs/CSettingsDlg.h"
 #include "dialogs/CWizardDlg.h"
 #include "paramwindows/CLearnParamsDlg.h"
@@ -39,6 +40,9 @@
 #include <QToolBar>
 #include <QWhatsThis>
 #include <QWindow>
+
+#include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -180,6 +184,10 @@ void CMainFrame::createActions()
                tr("Estimate the accuracy of KOVA's rules by k-fold cross-validation of the data "
                   "file"),
                tr("Cross-validate"));
+    addCommand(ShowRules, tr("Rules..."),
+               tr("Show the rules of the rule file with their coverage and precision on the "
+                  "data file"),
+               tr("Rules"));
     addCommand(RunExperiment, tr("Experiment..."),
                tr("Compare learning parameters on several data files by repeated "
                   "cross-validation and a significance test"),
@@ -218,6 +226,8 @@ void CMainFrame::createMenus()
     view->addSeparator();
     view->addActions(
         {actions[ShowTrainingReport], actions[ShowTrainingRules], actions[ShowTestingReport]});
+    view->addSeparator();
+    view->addAction(actions[ShowRules]);
     view->addSeparator();
     view->addActions({actions[ViewToolbar], actions[ViewStatusBar]});
 
@@ -369,6 +379,8 @@ bool CMainFrame::isCommandEnabled(int commandId) const
         return canCrossValidate();
     case RunExperiment:
         return canRunExperiment();
+    case ShowRules:
+        return canShowRules();
     case ShowTrainingReport:
         return trainingReportPresent();
     case ShowTrainingRules:
@@ -456,6 +468,9 @@ void CMainFrame::runCommand(int commandId)
     case RunExperiment:
         showExperiment();
         break;
+    case ShowRules:
+        showRules();
+        break;
     case ShowPeltrixInformation:
         preprocessorLink.showInformation(this);
         break;
@@ -509,6 +524,12 @@ void CMainFrame::showCrossValidation()
 void CMainFrame::showExperiment()
 {
     CExperimentDlg dlg(sessionSettings.dataFile, this);
+    Ui::instance().runModal(&dlg);
+}
+
+void CMainFrame::showRules()
+{
+    CRulesDlg dlg(sessionSettings.ruleFile, sessionSettings.dataFile, this);
     Ui::instance().runModal(&dlg);
 }
 
@@ -643,10 +664,42 @@ void CMainFrame::closeEvent(QCloseEvent *event)
         }
         return;
     }
+    if (!closeResultsWindows()) {
+        event->ignore();
+        return;
+    }
     // The help window goes with the main window; left open, it would keep the program running.
     if (helpWindow)
         helpWindow->close();
     QMainWindow::closeEvent(event);
+}
+
+// An open Cross-validation or Experiment window asks first, as its own close would: whether
+// to stop its run, whether to save the experiment's set-up. Only when every one agrees do they
+// close (a running one once its tools have stopped).
+bool CMainFrame::closeResultsWindows()
+{
+    const auto shown = [this](auto *none) {
+        using Window = std::remove_pointer_t<decltype(none)>;
+        QList<Window *> windows;
+        for (Window *window : findChildren<Window *>(Qt::FindDirectChildrenOnly)) {
+            if (window->isVisible())
+                windows << window;
+        }
+        return windows;
+    };
+    const QList<CCrossValidationDlg *> crossValidations =
+        shown(static_cast<CCrossValidationDlg *>(nullptr));
+    const QList<CExperimentDlg *> experiments = shown(static_cast<CExperimentDlg *>(nullptr));
+    const auto agrees = [](auto *window) { return window->confirmClose(); };
+    if (!std::all_of(crossValidations.cbegin(), crossValidations.cend(), agrees) ||
+        !std::all_of(experiments.cbegin(), experiments.cend(), agrees))
+        return false;
+    for (CCrossValidationDlg *window : crossValidations)
+        window->closeConfirmed();
+    for (CExperimentDlg *window : experiments)
+        window->closeConfirmed();
+    return true;
 }
 
 void CMainFrame::endOnStopSignal(int signalNumber)

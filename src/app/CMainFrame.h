@@ -70,10 +70,12 @@ private:
     bool takesInputDuringRun(QObject *receiver, QEvent *event);
     // Asks the question about the running task; true on Yes.
     bool askToStop(const QString &question);
+    bool closeResultsWindows();
     void showFile(const QString &path, bool editable);
     void showLearningParameters();
     void showCrossValidation();
     void showExperiment();
+    void showRules();
     void showWizard();
     void showSettings();
     void showPreprocessing();

@@ -38,21 +38,11 @@ int answerWithoutWindows(const CommandLine &commandLine, int argc, char *argv[])
     return 2;
 }
 
-// The arguments as the program received them. Qt's own list would lose a byte of a file name
-// that is not UTF-8.
-QStringList argumentsOf(int argc, char *argv[], int from)
-{
-    QStringList arguments;
-    for (int i = from; i < argc; ++i)
-        arguments << FileName::fromNative(argv[i]);
-    return arguments;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    const CommandLine commandLine = parseCommandLine(argumentsOf(argc, argv, 0));
+    const CommandLine commandLine = parseCommandLine(FileName::arguments(argc, argv, 0));
     if (commandLine.action != CommandLine::Action::Run)
         return answerWithoutWindows(commandLine, argc, argv);
 
@@ -61,7 +51,7 @@ int main(int argc, char *argv[])
     QtUi ui;
     Ui::install(&ui);
     int status = 1;
-    if (theApp.initInstance(argumentsOf(argc, argv, 1)))
+    if (theApp.initInstance(FileName::arguments(argc, argv, 1)))
         status = QApplication::exec();
     // A stop signal may have ended a box of the start-up, before the main loop ran.
     if (theApp.stopStatus() != 0)

@@ -7,6 +7,8 @@
 #include "experiment/ExperimentSummary.h"
 #include "experiment/ExperimentTables.h"
 #include "experiment/ExperimentUnit.h"
+#include "experiment/ExportProvenance.h"
+#include "platform/FileName.h"
 #include "platform/PrintableText.h"
 #include "platform/StopSignals.h"
 
@@ -98,7 +100,7 @@ ExperimentCommand::makeExecutor(const SlurmSettings &slurm, int jobs, const Expe
 }
 
 int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools &tools,
-                           const SlurmOverrides &cluster)
+                           const SlurmOverrides &cluster, ExperimentFolder::Removed removed)
 {
     const ExperimentFile::Parsed parsed = ExperimentFile::read(file);
     if (!parsed.problems.isEmpty()) {
@@ -108,11 +110,8 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
     if (!toolsUsable(tools))
         return badInput;
     experiment = parsed.experiment;
-    if (const QList<ExperimentFile::Problem> problems = ExperimentFolder::prepare(experiment);
-        !problems.isEmpty()) {
-        sayProblems(problems);
+    if (!prepareFolder(removed))
         return badInput;
-    }
     const QList<int> pending = ExperimentFolder::pendingUnits(experiment);
     total = int(pending.size());
     const SlurmSettings slurm = cluster.appliedTo(experiment.slurm);
@@ -130,7 +129,7 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
                  .arg(pending.size())
                  .arg(experiment.unitCount())
                  .arg(where)
-                 .arg(PrintableText::escaped(experiment.folder)));
+                 .arg(folderText()));
 
     const std::unique_ptr<ExperimentExecutor> running = makeExecutor(slurm, jobs, tools);
     ExperimentExecutor &executor = *running;
@@ -138,9 +137,13 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
     QEventLoop loop;
     connect(&executor, &ExperimentExecutor::unitEnded, this, &ExperimentCommand::onUnitEnded);
     connect(&executor, &ExperimentExecutor::finished, &loop, &QEventLoop::quit);
-    connect(&stops, &StopSignals::stopRequested, &executor, [this, &executor] {
-        if (!executor.isActive())
+    // A second signal while the tools stop (Ctrl+C pressed again, or a signal to the whole
+    // process group) changes nothing and says nothing more.
+    bool stopping = false;
+    connect(&stops, &StopSignals::stopRequested, &executor, [this, &executor, &stopping] {
+        if (!executor.isActive() || stopping)
             return;
+        stopping = true;
         say(err, tr("Stopping: every tool this run started is stopped, the finished units "
                     "are kept."));
         executor.cancel();
@@ -160,8 +163,7 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
             tr("Stopped after %1 of %2 units; run it again to do the rest.").arg(ended).arg(total));
         return 128 + stops.received();
     }
-    const ExperimentSummary summary =
-        ExperimentSummary::of(experiment, ExperimentFolder::records(experiment));
+    const ExperimentSummary summary = folderSummary();
     printTable(CrossValidationTables::tablesToTabSeparated(
         {ExperimentTables::accuracyMatrix(summary), ExperimentTables::scoreTable(summary)}));
     return outcome();
@@ -224,6 +226,47 @@ void ExperimentCommand::showProgress()
     barShown = true;
 }
 
+bool ExperimentCommand::prepareFolder(ExperimentFolder::Removed removed)
+{
+    const ExperimentFolder::Change change = ExperimentFolder::changeFrom(experiment);
+    if (const QList<ExperimentFile::Problem> problems =
+            ExperimentFolder::prepare(experiment, removed);
+        !problems.isEmpty()) {
+        for (ExperimentFile::Problem problem : problems) {
+            // The folder as the file names it, and where that is.
+            if (problem.file == experiment.folder)
+                problem.file = folderText();
+            say(err, problem.text());
+        }
+        if (!change.removed.isEmpty() && removed == ExperimentFolder::Removed::Refuse)
+            say(err, tr("Run it with --drop-removed to drop what the experiment no longer has, "
+                        "or give it another folder."));
+        return false;
+    }
+    if (!change.removed.isEmpty())
+        say(err, tr("Dropped the records of %n unit(s): %1.", nullptr, int(change.droppedRecords))
+                     .arg(change.removed.join(QStringLiteral("; "))));
+    return true;
+}
+
+// The summary of the folder's records, read one at a time.
+ExperimentSummary ExperimentCommand::folderSummary() const
+{
+    return ExperimentSummary::of(experiment, [this](int index) {
+        return ExperimentFolder::record(experiment, ExperimentUnit::at(experiment, index));
+    });
+}
+
+// The results folder as the experiment file names it, and where that is when it differs.
+QString ExperimentCommand::folderText() const
+{
+    const QString folder = PrintableText::escaped(FileName::display(experiment.folder));
+    if (experiment.folderGiven.isEmpty() || experiment.folderGiven == experiment.folder)
+        return folder;
+    return tr("%1 (%2)").arg(PrintableText::escaped(FileName::display(experiment.folderGiven)),
+                             folder);
+}
+
 bool ExperimentCommand::openFolder(const QString &folder)
 {
     const ExperimentFile::Parsed parsed = ExperimentFolder::open(folder);
@@ -232,22 +275,28 @@ bool ExperimentCommand::openFolder(const QString &folder)
         return false;
     }
     experiment = parsed.experiment;
+    if (const QString why = ExperimentFolder::planTooLarge(experiment); !why.isEmpty()) {
+        say(err,
+            tr("%1: %2").arg(PrintableText::escaped(FileName::display(experiment.folder)), why));
+        return false;
+    }
     return true;
 }
 
 int ExperimentCommand::outcome()
 {
-    const QList<std::optional<UnitRecord>> records = ExperimentFolder::records(experiment);
     int failures = 0;
     int missing = 0;
-    for (qsizetype index = 0; index < records.size(); ++index) {
-        const QString description = PrintableText::escaped(
-            ExperimentUnit::at(experiment, int(index)).description(experiment));
-        if (!records[index]) {
+    for (int index = 0; index < experiment.unitCount(); ++index) {
+        const ExperimentUnit unit = ExperimentUnit::at(experiment, index);
+        const std::optional<UnitRecord> record = ExperimentFolder::record(experiment, unit);
+        if (!record) {
             ++missing;
-        } else if (!records[index]->succeeded) {
+        } else if (!record->succeeded) {
             ++failures;
-            say(err, tr("Failed: %1: %2").arg(description, records[index]->failure));
+            say(err,
+                tr("Failed: %1: %2")
+                    .arg(PrintableText::escaped(unit.description(experiment)), record->failure));
         }
     }
     if (failures > 0 || missing > 0)
@@ -270,8 +319,7 @@ int ExperimentCommand::status(const QString &folder)
                  .arg(experiment.repetitions)
                  .arg(experiment.folds)
                  .arg(experiment.unitCount()));
-    const ExperimentSummary summary =
-        ExperimentSummary::of(experiment, ExperimentFolder::records(experiment));
+    const ExperimentSummary summary = folderSummary();
     say(out, tr("Succeeded: %1; failed: %2; not run: %3")
                  .arg(summary.succeeded())
                  .arg(summary.failed())
@@ -285,15 +333,18 @@ int ExperimentCommand::report(const QString &folder, const QString &csvFile,
 {
     if (!openFolder(folder))
         return badInput;
-    const QList<std::optional<UnitRecord>> records = ExperimentFolder::records(experiment);
-    const ExperimentSummary summary = ExperimentSummary::of(experiment, records);
+    const ExperimentSummary summary = folderSummary();
     printTable(QString::fromUtf8(ReportFormats::report(format, summary, acrossDataFiles)),
                format == ReportFormats::Format::Csv);
+    const QByteArray head = ExportProvenance::of(experiment).csvHead();
     for (const auto &[path, bytes] :
-         {std::pair{csvFile,
-                    ReportFormats::report(ReportFormats::Format::Csv, summary, acrossDataFiles)},
+         {std::pair{csvFile, head + ReportFormats::report(ReportFormats::Format::Csv, summary,
+                                                          acrossDataFiles)},
           std::pair{unitsFile,
-                    CrossValidationTables::tablesToCsv({ExperimentTables::unitTable(records)})}}) {
+                    unitsFile.isEmpty()
+                        ? QByteArray()
+                        : head + CrossValidationTables::tablesToCsv({ExperimentTables::unitTable(
+                                     ExperimentFolder::records(experiment))})}}) {
         if (path.isEmpty())
             continue;
         QSaveFile file(path);

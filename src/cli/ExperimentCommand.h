@@ -3,6 +3,8 @@
 #include "executors/ExperimentExecutor.h"
 #include "experiment/Experiment.h"
 #include "experiment/ExperimentFile.h"
+#include "experiment/ExperimentFolder.h"
+#include "experiment/ExperimentSummary.h"
 #include "experiment/ReportFormats.h"
 #include "experiment/SlurmSettings.h"
 
@@ -32,9 +34,11 @@ public:
     ExperimentCommand(std::FILE *out, std::FILE *err, QObject *parent = nullptr);
 
     // Runs the units that have no record of success yet, on this machine or, as the file or
-    // the overrides say, on a Slurm cluster; returns when they have ended.
+    // the overrides say, on a Slurm cluster; returns when they have ended. Records of units
+    // the experiment no longer has are refused, or dropped as removed says.
     int run(const QString &file, int jobs, const ExperimentTools &tools,
-            const SlurmOverrides &cluster = {});
+            const SlurmOverrides &cluster = {},
+            ExperimentFolder::Removed removed = ExperimentFolder::Removed::Refuse);
     int status(const QString &folder);
     // With acrossDataFiles, the rank statistics follow the per-data-file tables.
     int report(const QString &folder, const QString &csvFile, const QString &unitsFile,
@@ -50,6 +54,9 @@ private:
     void sayProblems(const QList<ExperimentFile::Problem> &problems);
     void printTable(const QString &table, bool csvQuoting = false);
     bool openFolder(const QString &folder);
+    bool prepareFolder(ExperimentFolder::Removed removed);
+    QString folderText() const;
+    ExperimentSummary folderSummary() const;
     bool toolsUsable(const ExperimentTools &tools);
     std::unique_ptr<ExperimentExecutor> makeExecutor(const SlurmSettings &slurm, int jobs,
                                                      const ExperimentTools &tools);

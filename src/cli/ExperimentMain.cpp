@@ -3,6 +3,7 @@
 #include "cli/ToolOptions.h"
 #include "executors/ExecutorFactory.h"
 #include "experiment/ReportFormats.h"
+#include "platform/FileName.h"
 #include "platform/PrintableText.h"
 
 #include <QCommandLineParser>
@@ -102,15 +103,20 @@ int main(int argc, char *argv[])
                                                        "(the array's %N; default: as the "
                                                        "cluster allows)."),
                                         QStringLiteral("N"));
+    const QCommandLineOption dropRemoved(
+        QStringLiteral("drop-removed"),
+        QStringLiteral("run: drop the records of units the experiment no longer has (data "
+                       "files, variants or repetitions removed or changed since the folder's "
+                       "results were made); without it such a run is refused."));
     parser.addOptions({help, version, jobs, kova, peltrix, executor, partition, time, memory, cpus,
-                       maxRunning, csv, units, stats, format});
+                       maxRunning, dropRemoved, csv, units, stats, format});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("run, status or report."));
     parser.addPositionalArgument(
         QStringLiteral("target"),
         QStringLiteral("The experiment file (run) or its results folder."));
 
-    if (!parser.parse(QCoreApplication::arguments()))
+    if (!parser.parse(FileName::arguments(argc, argv)))
         return usageError(parser.errorText());
     if (parser.isSet(help)) {
         std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
@@ -130,8 +136,8 @@ int main(int argc, char *argv[])
     if (!running && !reporting && command != QLatin1String("status"))
         return usageError(QStringLiteral("unknown command %1").arg(command));
     for (const QCommandLineOption *option :
-         {&jobs, &kova, &peltrix, &executor, &partition, &time, &memory, &cpus, &maxRunning, &csv,
-          &units, &stats, &format}) {
+         {&jobs, &kova, &peltrix, &executor, &partition, &time, &memory, &cpus, &maxRunning,
+          &dropRemoved, &csv, &units, &stats, &format}) {
         const bool forRun =
             option != &csv && option != &units && option != &stats && option != &format;
         if (parser.isSet(*option) && (forRun ? !running : !reporting))
@@ -179,7 +185,9 @@ int main(int argc, char *argv[])
 
     ExperimentCommand experiment(stdout, stderr);
     if (running)
-        return experiment.run(words[1], jobCount, toolsFrom(parser, kova, peltrix), cluster);
+        return experiment.run(words[1], jobCount, toolsFrom(parser, kova, peltrix), cluster,
+                              parser.isSet(dropRemoved) ? ExperimentFolder::Removed::Drop
+                                                        : ExperimentFolder::Removed::Refuse);
     if (reporting)
         return experiment.report(words[1], parser.value(csv), parser.value(units),
                                  parser.isSet(stats), *reportFormat);

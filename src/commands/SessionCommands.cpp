@@ -173,6 +173,11 @@ bool canCrossValidate()
     return hasDataFile() && kovaConfigured() && peltrixConfigured();
 }
 
+bool canShowRules()
+{
+    return hasRuleFile() && hasDataFile();
+}
+
 bool canRunExperiment()
 {
     return kovaConfigured() && peltrixConfigured();

@@ -47,6 +47,7 @@ bool hasRuleFile();
 bool canTest();          // a data file and a rule file
 bool canCrossValidate(); // a data file and both tools
 bool canRunExperiment(); // both tools
+bool canShowRules();     // a rule file and a data file
 bool trainingReportPresent();
 bool trainingRulesPresent();
 bool testingReportPresent();

@@ -141,6 +141,19 @@ void CrossValidationRun::start(const Setup &runSetup)
     startPartition();
 }
 
+void CrossValidationRun::clear()
+{
+    if (isActive())
+        return;
+    runState = State::Idle;
+    failureText.clear();
+    results.clear();
+    foldClocks.clear();
+    learned.clear();
+    clock.invalidate();
+    elapsedMs = -1;
+}
+
 void CrossValidationRun::cancel()
 {
     if (!isActive())

@@ -50,6 +50,9 @@ public:
     void start(const Setup &setup);
     // Stops every tool this run started; cancelled() follows once they have all ended.
     void cancel();
+    // Forgets the last run's results (never while a run lasts): they belong to its data file
+    // and folds, not to others chosen since. The files of its folds stay.
+    void clear();
 
     State state() const { return runState; }
     bool isActive() const;

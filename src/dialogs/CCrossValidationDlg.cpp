@@ -1,11 +1,16 @@
 #include "dialogs/CCrossValidationDlg.h"
 
 #include "commands/SessionCommands.h"
+#include "dialogs/CRulesDlg.h"
+#include "dialogs/ConfusionHeatMap.h"
 #include "dialogs/ExportFile.h"
+#include "dialogs/ObjectListModel.h"
 #include "dialogs/ResultsControls.h"
 #include "experiment/CrossValidationFigures.h"
 #include "experiment/CrossValidationTables.h"
 #include "experiment/FoldPipeline.h"
+#include "params/ParameterStatements.h"
+#include "params/ParameterVariant.h"
 #include "platform/Controls.h"
 #include "platform/ElidedLabel.h"
 #include "platform/FileIo.h"
@@ -35,6 +40,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -93,16 +99,15 @@ CCrossValidationDlg::CCrossValidationDlg(const QString &file, QWidget *owner)
 {
     setWindowTitle(tr("Cross-validation"));
     buildControls();
+    // The folds' table follows each start as the status does, so that both say the same.
     connect(&crossValidation, &CrossValidationRun::partitioned, this,
-            &CCrossValidationDlg::showRunState);
+            &CCrossValidationDlg::showProgress);
     connect(&crossValidation, &CrossValidationRun::progressed, this,
-            &CCrossValidationDlg::showRunState);
+            &CCrossValidationDlg::showProgress);
     connect(&crossValidation, &CrossValidationRun::toolStarted, this,
-            &CCrossValidationDlg::showRunState);
-    connect(&crossValidation, &CrossValidationRun::foldFinished, this, [this] {
-        showRunState();
-        showResults();
-    });
+            &CCrossValidationDlg::showProgress);
+    connect(&crossValidation, &CrossValidationRun::foldFinished, this,
+            &CCrossValidationDlg::showProgress);
     connect(&crossValidation, &CrossValidationRun::finished, this,
             &CCrossValidationDlg::onFinished);
     showRunState();
@@ -125,6 +130,8 @@ void CCrossValidationDlg::buildControls()
     QLineEdit *parallelEdit = makeEdit(ParallelEdit, this);
     parallelEdit->setToolTip(tr("At most this many folds run at once, and fewer when the "
                                 "machine's free memory would not hold them"));
+    // Results made with another number of folds are not this setting's.
+    connect(foldsEdit, &QLineEdit::textEdited, this, &CCrossValidationDlg::clearResults);
     for (QLineEdit *edit : {foldsEdit, parallelEdit}) {
         makeDigitsOnly(edit);
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
@@ -151,6 +158,7 @@ void CCrossValidationDlg::buildControls()
     auto *tabs = new QTabWidget(this);
     foldTable = addTablePage(tabs, FoldTable, tr("Folds"));
     confusionTable = addTablePage(tabs, ConfusionTable, tr("Confusion matrix"));
+    tabs->addTab(buildHeatMap(), tr("Heat map"));
     tabs->addTab(buildChart(), tr("Accuracy chart"));
     problems = addResultsAndProblems(layout, this, tabs, ProblemsEdit,
                                      tr("What the tools reported when a fold failed"));
@@ -160,6 +168,10 @@ void CCrossValidationDlg::buildControls()
     copyButton = makeButton(CopyButton, tr("Copy"), this);
     saveButton = makeButton(SaveButton, tr("Save..."), this);
     closeButton = makeButton(CloseButton, tr("Close"), this);
+    rulesButton = makeButton(RulesButton, tr("Rules..."), this);
+    rulesButton->setToolTip(tr("The rules of all folds: how many folds learned each, and how "
+                               "well each did on their testing files"));
+    connect(rulesButton, &QPushButton::clicked, this, &CCrossValidationDlg::showRules);
     startButton->setDefault(true);
     startButton->setToolTip(tr("Partition the data file and run every fold"));
     stopButton->setToolTip(tr("Stop every tool of the run"));
@@ -174,6 +186,7 @@ void CCrossValidationDlg::buildControls()
     buttons->addWidget(startButton);
     buttons->addWidget(stopButton);
     buttons->addStretch(1);
+    buttons->addWidget(rulesButton);
     buttons->addWidget(copyButton);
     buttons->addWidget(saveButton);
     buttons->addWidget(closeButton);
@@ -207,9 +220,13 @@ void CCrossValidationDlg::browse()
 {
     if (crossValidation.isActive())
         return;
-    const QString chosen = Ui::instance().openFile(this, SessionCommands::dataFileFilter);
+    const QString chosen = Ui::instance().openFileIn(
+        this, SessionCommands::dataFileFilter,
+        dataFile.isEmpty() ? QString() : QFileInfo(dataFile).absolutePath());
     if (chosen.isEmpty())
         return;
+    if (chosen != dataFile)
+        clearResults();
     dataFile = chosen;
     showDataFile();
 }
@@ -253,12 +270,32 @@ void CCrossValidationDlg::start()
     setup.peltrixPath = sessionSettings.peltrixPath;
     setup.memory = memory;
     setup.estimatedPeak = FoldPipeline::estimatedPeak(QFileInfo(dataFile).size());
+    // What the export will say the results came from: the file as the run copies it.
+    provenance = ExportProvenance();
+    provenance.kind = QStringLiteral("cross-validation");
+    provenance.folds = folds;
+    provenance.dataFiles << ExportProvenance::DataFile{dataFile,
+                                                       ExportProvenance::digestOf(dataFile)};
+    const FileIo::ReadResult text = FileIo::readWholeFile(dataFile);
+    provenance.variants << ExperimentVariant{
+        QString(), statementsOf(readLearningParameters(splitDataFile(text.data).parameterPart))};
     crossValidation.start(setup);
     showRunState();
     showResults();
 }
 
-void CCrossValidationDlg::reject()
+bool CCrossValidationDlg::confirmClose()
+{
+    if (!crossValidation.isActive() || closeWhenEnded)
+        return true;
+    return Ui::instance().message(this,
+                                  tr("The cross-validation is running.\nDo you want to stop it "
+                                     "and close the window?"),
+                                  Caption::confirmation, Ui::Icon::Question,
+                                  Ui::Buttons::YesNo) == Ui::Button::Yes;
+}
+
+void CCrossValidationDlg::closeConfirmed()
 {
     if (crossValidation.isActive()) {
         closeWhenEnded = true;
@@ -269,10 +306,32 @@ void CCrossValidationDlg::reject()
     QDialog::reject();
 }
 
+void CCrossValidationDlg::reject()
+{
+    if (confirmClose())
+        closeConfirmed();
+}
+
+void CCrossValidationDlg::clearResults()
+{
+    if (crossValidation.isActive() || crossValidation.state() == CrossValidationRun::State::Idle)
+        return;
+    crossValidation.clear();
+    showRunState();
+    showResults();
+}
+
+void CCrossValidationDlg::showProgress()
+{
+    showRunState();
+    showResults();
+}
+
 void CCrossValidationDlg::onFinished()
 {
     showRunState();
     showResults();
+    showHeatMap();
     if (closeWhenEnded)
         QDialog::reject();
 }
@@ -290,6 +349,7 @@ void CCrossValidationDlg::showRunState()
     stopButton->setEnabled(active && !cancelling);
     copyButton->setEnabled(hasResults);
     saveButton->setEnabled(hasResults);
+    rulesButton->setEnabled(hasResults && figures.foldsDone() > 0);
     for (int id : {FoldsEdit, ParallelEdit})
         findControl<QLineEdit>(this, id)->setReadOnly(active);
 
@@ -360,9 +420,14 @@ void CCrossValidationDlg::showResults()
 {
     const QList<FoldResult> &results = crossValidation.folds();
     const CrossValidationFigures figures(results);
-    fillTable(foldTable,
-              CrossValidationTables::foldTable(results, figures, crossValidation.elapsedSeconds()));
-    fillTable(confusionTable, CrossValidationTables::confusionTable(figures));
+    // Before a run, or once its results have been cleared, the tables are empty as at opening:
+    // summary rows of no folds would read as a run in which none succeeded.
+    const bool none = results.isEmpty();
+    fillTable(foldTable, none ? CrossValidationTables::Table()
+                              : CrossValidationTables::foldTable(results, figures,
+                                                                 crossValidation.elapsedSeconds()));
+    fillTable(confusionTable, none ? CrossValidationTables::Table()
+                                   : CrossValidationTables::confusionTable(figures));
 
     QStringList texts;
     if (!crossValidation.failure().isEmpty())
@@ -380,6 +445,59 @@ void CCrossValidationDlg::showResults()
     foldAxis->setCategories(categories);
 }
 
+QWidget *CCrossValidationDlg::buildHeatMap()
+{
+    auto *page = new QWidget(this);
+    heatMap = makeControl<ConfusionHeatMap>(HeatMap, page);
+    cellObjects = new ObjectListModel(page);
+    cellObjectTable = makeControl<QTableView>(CellObjectTable, page);
+    cellObjectTable->setModel(cellObjects);
+    cellObjectTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cellObjectTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cellObjectTable->verticalHeader()->hide();
+    cellObjectTable->verticalHeader()->setDefaultSectionSize(
+        cellObjectTable->fontMetrics().height() + 6);
+    cellObjectTable->setAccessibleName(tr("Objects of the chosen cell"));
+    connect(heatMap, &ConfusionHeatMap::cellChosen, this, &CCrossValidationDlg::showCellObjects);
+    auto *layout = new QHBoxLayout(page);
+    layout->addWidget(heatMap, 1);
+    layout->addWidget(cellObjectTable, 1);
+    return page;
+}
+
+// The decisions of the folds that finished, each fold's rules on its testing file.
+void CCrossValidationDlg::showHeatMap()
+{
+    std::vector<rules::FoldFiles> files;
+    for (const FoldResult &fold : crossValidation.folds()) {
+        if (fold.state != FoldResult::State::Done)
+            continue;
+        const QString stem = crossValidation.foldStem(fold.fold);
+        files.push_back({fold.fold,
+                         FileName::toNative(stem + QStringLiteral("_train.rul")).toStdString(),
+                         FileName::toNative(stem + QStringLiteral("_test.dat")).toStdString()});
+    }
+    foldDecisions.emplace(files);
+    heatMap->setMatrix(foldDecisions->matrix());
+    cellObjects->clear();
+}
+
+void CCrossValidationDlg::showCellObjects(int given, int predicted)
+{
+    std::vector<rules::ObjectDecision> decisions;
+    for (std::size_t object :
+         foldDecisions->matrix().cells[std::size_t(given)][std::size_t(predicted)])
+        decisions.push_back(foldDecisions->decisions()[object]);
+    cellObjects->showDecisions(std::move(decisions));
+    cellObjectTable->resizeColumnsToContents();
+}
+
+void CCrossValidationDlg::showRules()
+{
+    CRulesDlg dlg(CRulesDlg::CrossValidationFolder{crossValidation.workingFolder()}, this);
+    Ui::instance().runModal(&dlg);
+}
+
 void CCrossValidationDlg::copyTables()
 {
     const CrossValidationFigures figures(crossValidation.folds());
@@ -389,11 +507,14 @@ void CCrossValidationDlg::copyTables()
 
 void CCrossValidationDlg::saveTables()
 {
+    // Named after the file the results are of, which the window may have left since.
+    const QString resultsFile = provenance.dataFiles.value(0).path;
     const QString suggested = crossValidation.workingFolder() + QLatin1Char('/') +
-                              QFileInfo(dataFile).completeBaseName() +
+                              QFileInfo(resultsFile).completeBaseName() +
                               QStringLiteral("_crossval.csv");
     saveExportFile(this, csvFilter, suggested, QStringLiteral("csv"),
-                   CrossValidationTables::toCsv(crossValidation.folds(),
-                                                CrossValidationFigures(crossValidation.folds()),
-                                                crossValidation.elapsedSeconds()));
+                   provenance.csvHead() +
+                       CrossValidationTables::toCsv(crossValidation.folds(),
+                                                    CrossValidationFigures(crossValidation.folds()),
+                                                    crossValidation.elapsedSeconds()));
 }

@@ -1,15 +1,22 @@
 #pragma once
 
 #include "crossval/CrossValidationRun.h"
+#include "experiment/ExportProvenance.h"
 #include "platform/ExchangeDialog.h"
+#include "rules/FoldRuleSet.h"
 
+#include <optional>
+
+class ConfusionHeatMap;
 class ElidedLabel;
+class ObjectListModel;
 class QBarCategoryAxis;
 class QBarSet;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 
 // The "Cross-validation" window: PELTRIX's k-fold partition of the data file, then KOVA's
@@ -40,6 +47,9 @@ public:
         ProblemsEdit = 1213,
         FolderLabel = 1214,
         BrowseButton = 1215,
+        HeatMap = 1216,
+        CellObjectTable = 1217,
+        RulesButton = 1218,
         CloseButton = 2,
     };
 
@@ -61,9 +71,16 @@ public:
     const QBarSet *accuracyBars() const { return bars; }
 
     void start();
+    // The Rules window on the folds' rules.
+    void showRules();
+    const ConfusionHeatMap *heatMapOfFolds() const { return heatMap; }
     void copyTables();
     void saveTables();
-    // Close and Escape: while the run lasts, stop its tools and close once they have ended.
+    // Asks before a close stops the run; true when the window may close.
+    bool confirmClose();
+    // Closes without asking: at once, or once the stopped run has ended.
+    void closeConfirmed();
+    // Close, Escape and the close box: confirmClose(), then closeConfirmed().
     void reject() override;
 
 protected:
@@ -75,9 +92,14 @@ private:
     void showDataFile();
     void browse();
     QWidget *buildChart();
+    QWidget *buildHeatMap();
+    void showHeatMap();
+    void showCellObjects(int given, int predicted);
     void showRunState();
     QString runningText() const;
     void showResults();
+    void showProgress();
+    void clearResults();
     void onFinished();
 
     CrossValidationRun crossValidation;
@@ -94,6 +116,13 @@ private:
     QTableWidget *confusionTable = nullptr;
     QPlainTextEdit *problems = nullptr;
     QBarSet *bars = nullptr;
+    ConfusionHeatMap *heatMap = nullptr;
+    ObjectListModel *cellObjects = nullptr;
+    QTableView *cellObjectTable = nullptr;
+    QPushButton *rulesButton = nullptr;
+    // The finished folds' decisions, as their rules decide on their testing files.
+    std::optional<rules::FoldRuleSet> foldDecisions;
     QBarCategoryAxis *foldAxis = nullptr;
     bool closeWhenEnded = false;
+    ExportProvenance provenance; // of the results shown: the run's data file as it started
 };

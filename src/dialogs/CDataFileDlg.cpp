@@ -47,6 +47,26 @@ CDataFileDlg::CDataFileDlg(const QString &caption, const QString &filePath, bool
     textArea->setFocus(Qt::OtherFocusReason);
 }
 
+void CDataFileDlg::showLine(int line)
+{
+    const OutputTextStore &store = textArea->store();
+    int linesBefore = 0;
+    for (qsizetype b = 0; b < store.blockCount() && line > 0; ++b) {
+        const OutputTextStore::Block block = store.block(b);
+        if (linesBefore == line - 1) {
+            // The line from this block to the end of the block that ends it.
+            qsizetype last = b;
+            while (last + 1 < store.blockCount() && !store.block(last).endsLine)
+                ++last;
+            const OutputTextStore::Block end = store.block(last);
+            textArea->select(block.start, end.start + end.length);
+            textArea->ensureVisible(block.start);
+            return;
+        }
+        linesBefore += block.endsLine ? 1 : 0;
+    }
+}
+
 void CDataFileDlg::createControls()
 {
     setWindowTitle(QStringLiteral("Filename"));

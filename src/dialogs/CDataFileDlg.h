@@ -23,6 +23,9 @@ public:
                  QWidget *owner = nullptr);
 
     bool isModified() const { return modified; }
+    // Selects the line (counted from 1) and scrolls it into view; nothing for a line the file
+    // does not have.
+    void showLine(int line);
 
     void accept() override;
 

@@ -5,13 +5,17 @@
 #include "dialogs/ResultsControls.h"
 #include "executors/ExecutorFactory.h"
 #include "experiment/ExperimentFolder.h"
+#include "experiment/ExperimentLayout.h"
 #include "experiment/ExperimentSummary.h"
 #include "experiment/ExperimentTables.h"
 #include "experiment/ExperimentUnit.h"
+#include "experiment/ExportProvenance.h"
 #include "params/ParameterStatements.h"
 #include "params/ParameterVariant.h"
 #include "platform/Controls.h"
 #include "platform/FileIo.h"
+#include "platform/FileName.h"
+#include "platform/FileSystem.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
 #include "platform/Ui.h"
@@ -24,6 +28,7 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -35,6 +40,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -75,6 +81,62 @@ QList<QByteArray> ownStatements(const QString &dataFile)
     return statementsOf(readLearningParameters(splitDataFile(file.data).parameterPart));
 }
 
+// The results folder that holds path (the folder itself or one above it): a folder with the
+// copy of an experiment that its runs keep, and its records. Empty when there is none.
+QString resultsFolderHolding(const QString &path)
+{
+    for (QDir folder = QFileInfo(path).absoluteDir();;) {
+        const ExperimentLayout layout(folder.absolutePath());
+        if (QFileInfo::exists(layout.experimentCopy()) && QFileInfo(layout.recordsFolder()).isDir())
+            return folder.absolutePath();
+        if (!folder.cdUp())
+            return QString();
+    }
+}
+
+// A problem as the user named things in the window: a variant by its name and 1-based number,
+// a statement by its number, and only the files the user made or chose (the experiment file
+// once saved, a data file, the results folder).
+QString problemText(const ExperimentFile::Problem &problem, const Experiment &experiment)
+{
+    static const QRegularExpression variantPlace(
+        QStringLiteral("^variants\\[(\\d+)\\](?:\\.statements\\[(\\d+)\\]|\\.(\\w+))?$"));
+    QString place = problem.place;
+    if (const QRegularExpressionMatch match = variantPlace.match(place); match.hasMatch()) {
+        const int index = match.captured(1).toInt();
+        place = QObject::tr("variant %1 (\"%2\")")
+                    .arg(index + 1)
+                    .arg(experiment.variants.value(index).name);
+        if (!match.captured(2).isEmpty())
+            place += QObject::tr(", statement %1").arg(match.captured(2).toInt() + 1);
+        else if (!match.captured(3).isEmpty())
+            place += QStringLiteral(", ") + match.captured(3);
+    }
+    QStringList parts;
+    const bool named = (!experiment.filePath.isEmpty() && problem.file == experiment.filePath) ||
+                       experiment.dataFiles.contains(problem.file) ||
+                       problem.file == experiment.folder ||
+                       problem.file.startsWith(experiment.folder + QLatin1Char('/'));
+    if (named)
+        parts << FileName::display(QDir::toNativeSeparators(problem.file));
+    if (!place.isEmpty())
+        parts << place;
+    parts << problem.reason;
+    return parts.join(QStringLiteral(": "));
+}
+
+// Every problem of the set-up at once: its own and its data files'. A check that gives the
+// data files' problems itself leaves nothing to add here.
+QList<ExperimentFile::Problem> setupProblems(const Experiment &experiment)
+{
+    QList<ExperimentFile::Problem> found = ExperimentFile::check(experiment);
+    for (const ExperimentFile::Problem &problem : ExperimentFile::checkDataFiles(experiment)) {
+        if (!found.contains(problem))
+            found << problem;
+    }
+    return found;
+}
+
 } // namespace
 
 CExperimentDlg::CExperimentDlg(const QString &dataFile, QWidget *owner)
@@ -92,6 +154,11 @@ CExperimentDlg::CExperimentDlg(const QString &dataFile, QWidget *owner)
     resultsTimer.setInterval(resultsInterval);
     connect(&resultsTimer, &QTimer::timeout, this, &CExperimentDlg::showResults);
     showRunState();
+    showDefaultFolder();
+    // The controls hold the members before the first showing, so that a window closed
+    // untouched has nothing to save.
+    updateData(false);
+    markSaved();
 }
 
 // The executor's destructor stops whatever tool still runs.
@@ -174,17 +241,39 @@ QWidget *CExperimentDlg::buildSetup()
 
     dataFiles = makeControl<QListWidget>(DataFileList, box);
     QPushButton *addData = makeButton(AddDataFileButton, tr("Add..."), box);
+    QPushButton *addFolder = makeButton(AddDataFolderButton, tr("Add folder..."), box);
     QPushButton *removeData = makeButton(RemoveDataFileButton, tr("Remove"), box);
-    connect(addData, &QPushButton::clicked, this, [this] {
-        const QString path = Ui::instance().openFile(this, SessionCommands::dataFileFilter);
-        if (!path.isEmpty())
+    addData->setToolTip(tr("Add one data file or several"));
+    addFolder->setToolTip(tr("Add every data file (.dat) of a folder"));
+    // The dialogs open where the last data file is, not where a fold's copy was opened last.
+    const auto lastFolder = [this] {
+        const QString last = dataFiles->count() > 0
+                                 ? dataFiles->item(dataFiles->count() - 1)->text()
+                                 : firstDataFile;
+        return last.isEmpty() ? QString() : QFileInfo(last).absolutePath();
+    };
+    connect(addData, &QPushButton::clicked, this, [this, lastFolder] {
+        for (const QString &path :
+             Ui::instance().openFiles(this, SessionCommands::dataFileFilter, lastFolder()))
             addDataFile(path);
     });
-    connect(removeData, &QPushButton::clicked, this, [this] { delete dataFiles->currentItem(); });
+    connect(addFolder, &QPushButton::clicked, this, [this, lastFolder] {
+        const QString chosen = Ui::instance().chooseFolder(this, lastFolder());
+        if (!chosen.isEmpty())
+            addDataFolder(chosen);
+    });
+    connect(removeData, &QPushButton::clicked, this, [this] {
+        if (!isRunning())
+            delete dataFiles->currentItem();
+        showDefaultFolder();
+    });
     grid->addWidget(new QLabel(tr("Data files:"), box), 0, 0);
     grid->addWidget(dataFiles, 1, 0, 3, 1);
-    grid->addWidget(addData, 1, 1);
-    grid->addWidget(removeData, 2, 1);
+    auto *dataButtons = new QVBoxLayout;
+    for (QPushButton *button : {addData, addFolder, removeData})
+        dataButtons->addWidget(button);
+    dataButtons->addStretch(1);
+    grid->addLayout(dataButtons, 1, 1, 3, 1);
 
     variantList = makeControl<QListWidget>(VariantList, box);
     QPushButton *addVariantButton = makeButton(AddVariantButton, tr("Add"), box);
@@ -193,11 +282,13 @@ QWidget *CExperimentDlg::buildSetup()
     statements = makeControl<QPlainTextEdit>(StatementsEdit, box);
     statements->setPlaceholderText(tr("One statement on each line, such as maxstar(10)."));
     statements->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Statements hold no tabs: Tab moves on, as in the other fields.
+    statements->setTabChangesFocus(true);
     addVariantButton->setToolTip(tr("A new variant with the parameters of the first data file"));
     connect(addVariantButton, &QPushButton::clicked, this, &CExperimentDlg::addVariant);
     connect(removeVariant, &QPushButton::clicked, this, [this] {
         const int row = variantList->currentRow();
-        if (row < 0 || variants.size() < 2)
+        if (row < 0 || variants.size() < 2 || isRunning())
             return;
         variants.removeAt(row);
         delete variantList->takeItem(row);
@@ -231,6 +322,14 @@ QWidget *CExperimentDlg::buildSetup()
     }
     grid->addLayout(numbers, 4, 0, 1, 6);
     grid->addLayout(buildRunOn(box), 5, 0, 1, 6);
+    folderEdit = makeEdit(ResultsFolderEdit, box);
+    folderEdit->setToolTip(tr("Where the units' files and results go; a relative name is taken "
+                              "from the experiment file's folder. Empty: beside the experiment "
+                              "file"));
+    auto *folderRow = new QHBoxLayout;
+    folderRow->addWidget(new QLabel(tr("Results folder: "), box));
+    folderRow->addWidget(folderEdit, 1);
+    grid->addLayout(folderRow, 6, 0, 1, 6);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(2, 2);
     grid->setColumnStretch(5, 4);
@@ -299,10 +398,13 @@ void CExperimentDlg::exchange(DataExchange &dx)
     dx.text(TimeLimitEdit, timeLimit);
     dx.text(MemoryEdit, memoryPerUnit);
     dx.integer(MaxRunningEdit, maxRunning, 0, maxJobs * 1000);
+    dx.text(ResultsFolderEdit, resultsFolder);
 }
 
 void CExperimentDlg::addDataFile(const QString &path)
 {
+    if (isRunning())
+        return;
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (!dataFiles->findItems(absolute, Qt::MatchExactly).isEmpty())
         return;
@@ -315,10 +417,21 @@ void CExperimentDlg::addDataFile(const QString &path)
         showVariant();
     }
     firstVariantUntouched = false;
+    showDefaultFolder();
+}
+
+void CExperimentDlg::addDataFolder(const QString &folderPath)
+{
+    for (const QString &name : FileSystem::fileNames(folderPath)) {
+        if (name.endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive))
+            addDataFile(QDir(folderPath).filePath(name));
+    }
 }
 
 void CExperimentDlg::addVariant()
 {
+    if (isRunning())
+        return;
     const QString source = dataFiles->count() > 0 ? dataFiles->item(0)->text() : firstDataFile;
     ExperimentVariant variant{tr("Variant %1").arg(variants.size() + 1), ownStatements(source)};
     variants << variant;
@@ -358,7 +471,7 @@ QList<QByteArray> CExperimentDlg::editedStatements() const
 void CExperimentDlg::onVariantEdited()
 {
     const int row = variantList->currentRow();
-    if (row < 0 || row >= variants.size())
+    if (row < 0 || row >= variants.size() || isRunning())
         return;
     firstVariantUntouched = false;
     variants[row].name = findControl<QLineEdit>(this, VariantNameEdit)->text();
@@ -393,20 +506,79 @@ Experiment CExperimentDlg::currentExperiment()
     experiment.slurm.timeLimit = timeLimit.trimmed();
     experiment.slurm.memoryPerUnit = memoryPerUnit.trimmed();
     experiment.slurm.maxRunning = maxRunning;
-    if (experiment.folder.isEmpty()) {
-        // Unsaved: the results go beside the first data file, as a cross-validation's do.
-        const QFileInfo first(experiment.dataFiles.value(0, firstDataFile));
-        experiment.folder = first.absolutePath() + QLatin1Char('/') + first.completeBaseName() +
-                            QStringLiteral("_experiment");
-    }
+    experiment.folder = folderFor(setup.filePath);
     return experiment;
+}
+
+QString CExperimentDlg::baseFolder(const QString &experimentFile) const
+{
+    if (!experimentFile.isEmpty())
+        return QFileInfo(experimentFile).absolutePath();
+    const QString first = dataFiles->count() > 0 ? dataFiles->item(0)->text() : firstDataFile;
+    return first.isEmpty() ? QDir::currentPath() : QFileInfo(first).absolutePath();
+}
+
+QString CExperimentDlg::folderFor(const QString &experimentFile) const
+{
+    const QString typed = QDir::fromNativeSeparators(resultsFolder.trimmed());
+    if (!typed.isEmpty())
+        return QDir::cleanPath(QDir(baseFolder(experimentFile)).absoluteFilePath(typed));
+    if (!experimentFile.isEmpty())
+        return ExperimentFile::defaultFolder(experimentFile);
+    // Unsaved: the results go beside the first data file, as a cross-validation's do.
+    const QFileInfo first(dataFiles->count() > 0 ? dataFiles->item(0)->text() : firstDataFile);
+    return first.absolutePath() + QLatin1Char('/') + first.completeBaseName() +
+           QStringLiteral("_experiment");
+}
+
+// The empty field shows where the results go by default.
+void CExperimentDlg::showDefaultFolder()
+{
+    if (setup.filePath.isEmpty() && dataFiles->count() == 0 && firstDataFile.isEmpty()) {
+        folderEdit->setPlaceholderText(tr("Beside the first data file, until the experiment is "
+                                          "saved; then beside the experiment file"));
+        return;
+    }
+    const QString typed = resultsFolder;
+    resultsFolder.clear();
+    folderEdit->setPlaceholderText(
+        FileName::display(QDir::toNativeSeparators(folderFor(setup.filePath))));
+    resultsFolder = typed;
+}
+
+QString CExperimentDlg::setupText() const
+{
+    QStringList parts;
+    for (int row = 0; row < dataFiles->count(); ++row)
+        parts << dataFiles->item(row)->text();
+    for (const ExperimentVariant &variant : variants) {
+        parts << QString() << variant.name;
+        for (const QByteArray &statement : variant.statements)
+            parts << QString::fromUtf8(statement);
+    }
+    parts << QString() << QString::number(baseline->currentIndex())
+          << QString::number(runOnCombo->currentIndex());
+    for (int id : {RepetitionsEdit, FoldsEdit, SignificanceEdit, PartitionEdit, TimeLimitEdit,
+                   MemoryEdit, MaxRunningEdit, ResultsFolderEdit})
+        parts << findControl<QLineEdit>(this, id)->text();
+    return parts.join(QLatin1Char('\n'));
+}
+
+void CExperimentDlg::markSaved()
+{
+    savedSetup = setupText();
+}
+
+bool CExperimentDlg::hasUnsavedChanges() const
+{
+    return setupText() != savedSetup;
 }
 
 void CExperimentDlg::showProblems(const QList<ExperimentFile::Problem> &found)
 {
     QStringList lines;
     for (const ExperimentFile::Problem &problem : found)
-        lines << problem.text();
+        lines << problemText(problem, running);
     problems->setPlainText(lines.join(QLatin1Char('\n')));
     showCannotRun(lines.join(QLatin1Char('\n')));
 }
@@ -422,13 +594,14 @@ void CExperimentDlg::start()
     if (isRunning() || !updateData(true))
         return;
     running = currentExperiment();
-    QList<ExperimentFile::Problem> found = ExperimentFile::check(running);
+    QList<ExperimentFile::Problem> found = setupProblems(running);
     if (found.isEmpty())
         found = ExperimentFolder::prepare(running);
     if (!found.isEmpty()) {
         showProblems(found);
         return;
     }
+    runMessages.clear();
     problems->clear();
     delete executor;
     executor = makeExecutor();
@@ -454,8 +627,10 @@ ExperimentExecutor *CExperimentDlg::makeExecutor()
     tools.peltrixPath = sessionSettings.peltrixPath;
     ExperimentExecutor *made = ExecutorFactory::make(running.slurm, tools, jobs).release();
     // What the executor checks and submits is said where the run's state is.
-    connect(made, &ExperimentExecutor::message, this,
-            [this](const QString &text) { problems->appendPlainText(text); });
+    connect(made, &ExperimentExecutor::message, this, [this](const QString &text) {
+        runMessages << text;
+        problems->appendPlainText(text);
+    });
     return made;
 }
 
@@ -468,7 +643,41 @@ void CExperimentDlg::cancel()
     showRunState();
 }
 
-void CExperimentDlg::reject()
+bool CExperimentDlg::askToStopRun()
+{
+    return Ui::instance().message(this,
+                                  tr("The experiment is running.\nDo you want to stop it and "
+                                     "close the window? The units that have ended are kept."),
+                                  Caption::confirmation, Ui::Icon::Question,
+                                  Ui::Buttons::YesNo) == Ui::Button::Yes;
+}
+
+// True when the set-up may go: saved, or the user does not want it kept.
+bool CExperimentDlg::askToSaveSetup()
+{
+    const Ui::Button answer = Ui::instance().message(
+        this,
+        tr("The experiment's set-up has changes that are not saved.\nDo you want to save them "
+           "before closing?"),
+        Caption::confirmation, Ui::Icon::Question, Ui::Buttons::YesNoCancel);
+    if (answer == Ui::Button::Cancel)
+        return false;
+    if (answer == Ui::Button::Yes)
+        saveExperiment();
+    // A save the user cancelled or that failed keeps the window and its set-up.
+    return answer == Ui::Button::No || !hasUnsavedChanges();
+}
+
+bool CExperimentDlg::confirmClose()
+{
+    if (closeWhenEnded)
+        return true; // the user has agreed already; the tools are stopping
+    if (isRunning() && !askToStopRun())
+        return false;
+    return !hasUnsavedChanges() || askToSaveSetup();
+}
+
+void CExperimentDlg::closeConfirmed()
 {
     if (isRunning()) {
         closeWhenEnded = true;
@@ -478,10 +687,17 @@ void CExperimentDlg::reject()
     QDialog::reject();
 }
 
+void CExperimentDlg::reject()
+{
+    if (confirmClose())
+        closeConfirmed();
+}
+
 void CExperimentDlg::onFinished()
 {
     resultsTimer.stop();
     if (!executor->failure().isEmpty()) {
+        runMessages << executor->failure();
         problems->appendPlainText(executor->failure());
         showCannotRun(executor->failure());
     }
@@ -499,12 +715,21 @@ void CExperimentDlg::showRunState()
     const bool hasResults = !active && !running.folder.isEmpty();
     copyButton->setEnabled(hasResults);
     saveButton->setEnabled(hasResults);
-    for (int id : {RepetitionsEdit, FoldsEdit, JobsEdit})
+    // The set-up stays as the run's results were made from it until the run has ended.
+    for (int id : {RepetitionsEdit, FoldsEdit, JobsEdit, SignificanceEdit, VariantNameEdit,
+                   ResultsFolderEdit})
         findControl<QLineEdit>(this, id)->setReadOnly(active);
+    statements->setReadOnly(active);
+    for (int id : {AddDataFileButton, AddDataFolderButton, RemoveDataFileButton, AddVariantButton,
+                   RemoveVariantButton, OpenButton})
+        findControl<QWidget>(this, id)->setEnabled(!active);
+    baseline->setEnabled(!active);
     runOnCombo->setEnabled(!active);
     showRunOn();
-    progress->setRange(0, qMax(1, total));
-    progress->setValue(ended);
+    if (active) {
+        progress->setRange(0, qMax(1, total));
+        progress->setValue(ended);
+    }
     if (!running.folder.isEmpty())
         folder->setText(tr("Results folder: %1").arg(running.folder));
     if (active)
@@ -522,6 +747,11 @@ void CExperimentDlg::showResults()
     const ExperimentSummary summary = ExperimentSummary::of(running, records);
     showTable(results, ExperimentTables::accuracyMatrix(summary));
     showTable(scores, ExperimentTables::scoreTable(summary));
+    if (!isRunning()) {
+        // Between runs the bar shows how much of the experiment has succeeded.
+        progress->setRange(0, qMax(1, running.unitCount()));
+        progress->setValue(summary.succeeded());
+    }
     if (!isRunning())
         status->setText(tr("%1 of %2 units succeeded, %3 failed, %4 not run; marks against %5 "
                            "at %6.")
@@ -533,13 +763,13 @@ void CExperimentDlg::showResults()
                             .arg(running.significance));
 
     QStringList failures;
-    for (const std::optional<UnitRecord> &record : records) {
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        const std::optional<UnitRecord> &record = records[index];
         if (record && !record->succeeded)
-            failures << ExperimentUnit::at(running, record->unit).description(running) +
+            failures << ExperimentUnit::at(running, int(index)).description(running) +
                             QStringLiteral(": ") + record->failure;
     }
-    if (!failures.isEmpty())
-        problems->setPlainText(failures.join(QLatin1Char('\n')));
+    showProblemsPane(failures);
 
     accuracyChart->removeAllSeries();
     QStringList categories;
@@ -566,11 +796,20 @@ void CExperimentDlg::showResults()
     }
 }
 
+// The run's own messages, then the units that failed; nothing left from an earlier run.
+void CExperimentDlg::showProblemsPane(const QStringList &failures)
+{
+    problems->setPlainText((runMessages + failures).join(QLatin1Char('\n')));
+}
+
 void CExperimentDlg::openExperiment()
 {
     if (isRunning())
         return;
-    const QString path = Ui::instance().openFile(this, experimentFilter);
+    if (hasUnsavedChanges() && !askToSaveSetup())
+        return;
+    const QString path =
+        Ui::instance().openFileIn(this, experimentFilter, baseFolder(setup.filePath));
     if (!path.isEmpty())
         loadExperiment(path);
 }
@@ -601,9 +840,21 @@ bool CExperimentDlg::loadExperiment(const QString &path)
     timeLimit = parsed.experiment.slurm.timeLimit;
     memoryPerUnit = parsed.experiment.slurm.memoryPerUnit;
     maxRunning = parsed.experiment.slurm.maxRunning;
+    // The default folder leaves the field empty, so that the file saved under another name
+    // has its results beside it.
+    resultsFolder.clear();
+    if (parsed.experiment.folder != ExperimentFile::defaultFolder(setup.filePath)) {
+        const QDir base(baseFolder(setup.filePath));
+        const QString relative = base.relativeFilePath(parsed.experiment.folder);
+        resultsFolder = QDir::toNativeSeparators(
+            relative.startsWith(QStringLiteral("..")) ? parsed.experiment.folder : relative);
+    }
+    setup.folder.clear();
     updateData(false);
+    showDefaultFolder();
     // What an earlier run of it left is shown at once.
     running = currentExperiment();
+    markSaved();
     showRunState();
     showResults();
     if (!parsed.problems.isEmpty()) {
@@ -617,20 +868,38 @@ void CExperimentDlg::saveExperiment()
 {
     if (!updateData(true))
         return;
-    const Experiment experiment = currentExperiment();
+    // Never into a results folder: its copy of the experiment is the runs' own.
+    QString start = baseFolder(setup.filePath);
+    if (const QString holding = resultsFolderHolding(start + QStringLiteral("/x"));
+        !holding.isEmpty())
+        start = QFileInfo(holding).absolutePath();
     const QString suggested =
-        setup.filePath.isEmpty()
-            ? QFileInfo(experiment.folder).absolutePath() + QStringLiteral("/experiment.json")
-            : setup.filePath;
-    // Written against the chosen file's folder; its results then go beside it.
-    Experiment saved = experiment;
-    if (setup.folder.isEmpty())
-        saved.folder.clear();
+        !setup.filePath.isEmpty() && resultsFolderHolding(setup.filePath).isEmpty()
+            ? setup.filePath
+            : start + QLatin1Char('/') +
+                  (dataFiles->count() > 0 ? QFileInfo(dataFiles->item(0)->text()).completeBaseName()
+                                          : QStringLiteral("experiment")) +
+                  QStringLiteral(".json");
     const QString path = Ui::instance().saveFile(this, experimentFilter, suggested);
     if (path.isEmpty())
         return;
     const QString target =
-        QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".json") : path;
+        QFileInfo(QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".json") : path)
+            .absoluteFilePath();
+    const QString holding = resultsFolderHolding(target);
+    Experiment saved = currentExperiment();
+    saved.folder = folderFor(target);
+    if (!holding.isEmpty() ||
+        QFileInfo(target).absolutePath().startsWith(saved.folder + QLatin1Char('/')) ||
+        QFileInfo(target).absolutePath() == saved.folder) {
+        showError(this,
+                  tr("%1 lies inside the results folder %2.\nThe experiment file is kept apart "
+                     "from its results: save it outside that folder.")
+                      .arg(FileName::display(QDir::toNativeSeparators(target)),
+                           FileName::display(QDir::toNativeSeparators(
+                               holding.isEmpty() ? saved.folder : holding))));
+        return;
+    }
     const bool created = !QFileInfo::exists(target);
     if ((created && !FileIo::createEmptyFile(target)) ||
         FileIo::saveExistingFile(target, ExperimentFile::toJson(saved, target)) !=
@@ -638,8 +907,9 @@ void CExperimentDlg::saveExperiment()
         showError(this, FileError::writeFailed);
         return;
     }
-    setup.filePath = QFileInfo(target).absoluteFilePath();
-    setup.folder = saved.folder.isEmpty() ? ExperimentFile::defaultFolder(target) : saved.folder;
+    setup.filePath = target;
+    showDefaultFolder();
+    markSaved();
 }
 
 void CExperimentDlg::copyTables()
@@ -653,6 +923,11 @@ void CExperimentDlg::saveTables()
 {
     const ExperimentSummary summary =
         ExperimentSummary::of(running, ExperimentFolder::records(running));
-    saveExportFile(this, csvFilter, running.folder + QStringLiteral("/results.csv"),
-                   QStringLiteral("csv"), ExperimentTables::toCsv(summary));
+    // Beside the results folder, not in it: the folder holds the runs' own files only.
+    const QFileInfo resultsPath(running.folder);
+    saveExportFile(this, csvFilter,
+                   resultsPath.absolutePath() + QLatin1Char('/') + resultsPath.fileName() +
+                       QStringLiteral("_results.csv"),
+                   QStringLiteral("csv"),
+                   ExportProvenance::of(running).csvHead() + ExperimentTables::toCsv(summary));
 }

@@ -11,6 +11,7 @@ class QBarCategoryAxis;
 class QChart;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
@@ -63,6 +64,8 @@ public:
         TimeLimitEdit = 1329,
         MemoryEdit = 1330,
         MaxRunningEdit = 1331,
+        ResultsFolderEdit = 1332,
+        AddDataFolderButton = 1333,
         CloseButton = 2,
     };
 
@@ -82,6 +85,9 @@ public:
     QString timeLimit;
     QString memoryPerUnit;
     qint32 maxRunning = 0;
+    // The results folder as typed, relative to the experiment file's folder (to the first data
+    // file's while the experiment is not saved); empty for the default beside the file.
+    QString resultsFolder;
 
     // The experiment as the controls describe it, its results folder included.
     Experiment currentExperiment();
@@ -89,6 +95,8 @@ public:
     QChart *chart() const { return accuracyChart; }
 
     void addDataFile(const QString &path);
+    // Every ".dat" file of the folder, in the order of their names.
+    void addDataFolder(const QString &folderPath);
     void addVariant();
     void openExperiment();
     // Opens the experiment file; false, with its problems shown, when it cannot be used.
@@ -98,6 +106,14 @@ public:
     void cancel();
     void copyTables();
     void saveTables();
+    // Whether the set-up differs from the one last opened or saved.
+    bool hasUnsavedChanges() const;
+    // Asks before a run is stopped or a set-up with unsaved changes is dropped (offering to
+    // save it); true when the window may close.
+    bool confirmClose();
+    // Closes without asking: at once, or once the stopped run has ended.
+    void closeConfirmed();
+    // Close, Escape and the close box: confirmClose(), then closeConfirmed().
     void reject() override;
 
 protected:
@@ -118,9 +134,17 @@ private:
     void onFinished();
     void showProblems(const QList<ExperimentFile::Problem> &problems);
     void showCannotRun(const QString &text);
+    void showProblemsPane(const QStringList &failures = {});
     QList<QByteArray> editedStatements() const;
+    QString setupText() const;
+    void markSaved();
+    QString baseFolder(const QString &experimentFile) const;
+    QString folderFor(const QString &experimentFile) const;
+    void showDefaultFolder();
+    bool askToStopRun();
+    bool askToSaveSetup();
 
-    Experiment setup; // what the controls do not hold: file, seed, significance, folder
+    Experiment setup; // what the controls do not hold: the file and the seed
     QList<ExperimentVariant> variants;
     QString firstDataFile;
     ExperimentExecutor *executor = nullptr;
@@ -131,6 +155,8 @@ private:
     bool closeWhenEnded = false;
     bool firstVariantUntouched = false; // made before there was a data file to start from
     bool cancelling = false;
+    QString savedSetup;      // setupText() when last opened or saved
+    QStringList runMessages; // what the executor said about the run as a whole
 
     QListWidget *dataFiles = nullptr;
     QListWidget *variantList = nullptr;
@@ -145,6 +171,7 @@ private:
     QProgressBar *progress = nullptr;
     QLabel *status = nullptr;
     QLabel *folder = nullptr;
+    QLineEdit *folderEdit = nullptr;
     QTableWidget *results = nullptr;
     QTableWidget *scores = nullptr;
     QPlainTextEdit *problems = nullptr;

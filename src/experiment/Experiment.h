@@ -29,6 +29,10 @@ struct Experiment
     static constexpr int minFolds = 2;
     static constexpr int maxFolds = 100;
     static constexpr double defaultSignificance = 0.05;
+    // The most units an experiment may have: ten million units of even a tenth of a second
+    // each are more than a week of one machine, and the plan of a run and its records stay
+    // within a few gigabytes of memory.
+    static constexpr qint64 maxUnits = 10'000'000;
 
     QString filePath;      // the experiment file, absolute; empty until it is saved
     QStringList dataFiles; // absolute paths
@@ -39,9 +43,15 @@ struct Experiment
     quint32 seed = 1;
     double significance = defaultSignificance;
     QString folder;      // where the partitions, units and result records go, absolute
+    QString folderGiven; // the folder as the experiment file names it; empty for the default
     SlurmSettings slurm; // where it runs, and what its units ask of a cluster
 
-    int unitCount() const { return int(dataFiles.size() * variants.size()) * repetitions * folds; }
+    // In 64 bits: the lists alone can make more units than an int holds. An experiment that
+    // passed ExperimentFile's checks has at most maxUnits, so a unit's index fits an int.
+    qint64 unitCount() const
+    {
+        return qint64(dataFiles.size()) * qint64(variants.size()) * repetitions * folds;
+    }
     // What makes the units what they are; the significance and the baseline are not part of it.
     bool sameUnits(const Experiment &other) const
     {

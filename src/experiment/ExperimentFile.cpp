@@ -3,15 +3,19 @@
 #include "experiment/ObjectShuffle.h"
 #include "params/ParameterVariant.h"
 #include "platform/FileIo.h"
+#include "platform/FileName.h"
+#include "platform/FileSystem.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -37,9 +41,20 @@ QString lineAndColumn(const QByteArray &text, qsizetype offset)
         .arg(offset - lineStart + 1);
 }
 
+// The path taken from the folder, with "." and ".." resolved as the system resolves them:
+// ".." of the root is the root, where QDir::cleanPath would keep "/..".
 QString absoluteFrom(const QString &folder, const QString &path)
 {
-    return QDir::cleanPath(QDir(folder).absoluteFilePath(path));
+    QString resolved = QDir::cleanPath(QDir(folder).absoluteFilePath(path));
+    while (resolved == QLatin1String("/..") || resolved.startsWith(QLatin1String("/../")))
+        resolved.remove(0, 3);
+    return resolved.isEmpty() ? QStringLiteral("/") : resolved;
+}
+
+// "data file 2": a place in dataFiles as the user counts.
+QString dataFilePlace(qsizetype index)
+{
+    return QObject::tr("data file %1").arg(index + 1);
 }
 
 class Reader
@@ -54,15 +69,20 @@ public:
     void read(const QJsonObject &root);
 
 private:
-    void fail(const QString &place, const QString &reason)
+    void fail(const QString &place, const QString &reason, int variant = -1)
     {
-        result.problems << Problem{file, place, reason};
+        result.problems << Problem{file, place, reason, variant};
     }
     std::optional<int> integer(const QJsonObject &root, const QString &key, int fallback,
                                qint64 low, qint64 high);
     void readDataFiles(const QJsonValue &value);
     void readVariants(const QJsonValue &value);
+    // False when the statements are not a list at all.
+    bool readStatements(const QJsonValue &statements, const QString &place, int number,
+                        ExperimentVariant &variant);
     void readBaseline(const QJsonValue &value);
+    void readFolder(const QJsonValue &value);
+    void checkUnitCount();
 
     QString file;
     QString folder;
@@ -94,16 +114,23 @@ void Reader::readDataFiles(const QJsonValue &value)
     }
     const QJsonArray files = value.toArray();
     for (qsizetype i = 0; i < files.size(); ++i) {
-        const QString place = QStringLiteral("%1[%2]").arg(key).arg(i);
+        const QString place = dataFilePlace(i);
         if (!files[i].isString() || files[i].toString().isEmpty()) {
             fail(place, QObject::tr("a data file must be given by its name"));
             continue;
         }
         const QString path = absoluteFrom(folder, files[i].toString());
         if (result.experiment.dataFiles.contains(path))
-            fail(place, QObject::tr("%1 is named twice").arg(path));
+            fail(place, QObject::tr("%1 is named twice").arg(FileName::display(path)));
         result.experiment.dataFiles << path;
     }
+}
+
+// A variant's place: by its name where it has one of its own, else by its number from 1.
+QString variantPlace(qsizetype index, const QString &name, bool nameIsItsOwn)
+{
+    return nameIsItsOwn ? QObject::tr("variant \"%1\"").arg(name)
+                        : QObject::tr("variant %1").arg(index + 1);
 }
 
 void Reader::readVariants(const QJsonValue &value)
@@ -114,45 +141,58 @@ void Reader::readVariants(const QJsonValue &value)
         return;
     }
     const QJsonArray variants = value.toArray();
+    QHash<QString, int> uses;
+    for (const QJsonValue &variant : variants)
+        ++uses[variant.toObject().value(QStringLiteral("name")).toString()];
     QSet<QString> names;
     for (qsizetype i = 0; i < variants.size(); ++i) {
-        const QString place = QStringLiteral("%1[%2]").arg(key).arg(i);
+        const int number = int(i);
         const QJsonObject object = variants[i].toObject();
-        if (!variants[i].isObject() || !object.value(QStringLiteral("name")).isString() ||
-            object.value(QStringLiteral("name")).toString().trimmed().isEmpty()) {
-            fail(place, QObject::tr("a variant needs a name and a list of statements"));
+        const QString name = object.value(QStringLiteral("name")).toString();
+        const bool named =
+            object.value(QStringLiteral("name")).isString() && !name.trimmed().isEmpty();
+        const QString place = variantPlace(i, name, named && uses.value(name) == 1);
+        if (!variants[i].isObject() || !named) {
+            fail(place, QObject::tr("a variant needs a name and a list of statements"), number);
             continue;
         }
         for (const QString &other : object.keys()) {
             if (other != QStringLiteral("name") && other != QStringLiteral("statements"))
-                fail(place + QLatin1Char('.') + other,
-                     QObject::tr("%1 is not a key of a variant").arg(other));
+                fail(place, QObject::tr("%1 is not a key of a variant").arg(other), number);
         }
         ExperimentVariant variant;
-        variant.name = object.value(QStringLiteral("name")).toString();
+        variant.name = name;
         if (names.contains(variant.name))
-            fail(place + QStringLiteral(".name"),
-                 QObject::tr("the name %1 is given to two variants").arg(variant.name));
+            fail(place, QObject::tr("the name %1 is given to two variants").arg(variant.name),
+                 number);
         names << variant.name;
-        const QJsonValue statements = object.value(QStringLiteral("statements"));
-        if (!statements.isArray() && !statements.isUndefined()) {
-            fail(place + QStringLiteral(".statements"),
-                 QObject::tr("statements must be a list of texts"));
+        if (!readStatements(object.value(QStringLiteral("statements")), place, number, variant))
             continue;
-        }
-        const QJsonArray list = statements.toArray();
-        for (qsizetype s = 0; s < list.size(); ++s) {
-            if (!list[s].isString()) {
-                fail(QStringLiteral("%1.statements[%2]").arg(place).arg(s),
-                     QObject::tr("a statement must be a text"));
-                continue;
-            }
-            variant.statements << list[s].toString().toUtf8();
-        }
-        if (const VariantProblem problem = variantProblem(variant.statements); problem.index >= 0)
-            fail(QStringLiteral("%1.statements[%2]").arg(place).arg(problem.index), problem.reason);
         result.experiment.variants << variant;
     }
+}
+
+bool Reader::readStatements(const QJsonValue &statements, const QString &place, int number,
+                            ExperimentVariant &variant)
+{
+    if (!statements.isArray() && !statements.isUndefined()) {
+        fail(place, QObject::tr("statements must be a list of texts"), number);
+        return false;
+    }
+    const auto statementPlace = [&place](qsizetype s) {
+        return QObject::tr("%1, statement %2").arg(place).arg(s + 1);
+    };
+    const QJsonArray list = statements.toArray();
+    for (qsizetype s = 0; s < list.size(); ++s) {
+        if (!list[s].isString()) {
+            fail(statementPlace(s), QObject::tr("a statement must be a text"), number);
+            continue;
+        }
+        variant.statements << list[s].toString().toUtf8();
+    }
+    if (const VariantProblem problem = variantProblem(variant.statements); problem.index >= 0)
+        fail(statementPlace(problem.index), problem.reason, number);
+    return true;
 }
 
 void Reader::readBaseline(const QJsonValue &value)
@@ -213,16 +253,53 @@ void Reader::read(const QJsonObject &root)
         else
             experiment.significance = level;
     }
-    const QJsonValue folderValue = root.value(QStringLiteral("folder"));
-    if (!folderValue.isUndefined() && (!folderValue.isString() || folderValue.toString().isEmpty()))
-        fail(QStringLiteral("folder"), QObject::tr("folder must be the name of a folder"));
-    experiment.folder = folderValue.isString() && !folderValue.toString().isEmpty()
-                            ? absoluteFrom(folder, folderValue.toString())
-                            : defaultFolder(file);
+    readFolder(root.value(QStringLiteral("folder")));
     QStringList clusterProblems;
     experiment.slurm = SlurmSettings::fromJson(root, clusterProblems);
     for (const QString &problem : clusterProblems)
         fail(QStringLiteral("slurm"), problem);
+    checkUnitCount();
+}
+
+void Reader::readFolder(const QJsonValue &value)
+{
+    const QString key = QStringLiteral("folder");
+    Experiment &experiment = result.experiment;
+    if (!value.isUndefined() && (!value.isString() || value.toString().isEmpty()))
+        fail(key, QObject::tr("folder must be the name of a folder"));
+    experiment.folderGiven = value.toString();
+    experiment.folder = experiment.folderGiven.isEmpty()
+                            ? defaultFolder(file)
+                            : absoluteFrom(folder, experiment.folderGiven);
+    // The tools read the names of the unit's files back line by line.
+    if (experiment.folder.contains(QLatin1Char('\n')))
+        fail(key, QObject::tr("the results folder's name must not hold a line break"));
+    // Its files are made through Qt, whose names would not be the folder's bytes.
+    else if (!FileName::isNamedAlikeByQt(experiment.folder))
+        fail(key, QObject::tr("the results folder's name holds bytes that are not UTF-8; name "
+                              "another folder with \"folder\""));
+}
+
+void Reader::checkUnitCount()
+{
+    const Experiment &experiment = result.experiment;
+    if (experiment.unitCount() <= Experiment::maxUnits)
+        return;
+    fail(QString(), QObject::tr("the experiment has %1 units, more than the %2 an experiment "
+                                "may have (%3 data file(s) × %4 variant(s) × %5 repetition(s) "
+                                "× %6 folds)")
+                        .arg(experiment.unitCount())
+                        .arg(Experiment::maxUnits)
+                        .arg(experiment.dataFiles.size())
+                        .arg(experiment.variants.size())
+                        .arg(experiment.repetitions)
+                        .arg(experiment.folds));
+}
+
+bool holdsPlace(const QList<Problem> &problems, const QString &place)
+{
+    return std::any_of(problems.begin(), problems.end(),
+                       [&place](const Problem &problem) { return problem.place == place; });
 }
 
 QString relativeWhereBelow(const QDir &base, const QString &path)
@@ -237,10 +314,12 @@ QString relativeWhereBelow(const QDir &base, const QString &path)
 
 QString Problem::text() const
 {
-    QString text = file;
-    if (!place.isEmpty())
-        text += QStringLiteral(": ") + place;
-    return text + QStringLiteral(": ") + reason;
+    QStringList parts;
+    for (const QString &part : {FileName::display(file), place, reason}) {
+        if (!part.isEmpty())
+            parts << part;
+    }
+    return parts.join(QStringLiteral(": "));
 }
 
 Parsed parse(const QByteArray &text, const QString &filePath)
@@ -264,30 +343,60 @@ Parsed parse(const QByteArray &text, const QString &filePath)
 
 Parsed read(const QString &givenPath)
 {
-    const QString filePath = QFileInfo(givenPath).absoluteFilePath();
+    const QString filePath = FileSystem::absoluteName(givenPath);
     const FileIo::ReadResult file = FileIo::readWholeFile(filePath);
     if (file.status != FileIo::ReadStatus::Ok) {
         Parsed parsed;
         parsed.problems << Problem{filePath, QString(),
-                                   QFileInfo::exists(filePath)
+                                   FileSystem::exists(filePath)
                                        ? QObject::tr("the file cannot be read")
                                        : QObject::tr("the file cannot be found")};
         return parsed;
     }
     Parsed parsed = parse(file.data, filePath);
-    if (parsed.problems.isEmpty())
-        parsed.problems = checkDataFiles(parsed.experiment);
+    parsed.problems << checkDataFiles(parsed.experiment,
+                                      !holdsPlace(parsed.problems, QStringLiteral("folds")));
     return parsed;
 }
 
-QList<Problem> checkDataFiles(const Experiment &experiment)
+namespace {
+
+// Why the path cannot be one of the experiment's data files; empty when it can.
+QString dataFileProblem(const QString &path)
+{
+    if (!FileSystem::exists(path))
+        return QObject::tr("the data file cannot be found");
+    if (FileSystem::isDirectory(path))
+        return QObject::tr("the data file is a folder, not a file");
+    if (!FileSystem::isFile(path))
+        return QObject::tr("the data file is not a regular file (a device, a FIFO or a socket)");
+    if (!FileSystem::isReadableFile(path))
+        return QObject::tr("the data file cannot be read");
+    return QString();
+}
+
+} // namespace
+
+QList<Problem> checkDataFiles(const Experiment &experiment, bool countObjects)
 {
     QList<Problem> problems;
+    QHash<QByteArray, QString> named; // the file itself: the name it was first given
     for (const QString &path : experiment.dataFiles) {
-        if (!QFileInfo(path).isFile()) {
-            problems << Problem{path, QString(), QObject::tr("the data file cannot be found")};
+        if (const QString why = dataFileProblem(path); !why.isEmpty()) {
+            problems << Problem{path, QString(), why};
             continue;
         }
+        const QByteArray itself = FileSystem::fileIdentity(path);
+        if (const auto first = named.constFind(itself); first != named.constEnd()) {
+            if (*first != path)
+                problems << Problem{path, QString(),
+                                    QObject::tr("the data file is %1 again, through a link")
+                                        .arg(FileName::display(*first))};
+            continue;
+        }
+        named.insert(itself, path);
+        if (!countObjects)
+            continue;
         const FileIo::ReadResult data = FileIo::readWholeFile(path);
         if (data.status != FileIo::ReadStatus::Ok) {
             problems << Problem{path, QString(), QObject::tr("the data file cannot be read")};
@@ -306,12 +415,18 @@ QList<Problem> checkDataFiles(const Experiment &experiment)
 
 QList<Problem> check(const Experiment &experiment)
 {
+    // An unsaved set-up is checked as a file beside the current folder would be; no problem
+    // names that file, which the user never made.
     const QString path = experiment.filePath.isEmpty()
-                             ? QDir::current().absoluteFilePath(QStringLiteral("experiment.json"))
+                             ? FileSystem::currentDirectory() + QStringLiteral("/experiment.json")
                              : experiment.filePath;
     Parsed parsed = parse(toJson(experiment, path), path);
-    if (parsed.problems.isEmpty())
-        parsed.problems = checkDataFiles(experiment);
+    for (Problem &problem : parsed.problems) {
+        if (problem.file == path)
+            problem.file.clear();
+    }
+    parsed.problems << checkDataFiles(experiment,
+                                      !holdsPlace(parsed.problems, QStringLiteral("folds")));
     return parsed.problems;
 }
 
@@ -340,8 +455,10 @@ QByteArray toJson(const Experiment &experiment, const QString &filePath)
     root.insert(QStringLiteral("folds"), experiment.folds);
     root.insert(QStringLiteral("seed"), qint64(experiment.seed));
     root.insert(QStringLiteral("significance"), experiment.significance);
+    // Relative even outside the file's folder, so that the file and its results can move
+    // together; the default folder is left out, so that it follows the file's name.
     if (!experiment.folder.isEmpty() && experiment.folder != defaultFolder(filePath))
-        root.insert(QStringLiteral("folder"), relativeWhereBelow(base, experiment.folder));
+        root.insert(QStringLiteral("folder"), base.relativeFilePath(experiment.folder));
     experiment.slurm.addTo(root);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }

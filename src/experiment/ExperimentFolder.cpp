@@ -3,6 +3,9 @@
 #include "experiment/ExperimentLayout.h"
 #include "experiment/ExperimentUnit.h"
 #include "platform/FileIo.h"
+#include "platform/FileName.h"
+#include "platform/FileSystem.h"
+#include "toolprocess/ProcessMemory.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace ExperimentFolder {
@@ -44,38 +48,246 @@ ExperimentFile::Problem problem(const QString &file, const QString &reason)
     return ExperimentFile::Problem{file, QString(), reason};
 }
 
-// Why the experiment in the folder's copy is not this one; empty when it is.
-QString differenceFrom(const Experiment &experiment, const QString &copyPath)
+// What the plan of a run holds for each unit at most: its record as the Experiment window
+// holds them all (about 0.7 KB), and for report --units its row and CSV text beside it
+// (about 1.1 KB more; bench_experiment --plan measures both).
+constexpr qint64 planBytesPerUnit = 2048;
+
+// The experiment the folder's copy holds, with the digests its data files had.
+struct Held
+{
+    Experiment experiment;
+    QStringList digests;
+};
+
+std::optional<Held> heldIn(const QString &copyPath)
 {
     const FileIo::ReadResult copy = FileIo::readWholeFile(copyPath);
-    const QJsonObject root = QJsonDocument::fromJson(copy.data).object();
-    ExperimentFile::Parsed held = ExperimentFile::parse(copy.data, copyPath);
-    if (copy.status != FileIo::ReadStatus::Ok || !held.problems.isEmpty())
-        return QObject::tr("its copy of the experiment cannot be read");
-    if (!held.experiment.sameUnits(experiment))
-        return QObject::tr("it holds the results of another experiment (other data files, "
-                           "variants, repetitions, folds or seed)");
-    const QJsonArray digests = root.value(digestsKey).toArray();
-    for (qsizetype i = 0; i < experiment.dataFiles.size(); ++i) {
-        if (digests.at(i).toString() != digestOf(experiment.dataFiles[i]))
-            return QObject::tr("the data file %1 has changed since the experiment began")
-                .arg(experiment.dataFiles[i]);
+    ExperimentFile::Parsed parsed = ExperimentFile::parse(copy.data, copyPath);
+    if (copy.status != FileIo::ReadStatus::Ok || !parsed.problems.isEmpty())
+        return std::nullopt;
+    Held held{parsed.experiment, {}};
+    for (const QJsonValue &digest : QJsonDocument::fromJson(copy.data)[digestsKey].toArray())
+        held.digests << digest.toString();
+    return held;
+}
+
+// Which of the held experiment's data files (by their index there), variants and
+// repetitions the experiment still has, and what it has not.
+struct Kept
+{
+    QList<bool> dataFiles;
+    QList<bool> variants;
+    int repetitions = 0;
+    QStringList removed;
+
+    bool unit(int dataFile, int variant, int repetition) const
+    {
+        return dataFiles.value(dataFile) && variants.value(variant) && repetition <= repetitions;
+    }
+};
+
+// Why the experiment no longer has the held experiment's data file d; empty when it does.
+QString dataFileChange(const Held &held, const Experiment &experiment, qsizetype d)
+{
+    const QString was = FileName::display(held.experiment.dataFiles[d]);
+    if (d >= experiment.dataFiles.size())
+        return QObject::tr("the data file %1 is no longer in the experiment").arg(was);
+    if (held.experiment.dataFiles[d] != experiment.dataFiles[d])
+        return QObject::tr("data file %1 was %2 and is now %3")
+            .arg(d + 1)
+            .arg(was, FileName::display(experiment.dataFiles[d]));
+    if (held.digests.value(d) != digestOf(experiment.dataFiles[d]))
+        return QObject::tr("the data file %1 has changed since the experiment began").arg(was);
+    return QString();
+}
+
+// Why the experiment no longer has the held experiment's variant v; empty when it does.
+QString variantChange(const Held &held, const Experiment &experiment, qsizetype v)
+{
+    const QString was = held.experiment.variants[v].name;
+    if (v >= experiment.variants.size())
+        return QObject::tr("the variant \"%1\" is no longer in the experiment").arg(was);
+    if (experiment.variants[v].name != was)
+        return QObject::tr("variant %1 was \"%2\" and is now \"%3\"")
+            .arg(v + 1)
+            .arg(was, experiment.variants[v].name);
+    if (experiment.variants[v].statements != held.experiment.variants[v].statements)
+        return QObject::tr("the variant \"%1\" has other statements now").arg(was);
+    return QString();
+}
+
+QString repetitionsChange(const Held &held, const Experiment &experiment)
+{
+    const int had = held.experiment.repetitions;
+    if (had <= experiment.repetitions)
+        return QString();
+    if (had == experiment.repetitions + 1)
+        return QObject::tr("repetition %1 is no longer in the experiment").arg(had);
+    return QObject::tr("repetitions %1 to %2 are no longer in the experiment")
+        .arg(experiment.repetitions + 1)
+        .arg(had);
+}
+
+Kept keptOf(const Held &held, const Experiment &experiment)
+{
+    Kept kept;
+    if (held.experiment.seed != experiment.seed || held.experiment.folds != experiment.folds) {
+        kept.removed << QObject::tr("it holds the results of another experiment (other folds or "
+                                    "seed)");
+        return kept;
+    }
+    for (qsizetype d = 0; d < held.experiment.dataFiles.size(); ++d) {
+        const QString why = dataFileChange(held, experiment, d);
+        kept.dataFiles << why.isEmpty();
+        if (!why.isEmpty())
+            kept.removed << why;
+    }
+    for (qsizetype v = 0; v < held.experiment.variants.size(); ++v) {
+        const QString why = variantChange(held, experiment, v);
+        kept.variants << why.isEmpty();
+        if (!why.isEmpty())
+            kept.removed << why;
+    }
+    kept.repetitions = qMin(held.experiment.repetitions, experiment.repetitions);
+    if (const QString why = repetitionsChange(held, experiment); !why.isEmpty())
+        kept.removed << why;
+    return kept;
+}
+
+// The numbers of a name the layout made ("data2_variant1_rep3_fold4.json", "data2_rep3"), from
+// 1 as the names count; empty for any other name.
+QList<int> numbersOf(const QString &name, const QRegularExpression &pattern)
+{
+    const QRegularExpressionMatch match = pattern.match(name);
+    QList<int> numbers;
+    for (int group = 1; match.hasMatch() && group <= pattern.captureCount(); ++group)
+        numbers << match.captured(group).toInt();
+    return numbers;
+}
+
+// The entries of the folder, named as the pattern says, that the experiment no longer has;
+// keeps(numbers) says which it has, from the numbers in the name.
+template <typename Keeps>
+QStringList droppedEntries(const QString &folder, const QStringList &names,
+                           const QRegularExpression &pattern, Keeps keeps)
+{
+    QStringList dropped;
+    for (const QString &name : names) {
+        const QList<int> numbers = numbersOf(name, pattern);
+        if (!numbers.isEmpty() && !keeps(numbers))
+            dropped << folder + QLatin1Char('/') + name;
+    }
+    return dropped;
+}
+
+const QRegularExpression
+    recordName(QStringLiteral("^data(\\d+)_variant(\\d+)_rep(\\d+)_fold\\d+\\.json$"));
+const QRegularExpression
+    unitFolderName(QStringLiteral("^data(\\d+)_variant(\\d+)_rep(\\d+)_fold\\d+$"));
+const QRegularExpression partitionName(QStringLiteral("^data(\\d+)_rep\\d+$"));
+
+QStringList droppedRecords(const ExperimentLayout &layout, const Kept &kept)
+{
+    const QString folder = layout.recordsFolder();
+    return droppedEntries(
+        folder, FileSystem::fileNames(folder), recordName,
+        [&kept](const QList<int> &n) { return kept.unit(n[0] - 1, n[1] - 1, n[2]); });
+}
+
+// The unit folders of the units the experiment no longer has, and the partitions of the data
+// files it no longer has as they were. Partitions of removed repetitions stay: the seed makes
+// the same ones again.
+QStringList droppedFolders(const ExperimentLayout &layout, const Kept &kept)
+{
+    return droppedEntries(
+               layout.unitsFolder(), FileSystem::folderNames(layout.unitsFolder()), unitFolderName,
+               [&kept](const QList<int> &n) { return kept.unit(n[0] - 1, n[1] - 1, n[2]); }) +
+           droppedEntries(layout.partitionsFolder(),
+                          FileSystem::folderNames(layout.partitionsFolder()), partitionName,
+                          [&kept](const QList<int> &n) { return kept.dataFiles.value(n[0] - 1); });
+}
+
+// Removes a folder of the layout's, or a link found in its place, never going through a link.
+bool removeFolder(const QString &path)
+{
+    const auto removeEntry = [](const QString &entry) {
+        return QFileInfo(entry).isSymLink() ? FileSystem::remove(entry)
+                                            : QDir(entry).removeRecursively();
+    };
+    if (QFileInfo(path).isSymLink())
+        return FileSystem::remove(path);
+    // Out of the way at once, so that no unit takes a half-removed partition as whole.
+    const QString away = QFileInfo(path).absolutePath() + QStringLiteral("/.") +
+                         QFileInfo(path).fileName() + QStringLiteral(".dropped");
+    removeEntry(away);
+    return QDir().rename(path, away) && removeEntry(away);
+}
+
+// Drops the records first and the experiment's copy is written after: a run stopped between
+// the two leaves records of the old experiment only, which its copy still describes.
+QString drop(const ExperimentLayout &layout, const Kept &kept)
+{
+    for (const QString &path : droppedRecords(layout, kept)) {
+        if (!FileSystem::remove(path))
+            return path;
+    }
+    for (const QString &path : droppedFolders(layout, kept)) {
+        if (!removeFolder(path))
+            return path;
     }
     return QString();
 }
 
 } // namespace
 
-QList<ExperimentFile::Problem> prepare(const Experiment &experiment)
+Change changeFrom(const Experiment &experiment)
 {
+    const ExperimentLayout layout(experiment.folder);
+    const std::optional<Held> held = heldIn(layout.experimentCopy());
+    if (!held)
+        return {};
+    const Kept kept = keptOf(*held, experiment);
+    return Change{kept.removed, droppedRecords(layout, kept).size()};
+}
+
+QString planTooLarge(const Experiment &experiment)
+{
+    const qint64 needed = experiment.unitCount() * planBytesPerUnit;
+    const qint64 available = ProcessMemory::available();
+    if (available <= 0 || needed <= available)
+        return QString();
+    constexpr qint64 megabyte = 1024 * 1024;
+    return QObject::tr("the experiment's %1 units need about %2 MB of memory to plan, more than "
+                       "the %3 MB this program can have here")
+        .arg(experiment.unitCount())
+        .arg((needed + megabyte - 1) / megabyte)
+        .arg(available / megabyte);
+}
+
+QList<ExperimentFile::Problem> prepare(const Experiment &experiment, Removed removed)
+{
+    if (const QString why = planTooLarge(experiment); !why.isEmpty())
+        return {problem(experiment.folder, why)};
     const ExperimentLayout layout(experiment.folder);
     const QString copyPath = layout.experimentCopy();
     const QDir folder(experiment.folder);
+    const QString refusal = QObject::tr("the folder cannot take this experiment's results: %1");
     if (QFileInfo::exists(copyPath)) {
-        if (const QString why = differenceFrom(experiment, copyPath); !why.isEmpty())
-            return {problem(
-                experiment.folder,
-                QObject::tr("the folder cannot take this experiment's results: %1").arg(why))};
+        const std::optional<Held> held = heldIn(copyPath);
+        if (!held)
+            return {problem(experiment.folder,
+                            refusal.arg(QObject::tr("its copy of the experiment cannot be read")))};
+        const Kept kept = keptOf(*held, experiment);
+        if (!kept.removed.isEmpty() && removed == Removed::Refuse) {
+            QString why = kept.removed.join(QStringLiteral("; "));
+            if (const qsizetype records = droppedRecords(layout, kept).size(); records > 0)
+                why += QObject::tr("; the records of %n finished unit(s) would be dropped", nullptr,
+                                   int(records));
+            return {problem(experiment.folder, refusal.arg(why))};
+        }
+        if (const QString path = drop(layout, kept); !path.isEmpty())
+            return {problem(path, QObject::tr("it cannot be removed"))};
     } else if (folder.exists() &&
                !folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
         return {problem(experiment.folder,
@@ -106,27 +318,48 @@ ExperimentFile::Parsed open(const QString &folder)
     return ExperimentFile::parse(FileIo::readWholeFile(copyPath).data, copyPath);
 }
 
+QStringList dataFileDigests(const QString &folder)
+{
+    const QString copyPath = ExperimentLayout(QDir(folder).absolutePath()).experimentCopy();
+    const QJsonObject root = QJsonDocument::fromJson(FileIo::readWholeFile(copyPath).data).object();
+    QStringList digests;
+    for (const QJsonValue &digest : root.value(digestsKey).toArray())
+        digests << digest.toString();
+    return digests;
+}
+
+std::optional<UnitRecord> record(const Experiment &experiment, const ExperimentUnit &unit)
+{
+    std::optional<UnitRecord> found =
+        UnitRecord::read(ExperimentLayout(experiment.folder).recordPath(unit));
+    // A record keeps the index its unit had when it ran, which growing the experiment may
+    // have changed; what it was run on says whose it is. Paths are compared as the file reads
+    // them back, whichever form the run was given.
+    if (found && (QDir::cleanPath(found->dataFile) !=
+                      QDir::cleanPath(experiment.dataFiles.value(unit.dataFile)) ||
+                  found->variant != experiment.variants.value(unit.variant).name ||
+                  found->repetition != unit.repetition || found->fold != unit.fold))
+        found.reset();
+    return found;
+}
+
 QList<std::optional<UnitRecord>> records(const Experiment &experiment)
 {
-    const ExperimentLayout layout(experiment.folder);
     QList<std::optional<UnitRecord>> all;
     all.reserve(experiment.unitCount());
-    for (const ExperimentUnit &unit : ExperimentUnit::all(experiment)) {
-        std::optional<UnitRecord> record = UnitRecord::read(layout.recordPath(unit));
-        if (record && record->unit != unit.index)
-            record.reset();
-        all << record;
-    }
+    for (int index = 0; index < experiment.unitCount(); ++index)
+        all << record(experiment, ExperimentUnit::at(experiment, index));
     return all;
 }
 
 QList<int> pendingUnits(const Experiment &experiment)
 {
     QList<int> pending;
-    const QList<std::optional<UnitRecord>> all = records(experiment);
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        if (!all[i] || !all[i]->succeeded)
-            pending << int(i);
+    for (int index = 0; index < experiment.unitCount(); ++index) {
+        const std::optional<UnitRecord> found =
+            record(experiment, ExperimentUnit::at(experiment, index));
+        if (!found || !found->succeeded)
+            pending << index;
     }
     return pending;
 }

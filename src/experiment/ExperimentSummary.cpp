@@ -4,18 +4,49 @@
 
 namespace {
 
+// What one data file under one variant has given so far, in the units' order.
 struct Column
 {
     QList<double> accuracy;
     QList<double> rules;
     QList<double> literals;
     QList<double> seconds;
+    int failed = 0;
+    int missing = 0;
+    // Against the baseline, over the units that both have done.
+    QList<double> differences;
+    double testing = 0;
+    double training = 0;
+
+    void add(const std::optional<UnitRecord> &record)
+    {
+        if (!record)
+            ++missing;
+        else if (!record->succeeded)
+            ++failed;
+        else {
+            accuracy << record->accuracy();
+            rules << record->rules;
+            literals << record->literals;
+            seconds << record->seconds();
+        }
+    }
+    void compare(const std::optional<UnitRecord> &mine, const std::optional<UnitRecord> &base)
+    {
+        if (!mine || !base || !mine->succeeded || !base->succeeded)
+            return;
+        differences << mine->accuracy() - base->accuracy();
+        testing += mine->testingObjects;
+        training += mine->trainingObjects;
+    }
 };
 
 ExperimentSummary::Cell cellOf(const Column &column)
 {
     ExperimentSummary::Cell cell;
     cell.units = int(column.accuracy.size());
+    cell.failed = column.failed;
+    cell.missing = column.missing;
     cell.accuracyMean = Statistics::mean(column.accuracy);
     cell.accuracyDeviation = Statistics::sampleDeviation(column.accuracy);
     cell.rulesMean = Statistics::mean(column.rules);
@@ -24,29 +55,14 @@ ExperimentSummary::Cell cellOf(const Column &column)
     return cell;
 }
 
-// The variant against the baseline on one data file, over the units both have done.
-void compare(const Experiment &experiment, const QList<std::optional<UnitRecord>> &records,
-             int dataFile, int variant, ExperimentSummary::Cell &cell)
+// The variant against the baseline on one data file.
+void markAgainstBaseline(const Experiment &experiment, const Column &column,
+                         ExperimentSummary::Cell &cell)
 {
-    QList<double> differences;
-    double testing = 0;
-    double training = 0;
-    for (int repetition = 1; repetition <= experiment.repetitions; ++repetition) {
-        for (int fold = 1; fold <= experiment.folds; ++fold) {
-            const auto &mine =
-                records[ExperimentUnit::indexOf(experiment, dataFile, variant, repetition, fold)];
-            const auto &base = records[ExperimentUnit::indexOf(
-                experiment, dataFile, experiment.baseline, repetition, fold)];
-            if (!mine || !base || !mine->succeeded || !base->succeeded)
-                continue;
-            differences << mine->accuracy() - base->accuracy();
-            testing += mine->testingObjects;
-            training += mine->trainingObjects;
-        }
-    }
-    cell.test =
-        Statistics::correctedResampledTTest(differences, training > 0 ? testing / training : 0);
-    if (!cell.test.valid)
+    cell.test = Statistics::correctedResampledTTest(
+        column.differences, column.training > 0 ? column.testing / column.training : 0);
+    cell.pairs = int(column.differences.size());
+    if (!cell.test.valid || cell.pairs < experiment.repetitions * experiment.folds)
         cell.mark = ExperimentSummary::Mark::Untested;
     else if (cell.test.p >= experiment.significance || cell.test.meanDifference == 0)
         cell.mark = ExperimentSummary::Mark::Neither;
@@ -55,52 +71,64 @@ void compare(const Experiment &experiment, const QList<std::optional<UnitRecord>
                                                  : ExperimentSummary::Mark::Worse;
 }
 
+// Each fold of each repetition of each data file in turn, with its records under every
+// variant: what the paired test needs is at hand without holding any other record.
+QList<QList<Column>> columnsOf(const Experiment &experiment,
+                               const ExperimentSummary::RecordAt &recordAt)
+{
+    const int dataFiles = int(experiment.dataFiles.size());
+    const int variants = int(experiment.variants.size());
+    QList<QList<Column>> columns(dataFiles, QList<Column>(variants));
+    QList<std::optional<UnitRecord>> fold(variants);
+    for (int d = 0; d < dataFiles; ++d) {
+        for (int repetition = 1; repetition <= experiment.repetitions; ++repetition) {
+            for (int f = 1; f <= experiment.folds; ++f) {
+                for (int v = 0; v < variants; ++v) {
+                    fold[v] = recordAt(ExperimentUnit::indexOf(experiment, d, v, repetition, f));
+                    columns[d][v].add(fold[v]);
+                }
+                for (int v = 0; v < variants; ++v) {
+                    if (v != experiment.baseline)
+                        columns[d][v].compare(fold[v], fold.value(experiment.baseline));
+                }
+            }
+        }
+    }
+    return columns;
+}
+
 } // namespace
 
 ExperimentSummary ExperimentSummary::of(const Experiment &experiment,
                                         const QList<std::optional<UnitRecord>> &records)
 {
+    return of(experiment, [&records](int index) { return records.value(index); });
+}
+
+ExperimentSummary ExperimentSummary::of(const Experiment &experiment, const RecordAt &recordAt)
+{
     ExperimentSummary summary;
     summary.experiment = experiment;
-    const int dataFiles = int(experiment.dataFiles.size());
+    const QList<QList<Column>> columns = columnsOf(experiment, recordAt);
     const int variants = int(experiment.variants.size());
-    QList<QList<Column>> columns(dataFiles, QList<Column>(variants));
-    summary.cells = QList<QList<Cell>>(dataFiles, QList<Cell>(variants));
-    QList<QList<QPair<int, int>>> counts(dataFiles, QList<QPair<int, int>>(variants, {0, 0}));
-    for (int index = 0; index < experiment.unitCount() && index < records.size(); ++index) {
-        const ExperimentUnit unit = ExperimentUnit::at(experiment, index);
-        const std::optional<UnitRecord> &record = records[index];
-        if (!record) {
-            ++counts[unit.dataFile][unit.variant].second;
-            continue;
-        }
-        if (!record->succeeded) {
-            ++counts[unit.dataFile][unit.variant].first;
-            continue;
-        }
-        Column &column = columns[unit.dataFile][unit.variant];
-        column.accuracy << record->accuracy();
-        column.rules << record->rules;
-        column.literals << record->literals;
-        column.seconds << record->seconds();
-    }
     summary.scores = QList<Score>(variants);
-    for (int d = 0; d < dataFiles; ++d) {
+    for (const QList<Column> &row : columns) {
+        QList<Cell> cells;
         for (int v = 0; v < variants; ++v) {
-            Cell &cell = summary.cells[d][v];
-            cell = cellOf(columns[d][v]);
-            cell.failed = counts[d][v].first;
-            cell.missing = counts[d][v].second;
+            Cell cell = cellOf(row[v]);
             if (v == experiment.baseline) {
+                cell.pairs = cell.units;
                 cell.mark = Mark::Baseline;
-                continue;
+            } else {
+                markAgainstBaseline(experiment, row[v], cell);
+                Score &score = summary.scores[v];
+                score.wins += cell.mark == Mark::Better;
+                score.losses += cell.mark == Mark::Worse;
+                score.ties += cell.mark == Mark::Neither;
             }
-            compare(experiment, records, d, v, cell);
-            Score &score = summary.scores[v];
-            score.wins += cell.mark == Mark::Better;
-            score.losses += cell.mark == Mark::Worse;
-            score.ties += cell.mark == Mark::Neither;
+            cells << cell;
         }
+        summary.cells << cells;
     }
     return summary;
 }

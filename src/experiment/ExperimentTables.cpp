@@ -1,6 +1,7 @@
 #include "experiment/ExperimentTables.h"
 
 #include "experiment/RankTables.h"
+#include "platform/FileName.h"
 
 #include <QFileInfo>
 
@@ -14,7 +15,7 @@ using CrossValidationTables::formatNumber;
 
 QString fileName(const QString &path)
 {
-    return QFileInfo(path).fileName();
+    return FileName::display(QFileInfo(path).fileName());
 }
 
 QString testFigure(const Statistics::TTest &test, double value, int decimals)
@@ -36,6 +37,18 @@ QString confusionText(const UnitRecord &record)
                          .arg(record.confusion[given][predicted]);
     }
     return cells.join(QLatin1Char(' '));
+}
+
+// "9 of 10 pairs" (the baseline's own cell: "9 of 10 units") where the cell lacks units, so that
+// its figures are not taken for r·k.
+QString pairsText(const ExperimentSummary &summary, const ExperimentSummary::Cell &cell)
+{
+    if (summary.isComplete(cell))
+        return QString();
+    const QString text = cell.mark == ExperimentSummary::Mark::Baseline
+                             ? QStringLiteral("%1 of %2 units")
+                             : QStringLiteral("%1 of %2 pairs");
+    return text.arg(cell.pairs).arg(summary.fullPairs());
 }
 
 } // namespace
@@ -88,7 +101,8 @@ Table summaryTable(const ExperimentSummary &summary)
                                  testFigure(cell.test, cell.test.high, 2),
                                  testFigure(cell.test, cell.test.t, 3),
                                  testFigure(cell.test, cell.test.p, 4),
-                                 markText(cell.mark)};
+                                 summary.isComplete(cell) ? markText(cell.mark)
+                                                          : pairsText(summary, cell)};
         }
     }
     return table;
@@ -126,6 +140,8 @@ Table accuracyMatrix(const ExperimentSummary &summary)
             if (cell.mark == ExperimentSummary::Mark::Better ||
                 cell.mark == ExperimentSummary::Mark::Worse)
                 text += QLatin1Char(' ') + markText(cell.mark);
+            else if (cell.units > 0 && !summary.isComplete(cell))
+                text += QStringLiteral(" (") + pairsText(summary, cell) + QLatin1Char(')');
             row << text;
         }
         table << row;
@@ -144,10 +160,13 @@ Table unitTable(const QList<std::optional<UnitRecord>> &records)
                  QStringLiteral("Recognition seconds"), QStringLiteral("Learning exit"),
                  QStringLiteral("Recognition exit"),
                  QStringLiteral("Confusion (given>predicted:count)"), QStringLiteral("Failure")}};
-    for (const std::optional<UnitRecord> &record : records) {
+    // A unit's index is its place in the experiment as it is now; its record keeps the one
+    // it had when it ran, before the experiment grew.
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        const std::optional<UnitRecord> &record = records[index];
         if (!record)
             continue;
-        table << QStringList{QString::number(record->unit),
+        table << QStringList{QString::number(index),
                              record->dataFile,
                              record->variant,
                              QString::number(record->repetition),

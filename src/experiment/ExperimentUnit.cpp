@@ -1,5 +1,7 @@
 #include "experiment/ExperimentUnit.h"
 
+#include "platform/FileName.h"
+
 #include <QFileInfo>
 #include <QObject>
 
@@ -46,7 +48,7 @@ QString ExperimentUnit::name() const
 QString ExperimentUnit::description(const Experiment &experiment) const
 {
     return QObject::tr("%1, %2, repetition %3, fold %4")
-        .arg(QFileInfo(experiment.dataFiles.value(dataFile)).fileName(),
+        .arg(FileName::display(QFileInfo(experiment.dataFiles.value(dataFile)).fileName()),
              experiment.variants.value(variant).name)
         .arg(repetition)
         .arg(fold);

@@ -8,6 +8,7 @@
 #include "platform/Controls.h"
 #include "platform/DataExchange.h"
 #include "platform/FileIo.h"
+#include "platform/FileName.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
 #include "platform/Ui.h"
@@ -16,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -342,6 +344,8 @@ void CLearnParamsDlg::readDataFile()
     const FileIo::ReadResult read = dataFile.read(sessionSettings.dataFile);
     readWhole = read.status == FileIo::ReadStatus::Ok;
     textAsUtf8 = TextCodec::isValidUtf8(read.data);
+    fileIsText = TextCodec::looksLikeText(read.data);
+    nonTextSaveAgreed = false;
     if (read.status == FileIo::ReadStatus::OpenFailed)
         showError(this, FileError::openFailed);
     else if (read.status == FileIo::ReadStatus::ReadFailed)
@@ -577,6 +581,8 @@ bool CLearnParamsDlg::save()
         showError(this, incompleteReadError);
         return false;
     }
+    if (!fileIsText && !agreesToSaveNonText())
+        return false;
     LearningParameters parameters;
     parameters.maxstar = stored(maxstar);
     parameters.consistent = stored(consistent);
@@ -591,6 +597,22 @@ bool CLearnParamsDlg::save()
     saveButton->setEnabled(false);
     modified = false;
     return true;
+}
+
+// Statements written in front of a picture or an archive renamed ".dat" would spoil it: the
+// user says first whether this file is the one to save into.
+bool CLearnParamsDlg::agreesToSaveNonText()
+{
+    nonTextSaveAgreed =
+        nonTextSaveAgreed ||
+        Ui::instance().message(
+            this,
+            tr("%1 does not look like a data file: it holds bytes that text does not (such as "
+               "NUL bytes).\nSaving writes the learning parameters in front of its contents.\n"
+               "Do you want to save into it anyway?")
+                .arg(FileName::display(QDir::toNativeSeparators(sessionSettings.dataFile))),
+            Caption::warningQuestion, Ui::Icon::Exclamation, Ui::Buttons::YesNo) == Ui::Button::Yes;
+    return nonTextSaveAgreed;
 }
 
 // A save that did not happen keeps the window open with its values, so that no edit is lost;

@@ -128,6 +128,7 @@ private:
     void addStartingPoint();
     void removeStartingPoint();
     bool save();
+    bool agreesToSaveNonText();
 
     QTabWidget *tabs = nullptr;
     QString maxstar;
@@ -153,6 +154,8 @@ private:
     // here: UTF-8 when the whole file is valid UTF-8, Latin-1 otherwise, so that typed text
     // matches the bytes of the file's objects.
     bool textAsUtf8 = true;
+    bool fileIsText = true;         // else saving asks first
+    bool nonTextSaveAgreed = false; // asked once a showing
     bool modified = false;
 
     // The two criterion pages, by the statement each edits.

@@ -2,6 +2,7 @@
 
 #include "platform/FileName.h"
 #include "platform/FileSystem.h"
+#include "platform/Ui.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -9,6 +10,7 @@
 #include <QFileIconProvider>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -53,15 +55,21 @@ FileChooserDialog::FileChooserDialog(QWidget *parent, const QString &startFolder
     list = new QListWidget;
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(list, 1, 0, 1, 3);
-    layout->addWidget(new QLabel(tr("Files of type:")), 2, 0);
+    // A typed name or path goes here, not to the list's search by first letters.
+    nameEdit = new QLineEdit;
+    auto *nameLabel = new QLabel(tr("File &name:"));
+    nameLabel->setBuddy(nameEdit);
+    layout->addWidget(nameLabel, 2, 0);
+    layout->addWidget(nameEdit, 2, 1, 1, 2);
+    layout->addWidget(new QLabel(tr("Files of type:")), 3, 0);
     types = new QComboBox;
     for (const FileType &type : std::as_const(fileTypes))
         types->addItem(type.name);
-    layout->addWidget(types, 2, 1, 1, 2);
+    layout->addWidget(types, 3, 1, 1, 2);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
     openButton = buttons->button(QDialogButtonBox::Open);
     openButton->setDefault(true);
-    layout->addWidget(buttons, 3, 0, 1, 3);
+    layout->addWidget(buttons, 4, 0, 1, 3);
     layout->setColumnStretch(1, 1);
     resize(560, 400);
 
@@ -71,12 +79,14 @@ FileChooserDialog::FileChooserDialog(QWidget *parent, const QString &startFolder
     // Return reaches the default button (Open), which opens the current item: activation
     // would open it a second time.
     connect(list, &QListWidget::itemDoubleClicked, this, &FileChooserDialog::openItem);
-    connect(list, &QListWidget::currentItemChanged, this, &FileChooserDialog::updateOpenButton);
+    connect(list, &QListWidget::currentItemChanged, this, &FileChooserDialog::showCurrentName);
+    connect(nameEdit, &QLineEdit::textChanged, this, &FileChooserDialog::updateOpenButton);
     connect(types, &QComboBox::currentIndexChanged, this, [this] { showFolder(folder); });
     connect(buttons, &QDialogButtonBox::accepted, this, &FileChooserDialog::openCurrent);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     showFolder(FileSystem::isDirectory(startFolder) ? startFolder : FileSystem::currentDirectory());
+    nameEdit->setFocus();
 }
 
 bool FileChooserDialog::isNeededFor(const QString &folder)
@@ -139,12 +149,59 @@ void FileChooserDialog::openItem(QListWidgetItem *item)
     accept();
 }
 
+// The field names the file: a listed name opens that entry by its exact bytes, anything else
+// is a path from the folder shown (or from the root, or "~" for the home folder).
 void FileChooserDialog::openCurrent()
 {
-    openItem(list->currentItem());
+    const QString typed = nameEdit->text();
+    if (typed.isEmpty()) {
+        openItem(list->currentItem());
+        return;
+    }
+    const QList<QListWidgetItem *> listed = list->findItems(typed, Qt::MatchExactly);
+    if (listed.size() == 1) {
+        openItem(listed.first());
+        return;
+    }
+    openTyped(typed);
+}
+
+void FileChooserDialog::openTyped(const QString &typed)
+{
+    QString path = typed.startsWith(QLatin1Char('/')) ? typed : joined(folder, typed);
+    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + typed.mid(1);
+    if (FileSystem::isDirectory(path)) {
+        nameEdit->clear();
+        showFolder(path);
+        return;
+    }
+    if (FileSystem::isFile(path)) {
+        chosen = QDir::cleanPath(path);
+        accept();
+        return;
+    }
+    Ui::instance().message(this,
+                           tr("%1\nThe file cannot be found. Check the name and try again.")
+                               .arg(FileName::display(QDir::toNativeSeparators(path))),
+                           windowTitle(), Ui::Icon::Exclamation);
+    nameEdit->selectAll();
+}
+
+// The file chosen in the list stands in the field, selected so that typing replaces it.
+void FileChooserDialog::showCurrentName()
+{
+    const QListWidgetItem *item = list->currentItem();
+    if (item && !item->data(IsFolderRole).toBool()) {
+        nameEdit->setText(item->text());
+        nameEdit->selectAll();
+    } else if (item) {
+        nameEdit->clear();
+    }
+    updateOpenButton();
 }
 
 void FileChooserDialog::updateOpenButton()
 {
-    openButton->setEnabled(list->currentItem() != nullptr);
+    openButton->setEnabled(list->currentItem() != nullptr || !nameEdit->text().isEmpty());
 }

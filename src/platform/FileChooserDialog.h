@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -37,12 +38,15 @@ private:
     void goUp();
     void openItem(QListWidgetItem *item);
     void openCurrent();
+    void openTyped(const QString &typed);
+    void showCurrentName();
     void updateOpenButton();
     bool matchesType(const QString &name) const;
 
     QLabel *folderLabel = nullptr;
     QListWidget *list = nullptr;
     QComboBox *types = nullptr;
+    QLineEdit *nameEdit = nullptr;
     QPushButton *openButton = nullptr;
     QList<FileType> fileTypes;
     QString folder;

@@ -146,4 +146,12 @@ QString display(QStringView name)
     return shown;
 }
 
+QStringList arguments(int argc, char *argv[], int first)
+{
+    QStringList all;
+    for (int i = first; i < argc; ++i)
+        all << fromNative(argv[i]);
+    return all;
+}
+
 } // namespace FileName

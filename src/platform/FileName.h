@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 class QUrl;
@@ -32,5 +33,9 @@ bool isNamedAlikeByQt(QStringView name);
 
 // The name as the user reads it: a byte that is not UTF-8 shows as U+FFFD.
 QString display(QStringView name);
+
+// The program's arguments from the first on, as it received them: Qt's own list would lose a
+// byte of a file name that is not UTF-8.
+QStringList arguments(int argc, char *argv[], int first = 0);
 
 } // namespace FileName

@@ -131,4 +131,13 @@ QString canonicalName(const QString &name)
     return resolved ? FileName::fromNative(resolved.get()) : QString();
 }
 
+QByteArray fileIdentity(const QString &name)
+{
+    struct stat status = {};
+    if (name.isEmpty() || ::stat(FileName::toNative(name).constData(), &status) != 0)
+        return {};
+    return QByteArray::number(quint64(status.st_dev)) + ':' +
+           QByteArray::number(quint64(status.st_ino));
+}
+
 } // namespace FileSystem

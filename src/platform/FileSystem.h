@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -42,5 +43,9 @@ QString absoluteName(const QString &name);
 
 // The name with every link resolved; empty when it does not exist.
 QString canonicalName(const QString &name);
+
+// What the file itself is, links followed: the same for every name of one file (a hard link
+// or a symbolic one) and different for any other file; empty when it does not exist.
+QByteArray fileIdentity(const QString &name);
 
 } // namespace FileSystem

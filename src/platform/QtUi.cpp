@@ -119,6 +119,22 @@ QString QtUi::openFileIn(QObject *owner, const QString &filter, const QString &s
     return QFileDialog::getOpenFileName(parent, QString(), startFolder, toQtFileFilter(filter));
 }
 
+QStringList QtUi::openFiles(QObject *owner, const QString &filter, const QString &startFolder)
+{
+    // The byte-wise chooser takes one file; Qt's dialog takes several.
+    const QString folder = startFolder.isEmpty() ? FileSystem::currentDirectory() : startFolder;
+    if (!folder.isEmpty() && FileChooserDialog::isNeededFor(folder))
+        return Ui::openFiles(owner, filter, startFolder);
+    return QFileDialog::getOpenFileNames(qobject_cast<QWidget *>(owner), QString(), startFolder,
+                                         toQtFileFilter(filter));
+}
+
+QString QtUi::chooseFolder(QObject *owner, const QString &startFolder)
+{
+    return QFileDialog::getExistingDirectory(qobject_cast<QWidget *>(owner), QString(),
+                                             startFolder);
+}
+
 QString QtUi::saveFile(QObject *owner, const QString &filter, const QString &suggestedPath)
 {
     return QFileDialog::getSaveFileName(qobject_cast<QWidget *>(owner), QString(), suggestedPath,

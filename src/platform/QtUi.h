@@ -13,6 +13,9 @@ public:
                    Buttons buttons) override;
     QString openFile(QObject *owner, const QString &filter) override;
     QString openFileIn(QObject *owner, const QString &filter, const QString &startFolder) override;
+    QStringList openFiles(QObject *owner, const QString &filter,
+                          const QString &startFolder) override;
+    QString chooseFolder(QObject *owner, const QString &startFolder) override;
     QString saveFile(QObject *owner, const QString &filter, const QString &suggestedPath) override;
     int runModal(QDialog *dialog) override;
 };

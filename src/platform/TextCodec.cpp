@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace TextCodec {
 
 namespace {
@@ -40,6 +42,17 @@ QByteArray encode(const QString &text, bool asUtf8)
 QString decodeAs(const QByteArray &bytes, bool asUtf8)
 {
     return asUtf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+}
+
+bool looksLikeText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF") && !isValidUtf8(bytes))
+        return false;
+    return std::none_of(bytes.cbegin(), bytes.cend(), [](char byte) {
+        const auto code = static_cast<unsigned char>(byte);
+        return code < 0x20 && code != '\t' && code != '\n' && code != '\v' && code != '\f' &&
+               code != '\r' && code != 0x1a && code != 0x1b;
+    });
 }
 
 } // namespace TextCodec

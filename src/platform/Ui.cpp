@@ -14,6 +14,17 @@ QString Ui::openFileIn(QObject *owner, const QString &filter, const QString &)
     return openFile(owner, filter);
 }
 
+QStringList Ui::openFiles(QObject *owner, const QString &filter, const QString &startFolder)
+{
+    const QString path = openFileIn(owner, filter, startFolder);
+    return path.isEmpty() ? QStringList() : QStringList(path);
+}
+
+QString Ui::chooseFolder(QObject *, const QString &)
+{
+    return QString();
+}
+
 Ui &Ui::instance()
 {
     if (!installedUi)

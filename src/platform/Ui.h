@@ -26,6 +26,13 @@ public:
     // The same dialog, opening in startFolder. A Ui that cannot choose the folder shows the
     // one of openFile.
     virtual QString openFileIn(QObject *owner, const QString &filter, const QString &startFolder);
+    // The same dialog choosing one file or several; empty when cancelled. A Ui that cannot
+    // choose several asks for one.
+    virtual QStringList openFiles(QObject *owner, const QString &filter,
+                                  const QString &startFolder);
+    // The folder dialog, opening in startFolder; the folder chosen, or empty when cancelled
+    // (always, for a Ui without one).
+    virtual QString chooseFolder(QObject *owner, const QString &startFolder);
 
     // The file-save dialog, starting at suggestedPath; filter as for openFile. Returns the full
     // path chosen (the dialog has asked before an existing file is replaced), or empty.

@@ -23,6 +23,7 @@ enum : int {
     ShowPeltrixHelp = 32804,
     CrossValidate = 32806,
     RunExperiment = 32807,
+    ShowRules = 32808,
     StopTask = 32820,
     EditCopy = 57634,
     EditCut = 57635,

@@ -185,6 +185,15 @@ constexpr std::array commandHelp{
                                   "Available while a data file is open and both KOVA and PELTRIX "
                                   "are set up in the Settings."),
                 "commands.html#cross-validate"},
+    CommandHelp{
+        CommandId::ShowRules, QT_TRANSLATE_NOOP("HelpTexts", "Rules"), "",
+        QT_TRANSLATE_NOOP("HelpTexts",
+                          "Opens the Rules window: the rules of the current rule file "
+                          "with the examples each covers, its precision and Laplace "
+                          "accuracy on the current data file and on a testing file, the "
+                          "objects behind each rule and the confusion matrix."),
+        QT_TRANSLATE_NOOP("HelpTexts", "Available while a rule file and a data file are open."),
+        "commands.html#rules"},
     CommandHelp{CommandId::RunExperiment, QT_TRANSLATE_NOOP("HelpTexts", "Experiment"), "",
                 QT_TRANSLATE_NOOP("HelpTexts",
                                   "Opens the Experiment window: several data files under several "

@@ -4,6 +4,7 @@
 #include <QList>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace ProcessMemory {
 
@@ -53,6 +54,19 @@ qint64 largestChildPeak()
     if (::getrusage(RUSAGE_CHILDREN, &usage) != 0)
         return 0;
     return qint64(usage.ru_maxrss) * 1024; // Linux gives kilobytes
+}
+
+qint64 available()
+{
+    QFile info(QStringLiteral("/proc/meminfo"));
+    qint64 free = info.open(QIODevice::ReadOnly) ? field(info.readAll(), "MemAvailable") : -1;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const qint64 room =
+            qMax(qint64(0), qint64(limit.rlim_cur) - statusField(::getpid(), "VmSize"));
+        free = free < 0 ? room : qMin(free, room);
+    }
+    return qMax(qint64(0), free);
 }
 
 } // namespace ProcessMemory

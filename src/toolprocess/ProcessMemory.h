@@ -17,5 +17,8 @@ qint64 peakResident(qint64 pid);
 qint64 resident(qint64 pid);
 // The largest peak of the children this process has reaped.
 qint64 largestChildPeak();
+// What this process may still take: the memory the system has available (MemAvailable), or
+// less where the process's address-space limit (RLIMIT_AS) leaves less beyond its size now.
+qint64 available();
 
 } // namespace ProcessMemory

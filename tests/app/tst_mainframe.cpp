@@ -2,6 +2,7 @@
 #include "app/COndrelView.h"
 #include "app/TaskStatusBar.h"
 #include "dialogs/CCrossValidationDlg.h"
+#include "dialogs/CExperimentDlg.h"
 #include "dialogs/CWizardDlg.h"
 #include "paramwindows/CLearnParamsDlg.h"
 #include "platform/DataExchange.h"
@@ -117,6 +118,7 @@ private slots:
     void peltrixOutputRunTimesOut_data();
     void peltrixOutputRunTimesOut();
     void crossValidateOpensItsWindow();
+    void quitAsksBeforeDroppingAnUnsavedExperiment();
     void learningParametersOpensItsWindow();
 
 private:
@@ -173,6 +175,8 @@ void TestMainFrame::menusAndToolbar()
          {"Show training report file", ShowTrainingReport},
          {"Show training output rule file", ShowTrainingRules},
          {"Show testing report file", ShowTestingReport},
+         {"-", 0},
+         {"Rules...", ShowRules},
          {"-", 0},
          {"&Toolbar", ViewToolbar},
          {"&Status Bar", ViewStatusBar}},
@@ -325,6 +329,9 @@ void TestMainFrame::promptsAndTooltips()
          "Compare learning parameters on several data files by repeated cross-validation and a "
          "significance test",
          "Experiment"},
+        {ShowRules,
+         "Show the rules of the rule file with their coverage and precision on the data file",
+         "Rules"},
         {Exit, "Quit the application", "Exit"},
         {ViewToolbar, "Show or hide the toolbar", "Toggle ToolBar"},
         {StopTask, "Stop the running task and end its tool", "Stop task"},
@@ -357,8 +364,12 @@ void TestMainFrame::enablingRules_data()
         << Session{"", 0, "", 0, "/d/a.dat", ""} << always + data;
     QTest::newRow("rule file alone does not test")
         << Session{"/k/kova.exe", 2702, "", 0, "", "/d/a.rul"} << always + kova + rule;
-    QTest::newRow("both files test") << Session{"/k/kova.exe", 2702, "", 0, "/d/a.dat", "/d/a.rul"}
-                                     << always + kova + data + rule + QList<int>{StartTesting};
+    QTest::newRow("both files test")
+        << Session{"/k/kova.exe", 2702, "", 0, "/d/a.dat", "/d/a.rul"}
+        << always + kova + data + rule + QList<int>{StartTesting, ShowRules};
+    QTest::newRow("both files without KOVA show rules")
+        << Session{"", 0, "", 0, "/d/a.dat", "/d/a.rul"}
+        << always + data + rule + QList<int>{StartTesting, ShowRules};
     QTest::newRow("PELTRIX port 0") << Session{"", 2702, "/p/peltrix.exe", 0, "", ""} << always;
     QTest::newRow("PELTRIX without path") << Session{"", 2702, "", 2703, "", ""} << always;
     QTest::newRow("PELTRIX configured")
@@ -399,6 +410,7 @@ void TestMainFrame::enablingRules()
                    ShowKovaInformation,
                    CrossValidate,
                    RunExperiment,
+                   ShowRules,
                    About,
                    HelpTopics,
                    ContextHelp,
@@ -1125,6 +1137,36 @@ void TestMainFrame::crossValidateOpensItsWindow()
     frame->action(CrossValidate)->trigger();
     QCOMPARE(shownFile, dir->filePath("a.dat"));
     QCOMPARE(owner, frame);
+}
+
+// Quitting while the Experiment window holds a set-up that was never saved asks as the
+// window's own close does: Cancel keeps both windows, No closes both.
+void TestMainFrame::quitAsksBeforeDroppingAnUnsavedExperiment()
+{
+    apply(Session{"/k/kova.exe", 2702, "/p/peltrix.exe", 2703, dir->filePath("a.dat"), ""});
+    writeFile(dir->filePath("a.dat"), "object(a).\r\n");
+    frame->show();
+    frame->refreshCommandStates();
+    bool keptOpen = false;
+    bool closedBoth = false;
+    ui->modalHandler = [&](QDialog *dialog) {
+        auto *experiment = qobject_cast<CExperimentDlg *>(dialog);
+        if (!experiment)
+            return int(QDialog::Rejected);
+        experiment->show();
+        experiment->addVariant();
+        ui->answers << ScriptedUi::Button::Cancel;
+        keptOpen = !frame->close() && frame->isVisible() && experiment->isVisible();
+        ui->answers << ScriptedUi::Button::No;
+        closedBoth = frame->close() && !experiment->isVisible();
+        return experiment->result();
+    };
+    frame->action(RunExperiment)->trigger();
+    QVERIFY(keptOpen);
+    QVERIFY(closedBoth);
+    QCOMPARE(ui->texts(),
+             QStringList(2, QStringLiteral("The experiment's set-up has changes that are not "
+                                           "saved.\nDo you want to save them before closing?")));
 }
 
 void TestMainFrame::learningParametersOpensItsWindow()

@@ -1,16 +1,23 @@
 #include "cli/ProgressText.h"
 #include "experiment/CrossValidationFixtures.h"
 #include "experiment/ExperimentFixtures.h"
+#include "session/BundledTools.h"
 #include "support/FakeTool.h"
 #include "support/TestFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <csignal>
+#include <sys/resource.h>
 
 using namespace CrossValidationFixtures;
 
@@ -31,6 +38,7 @@ private slots:
     void exitStatus();
     void statusAndReportOfAFinishedRun();
     void hostileNamesPrintedAndExportedHarmlessly();
+    void installedProgramFindsTheToolsInstalledWithIt();
     void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest_data();
     void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest();
     void reportAcrossDataFiles_data();
@@ -39,6 +47,9 @@ private slots:
     void progressBar();
     void pendingSummary_data();
     void pendingSummary();
+    void grownAndShrunkExperiment();
+    void planBeyondTheLimitsIsRefusedBeforeAnythingIsMade_data();
+    void planBeyondTheLimitsIsRefusedBeforeAnythingIsMade();
 
 private:
     struct Result
@@ -47,7 +58,8 @@ private:
         QByteArray out;
         QByteArray err;
     };
-    Result runProgram(const QStringList &arguments) const;
+    // memoryLimit: the program's address space (RLIMIT_AS) in bytes; 0 for none.
+    Result runProgram(const QStringList &arguments, rlim_t memoryLimit = 0) const;
     QStringList runArguments(int jobs) const;
     void writeExperiment(const QByteArray &variant2, int repetitions, int folds) const;
 
@@ -92,10 +104,16 @@ void TestExperimentCli::writeExperiment(const QByteArray &variant2, int repetiti
                       QByteArray::number(folds) + "}");
 }
 
-TestExperimentCli::Result TestExperimentCli::runProgram(const QStringList &arguments) const
+TestExperimentCli::Result TestExperimentCli::runProgram(const QStringList &arguments,
+                                                        rlim_t memoryLimit) const
 {
     QProcess program;
     program.setWorkingDirectory(dir->path());
+    if (memoryLimit > 0)
+        program.setChildProcessModifier([memoryLimit] {
+            const rlimit limit{memoryLimit, memoryLimit};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
     program.start(QStringLiteral(ONDREL_EXPERIMENT_PATH), arguments);
     Result result;
     if (!program.waitForFinished(runTimeout))
@@ -128,9 +146,10 @@ void TestExperimentCli::exitStatus_data()
         << run << QByteArray("maxstar(10).") << QByteArray("if variant2_rep1_fold2: exit 3\n") << 1
         << "Failed: b.dat, ten, repetition 1, fold 2: KOVA ended without connecting (exit code "
            "3).";
-    QTest::newRow("bad statement") << run << QByteArray("maxstr(10).") << QByteArray() << 2
-                                   << "e.json: variants[1].statements[0]: maxstr is not a learning "
-                                      "parameter statement";
+    QTest::newRow("bad statement")
+        << run << QByteArray("maxstr(10).") << QByteArray() << 2
+        << "e.json: variant \"ten\", statement 1: maxstr is not a learning "
+           "parameter statement";
     QTest::newRow("missing tool") << QStringList{"run",       "e.json",
                                                  "--kova",    "/nonexistent/kova.exe",
                                                  "--peltrix", "x"}
@@ -195,10 +214,53 @@ void TestExperimentCli::statusAndReportOfAFinishedRun()
                                       QStringLiteral("--units"), QStringLiteral("u.csv")});
     QCOMPARE(report.code, 0);
     QVERIFY(report.out.startsWith("Data file\tVariant\tUnits\t"));
-    const QByteArray csv = testFileContent(dir->filePath(QStringLiteral("r.csv")));
+    const QByteArray exported = testFileContent(dir->filePath(QStringLiteral("r.csv")));
+    const QByteArray csv = exportedTables(exported);
     QCOMPARE(csv.count("\r\n"), 1 + 4 + 1 + 1 + 1);
     QVERIFY(csv.contains("\r\nb.dat,ten,6,0,0,66.67,0.00,"));
-    QCOMPARE(testFileContent(dir->filePath(QStringLiteral("u.csv"))).count("\r\n"), 1 + 24);
+    // Headed by where the results came from: the digests the folder recorded, the variants.
+    const QList<QByteArray> head = exported.left(exported.indexOf("\r\n\r\n")).split('\n');
+    QVERIFY2(head[0].startsWith("# Ondrel experiment,ondrel-experiment "), head[0].constData());
+    const QByteArray digest =
+        QCryptographicHash::hash(testFileContent(dir->filePath(QStringLiteral("b.dat"))),
+                                 QCryptographicHash::Sha256)
+            .toHex();
+    QVERIFY2(head.contains("# data file," + dir->filePath(QStringLiteral("b.dat")).toUtf8() +
+                           ",sha256:" + digest + '\r'),
+             exported.constData());
+    QVERIFY2(std::count_if(head.cbegin(), head.cend(),
+                           [](const QByteArray &line) {
+                               return line.startsWith("# variant,ten,maxstar(10).");
+                           }) == 1,
+             exported.constData());
+    QVERIFY(head.contains("# seed,1\r"));
+    const QByteArray units = testFileContent(dir->filePath(QStringLiteral("u.csv")));
+    QVERIFY(units.startsWith(exported.left(exported.indexOf("\r\n\r\n"))));
+    QCOMPARE(exportedTables(units).count("\r\n"), 1 + 24);
+}
+
+// Installed, the program runs the tools installed beside it when neither an option nor an
+// ondrel.cfg names them, as the window's first start finds them.
+void TestExperimentCli::installedProgramFindsTheToolsInstalledWithIt()
+{
+    const QDir bin(dir->filePath(QStringLiteral("prefix/bin")));
+    QVERIFY(bin.mkpath(QStringLiteral(".")));
+    const QString program = bin.filePath(QStringLiteral("ondrel-experiment"));
+    QVERIFY(QFile::copy(QStringLiteral(ONDREL_EXPERIMENT_PATH), program));
+    const QString tools =
+        QDir::cleanPath(bin.filePath(thisProgramsLayout().installedToolsFromProgram));
+    QVERIFY(QDir().mkpath(tools));
+    const FakeTool installedKova(tools, QStringLiteral("kova.exe"), kovaScript());
+    const FakeTool installedPeltrix(tools, QStringLiteral("peltrix.exe"), partitionScript(3));
+    QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("ondrel.cfg"))));
+
+    QProcess run;
+    run.setWorkingDirectory(dir->path());
+    run.start(program, {QStringLiteral("run"), QStringLiteral("e.json")});
+    QVERIFY(run.waitForFinished(runTimeout));
+    const QByteArray err = run.readAllStandardError();
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(run.readAllStandardOutput().startsWith("Data file\tfive\tten\n"), err.constData());
 }
 
 // A variant named as a spreadsheet formula, and one whose name holds a terminal's title
@@ -413,6 +475,70 @@ void TestExperimentCli::pendingSummary()
         unitStates.insert(unit, states[unit]);
     QCOMPARE(ProgressText::pendingSummary(unitStates), summary);
     QCOMPARE(ProgressText::pendingReasons(unitStates), reasons);
+}
+
+void TestExperimentCli::grownAndShrunkExperiment()
+{
+    QCOMPARE(runProgram(runArguments(8)).code, 0);
+    const QByteArray record =
+        testFileContent(dir->filePath("e_experiment/records/data2_variant2_rep2_fold3.json"));
+    writeExperiment("maxstar(10).", 3, 3);
+    Result result = runProgram(runArguments(8));
+    QCOMPARE(result.code, 0);
+    QVERIFY2(result.err.contains("e.json: 12 of 36 units to run"), result.err.constData());
+    QCOMPARE(testFileContent(dir->filePath("e_experiment/records/data2_variant2_rep2_fold3.json")),
+             record);
+
+    writeExperiment("maxstar(10).", 1, 3);
+    result = runProgram(runArguments(8));
+    QCOMPARE(result.code, 2);
+    QVERIFY2(result.err.contains("repetitions 2 to 3 are no longer in the experiment; the "
+                                 "records of 24 finished unit(s) would be dropped\n"
+                                 "Run it with --drop-removed"),
+             result.err.constData());
+    result = runProgram(runArguments(8) << QStringLiteral("--drop-removed"));
+    QCOMPARE(result.code, 0);
+    QVERIFY2(result.err.contains("Dropped the records of 24 unit(s): repetitions 2 to 3 are no "
+                                 "longer in the experiment.\ne.json: 0 of 12 units to run"),
+             result.err.constData());
+    result = runProgram({QStringLiteral("status"), QStringLiteral("e_experiment")});
+    QVERIFY(result.out.contains("Succeeded: 12; failed: 0; not run: 0"));
+}
+
+void TestExperimentCli::planBeyondTheLimitsIsRefusedBeforeAnythingIsMade_data()
+{
+    QTest::addColumn<int>("variants");
+    QTest::addColumn<QString>("said");
+    // 10^8 units, which planned at once took 3 GB.
+    QTest::newRow("beyond the unit limit")
+        << 10000 << "the experiment has 100000000 units, more than the 10000000";
+    // Within the limit, but more than the program may have here.
+    QTest::newRow("beyond the memory") << 100 << "units need about 1954 MB of memory to plan";
+}
+
+void TestExperimentCli::planBeyondTheLimitsIsRefusedBeforeAnythingIsMade()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's shadow memory does not start under an address-space limit");
+#endif
+    QFETCH(int, variants);
+    QFETCH(QString, said);
+    QByteArray objects = "concept_list([c(X)=.a,c(X)=.b]).\r\n";
+    for (int i = 0; i < 100; ++i)
+        objects += "object(o" + QByteArray::number(i) + ").\r\n";
+    writeTestFile(dir->filePath(QStringLiteral("c.dat")), objects);
+    QByteArray list;
+    for (int i = 1; i <= variants; ++i)
+        list += (i > 1 ? ", " : "") + QByteArray(R"({"name": "v)") + QByteArray::number(i) +
+                R"(", "statements": []})";
+    writeTestFile(dir->filePath(QStringLiteral("e.json")),
+                  R"({"format": "ondrel-experiment", "version": 1, "dataFiles": ["c.dat"],
+                      "variants": [)" +
+                      list + R"(], "repetitions": 100, "folds": 100})");
+    const Result result = runProgram(runArguments(4), rlim_t(768) << 20);
+    QCOMPARE(result.code, 2);
+    QVERIFY2(QString::fromUtf8(result.err).contains(said), result.err.constData());
+    QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("e_experiment"))));
 }
 
 QTEST_MAIN(TestExperimentCli)

@@ -1,5 +1,7 @@
 #include "commands/SessionCommands.h"
 #include "dialogs/CCrossValidationDlg.h"
+#include "dialogs/CRulesDlg.h"
+#include "dialogs/ConfusionHeatMap.h"
 #include "experiment/CrossValidationFixtures.h"
 #include "experiment/CrossValidationTables.h"
 #include "platform/DataExchange.h"
@@ -12,6 +14,8 @@
 
 #include <QBarSet>
 #include <QClipboard>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -24,6 +28,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,7 +64,11 @@ private slots:
     void cancelledRunKeepsTheFinishedFolds();
     void longPathKeepsTheWindowOnTheScreen();
     void anotherDataFileCanBeChosen();
+    void exportSaysWhatTheResultsCameFrom();
+    void resultsGoWhenTheFileOrFoldsChange_data();
+    void resultsGoWhenTheFileOrFoldsChange();
     void peltrixReasonComesFirst();
+    void heatMapAndRulesOfTheFolds();
 
 private:
     void setFields(CCrossValidationDlg &dlg, const QString &foldCount, const QString &atOnce);
@@ -134,7 +143,7 @@ void TestCrossValidationDlg::copyAndSave(CCrossValidationDlg &dlg, const QString
     const QString csv = dir->filePath(csvName);
     ui->fileAnswers << csv;
     click(dlg, Id::SaveButton);
-    QCOMPARE(testFileContent(csv),
+    QCOMPARE(exportedTables(testFileContent(csv)),
              CrossValidationTables::toCsv(dlg.run().folds(), figures, dlg.run().elapsedSeconds()));
 }
 
@@ -207,9 +216,29 @@ void TestCrossValidationDlg::closeDuringRunStopsEveryTool()
     QSignalSpy finished(&dlg->run(), &CrossValidationRun::finished);
     click(*dlg, Id::StartButton);
     QTRY_COMPARE_WITH_TIMEOUT(processes.size(), 2, runTimeout);
+    // The status and the folds' table say the same of every fold.
+    QTRY_COMPARE_WITH_TIMEOUT(findControl<QLabel>(dlg, Id::StatusLabel)->text(),
+                              QStringLiteral("0 of 4 folds done, 2 running..."), runTimeout);
+    const int remark = findControl<QTableWidget>(dlg, Id::FoldTable)->columnCount() - 1;
+    QCOMPARE(
+        (QStringList{cell(*dlg, Id::FoldTable, 0, remark), cell(*dlg, Id::FoldTable, 1, remark),
+                     cell(*dlg, Id::FoldTable, 2, remark)}),
+        (QStringList{"running", "running", "waiting"}));
 
-    // Closing the window stops the tools first; the window closes once they have ended.
+    // Asked whether to stop, No keeps the window and the run; Escape asks the same.
+    ui->answers << Ui::Button::No;
     QVERIFY(!dlg->close());
+    QCOMPARE(ui->messages.size(), 1);
+    QCOMPARE(ui->messages[0].text,
+             QStringLiteral("The cross-validation is running.\nDo you want to stop it and close "
+                            "the window?"));
+    QCOMPARE(ui->messages[0].buttons, Ui::Buttons::YesNo);
+    QVERIFY(dlg->run().isActive());
+    QVERIFY(findControl<QPushButton>(dlg, Id::StopButton)->isEnabled());
+    // Yes stops the tools first; the window closes once they have ended.
+    ui->answers << Ui::Button::Yes;
+    QTest::keyClick(dlg, Qt::Key_Escape);
+    QCOMPARE(ui->messages.size(), 2);
     QVERIFY(dlg->isVisible());
     QVERIFY(!findControl<QPushButton>(dlg, Id::StopButton)->isEnabled());
     QVERIFY(finished.wait(runTimeout));
@@ -220,7 +249,7 @@ void TestCrossValidationDlg::closeDuringRunStopsEveryTool()
     for (qint64 pid : std::as_const(processes))
         QVERIFY(processGone(pid));
     delete dlg;
-    QVERIFY(ui->messages.isEmpty());
+    QCOMPARE(ui->messages.size(), 2);
 }
 
 void TestCrossValidationDlg::foldsOutsideTheRangeStartNothing()
@@ -299,7 +328,7 @@ void TestCrossValidationDlg::saveAddsTheSuffixToANameWithout()
     const QByteArray tables =
         CrossValidationTables::toCsv(dlg.run().folds(), figures, dlg.run().elapsedSeconds());
     if (!written.isEmpty())
-        QCOMPARE(testFileContent(dir->filePath(written)), tables);
+        QCOMPARE(exportedTables(testFileContent(dir->filePath(written))), tables);
     if (!existing.isEmpty() && existing != written)
         QCOMPARE(testFileContent(dir->filePath(existing)), QByteArray("old"));
     if (written != typed)
@@ -412,6 +441,68 @@ void TestCrossValidationDlg::anotherDataFileCanBeChosen()
     QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("weather_crossval"))));
 }
 
+void TestCrossValidationDlg::exportSaysWhatTheResultsCameFrom()
+{
+    writeTestFile(dataFile, "maxstar(9).\r\nbest_lef([[poscov,max,0.5]]).\r\nobject(a).\r\n");
+    CCrossValidationDlg dlg(dataFile);
+    runTwoFolds(dlg);
+    // The file changes after the run: the export names the bytes the run was made from.
+    const QByteArray digest =
+        QCryptographicHash::hash(testFileContent(dataFile), QCryptographicHash::Sha256).toHex();
+    writeTestFile(dataFile, "maxstar(3).\r\nobject(a).\r\n");
+    const QString csv = dir->filePath(QStringLiteral("weather.csv"));
+    ui->fileAnswers << csv;
+    click(dlg, Id::SaveButton);
+    const QByteArray saved = testFileContent(csv);
+    const QList<QByteArray> head = saved.left(saved.indexOf("\r\n\r\n")).split('\n');
+    QCOMPARE(head.size(), 5);
+    QVERIFY(head[0].startsWith("# Ondrel cross-validation,"));
+    QVERIFY(
+        QDateTime::fromString(QString::fromLatin1(head[0].split(',').last().trimmed()), Qt::ISODate)
+            .isValid());
+    QCOMPARE(head[1], "# data file," + dataFile.toUtf8() + ",sha256:" + digest + '\r');
+    QVERIFY2(head[2].startsWith("# statements,") && head[2].contains(",maxstar(9).,") &&
+                 head[2].contains(",\"best_lef([[poscov,max,0.5]]).\","),
+             head[2].constData());
+    QCOMPARE(head[3], QByteArray("# repetitions,1\r"));
+    QCOMPARE(head[4], QByteArray("# folds,2"));
+    QVERIFY(exportedTables(saved).startsWith("Fold,Objects,"));
+}
+
+void TestCrossValidationDlg::resultsGoWhenTheFileOrFoldsChange_data()
+{
+    QTest::addColumn<bool>("otherFile");
+    QTest::newRow("another data file") << true;
+    QTest::newRow("another number of folds") << false;
+}
+
+// Results are shown, copied and saved only under the file and folds they were made with.
+void TestCrossValidationDlg::resultsGoWhenTheFileOrFoldsChange()
+{
+    QFETCH(bool, otherFile);
+    CCrossValidationDlg dlg(dataFile);
+    runTwoFolds(dlg);
+    QCOMPARE(findControl<QTableWidget>(&dlg, Id::FoldTable)->rowCount(), 5);
+    if (otherFile) {
+        const QString other = dir->filePath(QStringLiteral("other.dat"));
+        writeTestFile(other, "object(b).\r\n");
+        ui->fileAnswers << other;
+        click(dlg, Id::BrowseButton);
+        QCOMPARE(ui->openFolders, QStringList(dir->path()));
+    } else {
+        QTest::keyClick(findControl<QLineEdit>(&dlg, Id::FoldsEdit), Qt::Key_3);
+    }
+    // The tables are empty as at opening, not the summary of a run in which nothing succeeded.
+    QCOMPARE(findControl<QTableWidget>(&dlg, Id::FoldTable)->rowCount(), 0);
+    QCOMPARE(findControl<QTableWidget>(&dlg, Id::ConfusionTable)->rowCount(), 0);
+    QVERIFY(dlg.run().folds().isEmpty());
+    QCOMPARE(dlg.accuracyBars()->count(), 0);
+    QVERIFY(!findControl<QPushButton>(&dlg, Id::SaveButton)->isEnabled());
+    QVERIFY(!findControl<QPushButton>(&dlg, Id::CopyButton)->isEnabled());
+    QCOMPARE(findControl<QLabel>(&dlg, Id::StatusLabel)->text(),
+             QStringLiteral("Press Start to partition the data file and run the folds."));
+}
+
 void TestCrossValidationDlg::peltrixReasonComesFirst()
 {
     peltrix->setScript("connect\nsend PELTRIX 1.0 partition process\\r\\n\n"
@@ -433,4 +524,58 @@ void TestCrossValidationDlg::peltrixReasonComesFirst()
 }
 
 QTEST_MAIN(TestCrossValidationDlg)
+// With the bundled tools: the heat map holds every fold's decisions as the pooled figures count
+// them, a cell lists its objects with their folds, and Rules... shows the folds' rules.
+void TestCrossValidationDlg::heatMapAndRulesOfTheFolds()
+{
+    sessionSettings.kovaPath = QStringLiteral(ONDREL_KOVA_PATH);
+    sessionSettings.peltrixPath = QStringLiteral(ONDREL_PELTRIX_PATH);
+    const QString vote = dir->filePath(QStringLiteral("vote.dat"));
+    QVERIFY(QFile::copy(QStringLiteral(ONDREL_EXAMPLES_DIR "/vote.dat"), vote));
+    CCrossValidationDlg dlg(vote);
+    dlg.memory = noFigures;
+    runToEnd(dlg, QStringLiteral("5"), QStringLiteral("5"));
+    QCOMPARE(dlg.run().state(), CrossValidationRun::State::Completed);
+    int correct = 0;
+    int objects = 0;
+    for (const FoldResult &fold : dlg.run().folds()) {
+        QCOMPARE(fold.state, FoldResult::State::Done);
+        correct += fold.recognition.correct;
+        objects += fold.recognition.objects;
+    }
+    const QAbstractItemModel *cells = dlg.heatMapOfFolds()->view()->model();
+    int diagonal = 0;
+    int all = 0;
+    for (int given = 0; given < cells->rowCount(); ++given) {
+        for (int predicted = 0; predicted < cells->columnCount(); ++predicted) {
+            const int count = cells->index(given, predicted).data().toInt();
+            all += count;
+            diagonal += given == predicted ? count : 0;
+        }
+    }
+    QCOMPARE(diagonal, correct);
+    QCOMPARE(all, objects);
+
+    QTableView *view = dlg.heatMapOfFolds()->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(cells->index(0, 0)).center());
+    const QAbstractItemModel *listed = findControl<QTableView>(&dlg, Id::CellObjectTable)->model();
+    QCOMPARE(listed->rowCount(), cells->index(0, 0).data().toInt());
+    QCOMPARE(listed->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Fold"));
+    QSet<int> folds;
+    for (int row = 0; row < listed->rowCount(); ++row)
+        folds.insert(listed->index(row, 4).data().toInt());
+    QCOMPARE(folds, QSet<int>({1, 2, 3, 4, 5}));
+
+    int rules = 0;
+    ui->modalHandler = [&](QDialog *dialog) {
+        if (auto *window = qobject_cast<CRulesDlg *>(dialog))
+            rules = window->ruleTable()->model()->rowCount();
+        return 0;
+    };
+    click(dlg, Id::RulesButton);
+    QVERIFY(rules > 0);
+    QVERIFY(ui->messages.isEmpty());
+}
+
 #include "tst_crossvalidationdlg.moc"

@@ -15,6 +15,7 @@
 #include <QChart>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -47,10 +48,17 @@ private slots:
     void init();
     void cleanup();
     void firstVariantHasTheDataFilesOwnParameters();
+    void dataFilesAreAddedSeveralAtOnceOrByFolder();
     void runShowsMarkedResultsChartCopiesAndSaves();
     void cancelStopsEveryToolAndStartDoesTheRest();
     void badVariantIsRefusedBeforeAnythingRuns();
     void experimentFileSavedAndOpenedAgain();
+    void closeAsksBeforeDroppingTheSetUp_data();
+    void closeAsksBeforeDroppingTheSetUp();
+    void closeDuringARunAsksBeforeStoppingIt();
+    void setUpIsReadOnlyDuringARun();
+    void resultsFolderIsTypedAndSavedBesideTheFile();
+    void experimentFileIsNeverSavedIntoAResultsFolder();
     void bundledToolsRunASmallExperiment();
 
 private:
@@ -134,6 +142,27 @@ void TestExperimentDlg::firstVariantHasTheDataFilesOwnParameters()
                 .contains(QStringLiteral("maxstar(7).\nconsistent(0).\n")));
 }
 
+void TestExperimentDlg::dataFilesAreAddedSeveralAtOnceOrByFolder()
+{
+    const QDir more(dir->filePath(QStringLiteral("more")));
+    QVERIFY(more.mkpath(QStringLiteral(".")));
+    for (const char *name : {"b.dat", "a.DAT", "notes.txt"})
+        writeTestFile(more.filePath(QLatin1String(name)), "object(a).\r\n");
+    const QString other = dir->filePath(QStringLiteral("other.dat"));
+    writeTestFile(other, "object(a).\r\n");
+    CExperimentDlg dlg(dataFile);
+    dlg.show();
+    // Both chosen in the one dialog, which opens where the data file is.
+    ui->fileAnswers << other + QLatin1Char('\n') + more.filePath(QStringLiteral("b.dat"));
+    click(dlg, Id::AddDataFileButton);
+    ui->fileAnswers << more.path();
+    click(dlg, Id::AddDataFolderButton);
+    QCOMPARE(ui->openFolders, (QStringList{dir->path(), more.path()}));
+    QCOMPARE(dlg.currentExperiment().dataFiles,
+             (QStringList{dataFile, other, more.filePath(QStringLiteral("b.dat")),
+                          more.filePath(QStringLiteral("a.DAT"))}));
+}
+
 void TestExperimentDlg::runShowsMarkedResultsChartCopiesAndSaves()
 {
     CExperimentDlg dlg(dataFile);
@@ -163,7 +192,18 @@ void TestExperimentDlg::runShowsMarkedResultsChartCopiesAndSaves()
     const QString csv = dir->filePath(QStringLiteral("results"));
     ui->fileAnswers << csv;
     click(dlg, Id::SaveButton);
-    QCOMPARE(testFileContent(csv + QStringLiteral(".csv")), ExperimentTables::toCsv(summary));
+    // The provenance lines, then the tables.
+    const QByteArray saved = testFileContent(csv + QStringLiteral(".csv"));
+    QVERIFY2(saved.endsWith("\r\n\r\n" + ExperimentTables::toCsv(summary)), saved.constData());
+    const QList<QByteArray> head = saved.left(saved.indexOf("\r\n\r\n")).split('\n');
+    QVERIFY(head[0].startsWith("# Ondrel experiment,"));
+    const QByteArray digest =
+        QCryptographicHash::hash(testFileContent(dataFile), QCryptographicHash::Sha256).toHex();
+    QCOMPARE(head[1], "# data file," + dataFile.toUtf8() + ",sha256:" + digest + '\r');
+    QVERIFY2(head.contains("# variant,ten,maxstar(10).\r"), saved.constData());
+    QVERIFY(head.contains("# seed,1\r"));
+    QVERIFY(head.contains("# repetitions,2\r"));
+    QCOMPARE(head.last(), QByteArray("# folds,3"));
     QVERIFY(ui->messages.isEmpty());
 }
 
@@ -190,31 +230,61 @@ void TestExperimentDlg::cancelStopsEveryToolAndStartDoesTheRest()
                  QStringLiteral("9 of 12 units succeeded, 0 failed, 3 not run; marks against "
                                 "Variant 1 at 0.05."),
              qPrintable(findControl<QPlainTextEdit>(&dlg, Id::ProblemsEdit)->toPlainText()));
+    // A cell short of r·k pairs says so and is not marked better, as it would be on these.
+    QCOMPARE(cell(dlg, Id::ResultsTable, 0, 2), QStringLiteral("66.67 ± 0.00 (3 of 6 pairs)"));
+    QCOMPARE(cell(dlg, Id::ScoreTable, 0, 1), QStringLiteral("0"));
 
     kova->setScript(kovaScript());
     runToEnd(dlg);
     QVERIFY(findControl<QLabel>(&dlg, Id::StatusLabel)
                 ->text()
                 .startsWith(QStringLiteral("12 of 12 units succeeded")));
+    QCOMPARE(cell(dlg, Id::ResultsTable, 0, 2), QStringLiteral("66.67 ± 0.00"));
 }
 
 void TestExperimentDlg::badVariantIsRefusedBeforeAnythingRuns()
 {
     CExperimentDlg dlg(dataFile);
-    describe(dlg, QStringLiteral("2"), QStringLiteral("3"));
+    // Two problems of the set-up and one of its data file, all said at once.
+    describe(dlg, QStringLiteral("2"), QStringLiteral("4"));
     findControl<QPlainTextEdit>(&dlg, Id::StatementsEdit)
-        ->setPlainText(QStringLiteral("maxstar(10).\nmaxstr(3)."));
+        ->setPlainText(QStringLiteral("maxstar(10).\nmaxstr(3).\nconsistnt(1)."));
     click(dlg, Id::StartButton);
     QVERIFY(!dlg.isRunning());
     QCOMPARE(ui->messages.size(), 1);
+    const QString text = ui->messages[0].text;
+    QVERIFY2(text.startsWith(QStringLiteral("The experiment cannot run:\n")), qPrintable(text));
+    // The variant by its name and the statement by its number from 1, not by a JSON place.
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QVERIFY2(lines.filter(QStringLiteral("maxstr is not a learning parameter statement"))
+                     .filter(QStringLiteral("\"ten\""))
+                     .filter(QStringLiteral("statement 2"))
+                     .size() == 1,
+             qPrintable(text));
+    QVERIFY2(lines.filter(dataFile).filter(QStringLiteral("fewer than the 4 folds")).size() == 1,
+             qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("variants[")), qPrintable(text));
+    // The problem says where by the variant's name, and names no file the user never made.
     QVERIFY2(ui->messages[0].text.contains(
-                 QStringLiteral(": variants[1].statements[1]: maxstr is not a learning parameter "
-                                "statement")),
+                 QStringLiteral("\nvariant \"ten\", statement 2: maxstr is not a learning "
+                                "parameter statement")),
+             qPrintable(ui->messages[0].text));
+    QVERIFY2(!ui->messages[0].text.contains(QStringLiteral("experiment.json")),
              qPrintable(ui->messages[0].text));
     QVERIFY(findControl<QPlainTextEdit>(&dlg, Id::ProblemsEdit)
                 ->toPlainText()
                 .contains(QStringLiteral("maxstr is not")));
     QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("weather_experiment"))));
+
+    // Mended, the run starts with an empty problems pane and ends with nothing in it.
+    findControl<QPlainTextEdit>(&dlg, Id::StatementsEdit)
+        ->setPlainText(QStringLiteral("maxstar(10)."));
+    findControl<QLineEdit>(&dlg, Id::FoldsEdit)->setText(QStringLiteral("3"));
+    click(dlg, Id::StartButton);
+    QCOMPARE(findControl<QPlainTextEdit>(&dlg, Id::ProblemsEdit)->toPlainText(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isRunning(), runTimeout);
+    QCOMPARE(findControl<QPlainTextEdit>(&dlg, Id::ProblemsEdit)->toPlainText(), QString());
+    QCOMPARE(ui->messages.size(), 1);
 }
 
 void TestExperimentDlg::experimentFileSavedAndOpenedAgain()
@@ -247,6 +317,176 @@ void TestExperimentDlg::experimentFileSavedAndOpenedAgain()
     QCOMPARE(opened.folder, saved.experiment.folder);
     QCOMPARE(findControl<QLineEdit>(&other, Id::FoldsEdit)->text(), QStringLiteral("2"));
     QVERIFY(ui->messages.isEmpty());
+}
+
+void TestExperimentDlg::closeAsksBeforeDroppingTheSetUp_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("savedFile");
+    QTest::newRow("cancel keeps the window") << int(Ui::Button::Cancel) << false << false;
+    QTest::newRow("no drops the set-up") << int(Ui::Button::No) << true << false;
+    QTest::newRow("yes saves, then closes") << int(Ui::Button::Yes) << true << true;
+}
+
+void TestExperimentDlg::closeAsksBeforeDroppingTheSetUp()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(bool, savedFile);
+    {
+        // Untouched, or saved since the last change: no question.
+        CExperimentDlg untouched(dataFile);
+        untouched.show();
+        QTest::keyClick(&untouched, Qt::Key_Escape);
+        QVERIFY(!untouched.isVisible());
+        QVERIFY(ui->messages.isEmpty());
+    }
+    CExperimentDlg dlg(dataFile);
+    describe(dlg, QStringLiteral("2"), QStringLiteral("3"));
+    ui->answers << Ui::Button(answer);
+    const QString file = dir->filePath(QStringLiteral("compare.json"));
+    ui->fileAnswers << file;
+    click(dlg, Id::CloseButton);
+    QCOMPARE(ui->messages.size(), 1);
+    QCOMPARE(ui->messages[0].text,
+             QStringLiteral("The experiment's set-up has changes that are not saved.\nDo you "
+                            "want to save them before closing?"));
+    QCOMPARE(ui->messages[0].buttons, Ui::Buttons::YesNoCancel);
+    QCOMPARE(!dlg.isVisible(), closed);
+    QCOMPARE(QFileInfo::exists(file), savedFile);
+    if (closed)
+        return;
+    ui->answers << Ui::Button::No;
+    QVERIFY(dlg.close());
+    QCOMPARE(ui->messages.size(), 2);
+}
+
+void TestExperimentDlg::closeDuringARunAsksBeforeStoppingIt()
+{
+    kova->setScript(kovaScript("await release\n"));
+    CExperimentDlg dlg(dataFile);
+    dlg.show();
+    findControl<QLineEdit>(&dlg, Id::RepetitionsEdit)->setText(QStringLiteral("1"));
+    findControl<QLineEdit>(&dlg, Id::FoldsEdit)->setText(QStringLiteral("3"));
+    findControl<QLineEdit>(&dlg, Id::JobsEdit)->setText(QStringLiteral("2"));
+    click(dlg, Id::StartButton);
+    QList<qint64> tools;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (tools = childProcesses(QCoreApplication::applicationPid())).size() == 2, runTimeout);
+    const QString question = QStringLiteral("The experiment is running.\nDo you want to stop it "
+                                            "and close the window? The units that have ended "
+                                            "are kept.");
+    // No keeps the window and the run.
+    ui->answers << Ui::Button::No;
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    QCOMPARE(ui->texts(), QStringList(question));
+    QVERIFY(dlg.isVisible());
+    QVERIFY(dlg.isRunning());
+    // Yes, then No to saving the changed set-up: the tools stop and the window closes.
+    ui->answers << Ui::Button::Yes << Ui::Button::No;
+    QVERIFY(!dlg.close());
+    QCOMPARE(ui->messages.size(), 3);
+    QCOMPARE(ui->messages[1].text, question);
+    QCOMPARE(ui->messages[1].buttons, Ui::Buttons::YesNo);
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), runTimeout);
+    QVERIFY(!dlg.isRunning());
+    for (qint64 tool : std::as_const(tools))
+        QVERIFY(processGone(tool));
+    QCOMPARE(ui->messages.size(), 3);
+}
+
+void TestExperimentDlg::setUpIsReadOnlyDuringARun()
+{
+    kova->setScript(kovaScript("await release\n"));
+    CExperimentDlg dlg(dataFile);
+    describe(dlg, QStringLiteral("1"), QStringLiteral("3"));
+    click(dlg, Id::StartButton);
+    QVERIFY(dlg.isRunning());
+    auto *statements = findControl<QPlainTextEdit>(&dlg, Id::StatementsEdit);
+    QVERIFY(statements->isReadOnly());
+    statements->setFocus();
+    QTest::keyClicks(statements, QStringLiteral("maxstar(20)."));
+    QCOMPARE(statements->toPlainText(), QStringLiteral("maxstar(10)."));
+    for (int id : {Id::VariantNameEdit, Id::RepetitionsEdit, Id::FoldsEdit, Id::SignificanceEdit,
+                   Id::ResultsFolderEdit})
+        QVERIFY2(findControl<QLineEdit>(&dlg, id)->isReadOnly(), qPrintable(QString::number(id)));
+    for (int id : {Id::AddDataFileButton, Id::RemoveDataFileButton, Id::AddVariantButton,
+                   Id::RemoveVariantButton, Id::OpenButton, Id::BaselineCombo, Id::RunOnCombo}) {
+        const QWidget *control = findControl<QWidget>(&dlg, id);
+        QVERIFY2(control && !control->isEnabled(), qPrintable(QString::number(id)));
+    }
+    // Other variants can be looked at, not changed.
+    findControl<QListWidget>(&dlg, Id::VariantList)->setCurrentRow(0);
+    QVERIFY(statements->toPlainText().contains(QStringLiteral("maxstar(7).")));
+    dlg.addVariant();
+    QCOMPARE(dlg.currentExperiment().variants.size(), 2);
+    QVERIFY(dlg.currentExperiment().sameUnits(dlg.currentExperiment()));
+
+    dlg.cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isRunning(), runTimeout);
+    QVERIFY(!statements->isReadOnly());
+    QVERIFY(findControl<QPushButton>(&dlg, Id::AddVariantButton)->isEnabled());
+}
+
+void TestExperimentDlg::resultsFolderIsTypedAndSavedBesideTheFile()
+{
+    CExperimentDlg dlg(dataFile);
+    describe(dlg, QStringLiteral("1"), QStringLiteral("3"));
+    auto *folderEdit = findControl<QLineEdit>(&dlg, Id::ResultsFolderEdit);
+    QCOMPARE(folderEdit->placeholderText(), dir->filePath(QStringLiteral("weather_experiment")));
+    // Typed relative: from the data file's folder while the experiment has no file.
+    folderEdit->setText(QStringLiteral("runs/first"));
+    runToEnd(dlg);
+    QVERIFY(QFileInfo::exists(dir->filePath(QStringLiteral("runs/first/experiment.json"))));
+
+    // Saved, the folder is written relative to the file; under another name with the field
+    // emptied, the results go beside that file.
+    ui->fileAnswers << dir->filePath(QStringLiteral("compare.json"));
+    click(dlg, Id::SaveExperimentButton);
+    QVERIFY(testFileContent(dir->filePath(QStringLiteral("compare.json")))
+                .contains("\"folder\": \"runs/first\""));
+    QDir(dir->path()).mkpath(QStringLiteral("elsewhere"));
+    folderEdit->clear();
+    ui->fileAnswers << dir->filePath(QStringLiteral("elsewhere/again.json"));
+    click(dlg, Id::SaveExperimentButton);
+    const ExperimentFile::Parsed again =
+        ExperimentFile::read(dir->filePath(QStringLiteral("elsewhere/again.json")));
+    QCOMPARE(again.experiment.folder, dir->filePath(QStringLiteral("elsewhere/again_experiment")));
+    QVERIFY(!testFileContent(dir->filePath(QStringLiteral("elsewhere/again.json")))
+                 .contains("\"folder\""));
+    QCOMPARE(folderEdit->placeholderText(),
+             dir->filePath(QStringLiteral("elsewhere/again_experiment")));
+    QVERIFY(ui->messages.isEmpty());
+}
+
+void TestExperimentDlg::experimentFileIsNeverSavedIntoAResultsFolder()
+{
+    CExperimentDlg dlg(dataFile);
+    describe(dlg, QStringLiteral("1"), QStringLiteral("3"));
+    runToEnd(dlg);
+    const QString results = dir->filePath(QStringLiteral("weather_experiment"));
+    const QByteArray copy = testFileContent(results + QStringLiteral("/experiment.json"));
+    for (const QString &inside : {results + QStringLiteral("/experiment.json"),
+                                  results + QStringLiteral("/records/mine.json")}) {
+        ui->fileAnswers << inside;
+        click(dlg, Id::SaveExperimentButton);
+        QCOMPARE(ui->saveSuggestions.last(), dir->filePath(QStringLiteral("weather.json")));
+        QVERIFY(ui->messages.last().text.contains(QStringLiteral("inside the results folder ") +
+                                                  results));
+        QCOMPARE(ui->messages.last().icon, Ui::Icon::Error);
+        QVERIFY(!QFileInfo::exists(results + QStringLiteral("/records/mine.json")));
+    }
+    QCOMPARE(testFileContent(results + QStringLiteral("/experiment.json")), copy);
+    QCOMPARE(ui->messages.size(), 2);
+    // Opened from the results folder, the next save still starts outside it.
+    CExperimentDlg other{QString()};
+    other.show();
+    other.loadExperiment(results + QStringLiteral("/experiment.json"));
+    ui->fileAnswers << QString();
+    click(other, Id::SaveExperimentButton);
+    QVERIFY2(!ui->saveSuggestions.last().startsWith(results + QLatin1Char('/')),
+             qPrintable(ui->saveSuggestions.last()));
 }
 
 void TestExperimentDlg::bundledToolsRunASmallExperiment()

@@ -6,14 +6,19 @@
 #include "experiment/ExperimentSummary.h"
 #include "experiment/ExperimentTables.h"
 #include "params/ParameterStatements.h"
+#include "platform/FileName.h"
 #include "support/FakeTool.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace CrossValidationFixtures;
 using namespace ExperimentFixtures;
@@ -32,6 +37,29 @@ ExperimentTables::Table timelessSummary(const Experiment &experiment)
     return table;
 }
 
+// Every record file of the folder, by name, with its bytes.
+QMap<QString, QByteArray> recordFiles(const Experiment &experiment)
+{
+    QMap<QString, QByteArray> files;
+    const QString folder = ExperimentLayout(experiment.folder).recordsFolder();
+    for (const QString &name : QDir(folder).entryList(QDir::Files))
+        files.insert(name, testFileContent(folder + QLatin1Char('/') + name));
+    return files;
+}
+
+// The units' table without the seconds, which no two runs share.
+ExperimentTables::Table timelessUnits(const Experiment &experiment)
+{
+    ExperimentTables::Table table =
+        ExperimentTables::unitTable(ExperimentFolder::records(experiment));
+    for (QStringList &row : table)
+        row.remove(13, 2);
+    return table;
+}
+
+const char threeObjects[] = "concept_list([play(X)=.yes,play(X)=.no]).\r\nmaxstar(5).\r\n"
+                            "object(a).\r\nobject(b).\r\nobject(c).\r\n";
+
 } // namespace
 
 class TestExperimentRun : public QObject
@@ -48,10 +76,16 @@ private slots:
     void partitionEndedInErrorFailsItsUnitsAsInTheWindow();
     void folderOfAnotherExperimentIsRefused();
     void changedDataFileIsRefused();
+    void grownExperimentRunsOnlyItsNewUnits_data();
+    void grownExperimentRunsOnlyItsNewUnits();
+    void removedUnitsAreRefusedUnlessTheirRecordsAreDropped_data();
+    void removedUnitsAreRefusedUnlessTheirRecordsAreDropped();
 
 private:
     // Runs the units to their end; returns how many started.
     int runUnits(const Experiment &experiment, const QList<int> &units, int jobs);
+    // Runs every unit of the experiment in a folder of its own; false when one fails.
+    bool runFresh(Experiment &fresh, const QString &folderName);
 
     QTemporaryDir *dir = nullptr;
     FakeTool *kova = nullptr;
@@ -85,6 +119,7 @@ void TestExperimentRun::init()
 
 void TestExperimentRun::cleanup()
 {
+    removeTree(dir->path()); // names that are not UTF-8 included
     delete kova;
     delete peltrix;
     delete dir;
@@ -286,6 +321,166 @@ void TestExperimentRun::changedDataFileIsRefused()
              QStringLiteral("the folder cannot take this experiment's results: the data file %1 "
                             "has changed since the experiment began")
                  .arg(experiment.dataFiles[1]));
+}
+
+bool TestExperimentRun::runFresh(Experiment &fresh, const QString &folderName)
+{
+    fresh.folder = dir->filePath(folderName);
+    return ExperimentFolder::prepare(fresh).isEmpty() &&
+           runUnits(fresh, ExperimentFolder::pendingUnits(fresh), 8) == fresh.unitCount() &&
+           ExperimentFolder::pendingUnits(fresh).isEmpty();
+}
+
+void TestExperimentRun::grownExperimentRunsOnlyItsNewUnits_data()
+{
+    QTest::addColumn<QString>("growth");
+    QTest::newRow("by repetitions") << "repetitions";
+    QTest::newRow("by variants") << "variants";
+    QTest::newRow("by data files") << "data files";
+}
+
+void TestExperimentRun::grownExperimentRunsOnlyItsNewUnits()
+{
+    QFETCH(QString, growth);
+    QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
+    QCOMPARE(runUnits(experiment, ExperimentFolder::pendingUnits(experiment), 4), 24);
+    const QMap<QString, QByteArray> before = recordFiles(experiment);
+    QCOMPARE(before.size(), 24);
+
+    Experiment grown = experiment;
+    if (growth == QLatin1String("repetitions")) {
+        grown.repetitions = 3;
+    } else if (growth == QLatin1String("variants")) {
+        grown.variants << ExperimentVariant{QStringLiteral("one"), {"maxstar(1)."}};
+    } else {
+        // Named by bytes that are not UTF-8, as a data file may be anywhere else.
+        const QByteArray name = QFile::encodeName(dir->path()) + "/caf\xe9.dat";
+        grown.dataFiles << FileName::fromNative(name);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, threeObjects, sizeof threeObjects - 1),
+                 ssize_t(sizeof threeObjects - 1));
+        ::close(fd);
+    }
+    QCOMPARE(ExperimentFolder::changeFrom(grown).removed, QStringList());
+    QCOMPARE(ExperimentFolder::prepare(grown), QList<ExperimentFile::Problem>());
+    const QList<int> pending = ExperimentFolder::pendingUnits(grown);
+    QCOMPARE(pending.size(), grown.unitCount() - 24);
+    for (int index : pending) {
+        const ExperimentUnit unit = ExperimentUnit::at(grown, index);
+        QVERIFY2(unit.repetition > experiment.repetitions ||
+                     unit.variant >= experiment.variants.size() ||
+                     unit.dataFile >= experiment.dataFiles.size(),
+                 qPrintable(unit.name()));
+    }
+    QCOMPARE(runUnits(grown, pending, 4), int(pending.size()));
+    QVERIFY(ExperimentFolder::pendingUnits(grown).isEmpty());
+    const QMap<QString, QByteArray> after = recordFiles(grown);
+    for (auto record = before.begin(); record != before.end(); ++record)
+        QCOMPARE(after.value(record.key()), record.value());
+
+    // What a run of the grown experiment from the start gives.
+    Experiment fresh = grown;
+    QVERIFY(runFresh(fresh, QStringLiteral("fresh")));
+    QCOMPARE(timelessSummary(grown), timelessSummary(fresh));
+    QCOMPARE(timelessUnits(grown), timelessUnits(fresh));
+}
+
+void TestExperimentRun::removedUnitsAreRefusedUnlessTheirRecordsAreDropped_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<int>("dropped");
+
+    QTest::newRow("fewer repetitions") << "repetitions"
+                                       << "repetition 2 is no longer in the "
+                                          "experiment"
+                                       << 12;
+    QTest::newRow("variant removed") << "variant removed"
+                                     << "the variant \"ten\" is no longer in the experiment" << 12;
+    QTest::newRow("variant changed") << "variant changed"
+                                     << "the variant \"ten\" has other statements now" << 12;
+    QTest::newRow("data file changed") << "data file changed"
+                                       << "has changed since the experiment began" << 12;
+    QTest::newRow("data file removed") << "data file removed"
+                                       << "b.dat is no longer in the experiment" << 12;
+    QTest::newRow("other seed") << "seed"
+                                << "another experiment (other folds or seed)" << 24;
+}
+
+void TestExperimentRun::removedUnitsAreRefusedUnlessTheirRecordsAreDropped()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, said);
+    QFETCH(int, dropped);
+    QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
+    QCOMPARE(runUnits(experiment, ExperimentFolder::pendingUnits(experiment), 4), 24);
+    const QMap<QString, QByteArray> before = recordFiles(experiment);
+
+    Experiment changed = experiment;
+    if (change == QLatin1String("repetitions"))
+        changed.repetitions = 1;
+    else if (change == QLatin1String("variant removed"))
+        changed.variants.removeLast();
+    else if (change == QLatin1String("variant changed"))
+        changed.variants[1].statements = {"maxstar(12)."};
+    else if (change == QLatin1String("data file changed"))
+        writeTestFile(changed.dataFiles[1],
+                      QByteArray(threeObjects).replace("object(c)", "object(d)"));
+    else if (change == QLatin1String("data file removed"))
+        changed.dataFiles.removeLast();
+    else
+        changed.seed = 9;
+
+    const QList<ExperimentFile::Problem> problems = ExperimentFolder::prepare(changed);
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems[0].reason.contains(said), qPrintable(problems[0].reason));
+    QVERIFY2(
+        problems[0].reason.contains(
+            QStringLiteral("the records of %1 finished unit(s) would be dropped").arg(dropped)),
+        qPrintable(problems[0].reason));
+    QCOMPARE(recordFiles(experiment), before);
+    QCOMPARE(ExperimentFolder::changeFrom(changed).droppedRecords, qint64(dropped));
+
+    // A link in place of a unit folder to drop goes itself; what it points at stays.
+    const QString unitFolder = ExperimentLayout(changed.folder).unitsFolder() +
+                               QStringLiteral("/data1_variant1_rep2_fold1");
+    const QString outside = dir->filePath(QStringLiteral("outside"));
+    if (change == QLatin1String("repetitions")) {
+        QVERIFY(QDir(unitFolder).removeRecursively());
+        QVERIFY(QDir().mkpath(outside));
+        writeTestFile(outside + QStringLiteral("/keep"), "mine");
+        QVERIFY(QFile::link(outside, unitFolder));
+    }
+    QCOMPARE(ExperimentFolder::prepare(changed, ExperimentFolder::Removed::Drop),
+             QList<ExperimentFile::Problem>());
+    if (change == QLatin1String("repetitions"))
+        QCOMPARE(testFileContent(outside + QStringLiteral("/keep")), QByteArray("mine"));
+    const QMap<QString, QByteArray> kept = recordFiles(changed);
+    QCOMPARE(kept.size(), before.size() - dropped);
+    // The units' working folders go with their records.
+    QCOMPARE(QDir(ExperimentLayout(changed.folder).unitsFolder())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                 .size(),
+             kept.size());
+    for (auto record = kept.begin(); record != kept.end(); ++record)
+        QCOMPARE(record.value(), before.value(record.key()));
+    // Nothing is left over to be taken for the changed units.
+    const QList<int> pending = ExperimentFolder::pendingUnits(changed);
+    QCOMPARE(pending.size(), changed.unitCount() - kept.size());
+    QCOMPARE(runUnits(changed, pending, 4), int(pending.size()));
+    Experiment fresh = changed;
+    QVERIFY(runFresh(fresh, QStringLiteral("fresh")));
+    QCOMPARE(timelessSummary(changed), timelessSummary(fresh));
+    QCOMPARE(timelessUnits(changed), timelessUnits(fresh));
+    // The units were dealt from the data files as they are now.
+    for (int dataFile = 0; dataFile < changed.dataFiles.size(); ++dataFile) {
+        for (int repetition = 1; repetition <= changed.repetitions; ++repetition)
+            QCOMPARE(testFileContent(
+                         ExperimentLayout(changed.folder).partitionDataFile(dataFile, repetition)),
+                     testFileContent(
+                         ExperimentLayout(fresh.folder).partitionDataFile(dataFile, repetition)));
+    }
 }
 
 QTEST_MAIN(TestExperimentRun)

@@ -1,9 +1,14 @@
 #include "experiment/ExperimentFile.h"
+#include "platform/FileName.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +34,18 @@ QByteArray experimentText(const QByteArray &rest)
     return text.replace("%REST%", rest);
 }
 
+// An experiment of one data file and the given number of variants.
+QByteArray manyVariants(int count, const QByteArray &rest)
+{
+    QByteArray variants;
+    for (int i = 1; i <= count; ++i)
+        variants += (i > 1 ? ", " : "") + QByteArray(R"({"name": "v)") + QByteArray::number(i) +
+                    R"(", "statements": []})";
+    return R"({"format": "ondrel-experiment", "version": 1, "dataFiles": ["data/a.dat"],
+               "variants": [)" +
+           variants + "]" + rest + "}";
+}
+
 } // namespace
 
 class TestExperimentFile : public QObject
@@ -43,6 +60,12 @@ private slots:
     void badFilesAreRefusedWithFilePlaceAndReason_data();
     void badFilesAreRefusedWithFilePlaceAndReason();
     void writtenFileReadsBackAsTheSameExperiment();
+    void everyProblemIsGivenAtOnce();
+    void setUpProblemsNameNoFile();
+    void folderIsTakenFromTheFilesFolder_data();
+    void folderIsTakenFromTheFilesFolder();
+    void folderIsWrittenRelativeToTheFile();
+    void nameThatIsNotUtf8IsKeptAsItsBytes();
 
 private:
     ExperimentFile::Parsed readText(const QByteArray &text) const;
@@ -58,10 +81,16 @@ void TestExperimentFile::init()
     writeTestFile(dir->filePath(QStringLiteral("data/a.dat")), dataFile(12));
     writeTestFile(dir->filePath(QStringLiteral("data/small.dat")), dataFile(3));
     file = dir->filePath(QStringLiteral("exp.json"));
+    QVERIFY(::mkfifo(QFile::encodeName(dir->filePath(QStringLiteral("data/fifo.dat"))), 0600) == 0);
+    QVERIFY(QFile::link(dir->filePath(QStringLiteral("data/a.dat")),
+                        dir->filePath(QStringLiteral("data/link.dat"))));
+    makeHardLink(dir->filePath(QStringLiteral("data/a.dat")),
+                 dir->filePath(QStringLiteral("data/hard.dat")));
 }
 
 void TestExperimentFile::cleanup()
 {
+    removeTree(dir->path()); // names that are not UTF-8 included
     delete dir;
 }
 
@@ -88,7 +117,7 @@ void TestExperimentFile::goodFileGivesItsExperiment()
     QCOMPARE(experiment.seed, 4294967295u);
     QCOMPARE(experiment.significance, 0.01);
     QCOMPARE(experiment.folder, QDir::cleanPath(dir->path() + QStringLiteral("/../results")));
-    QCOMPARE(experiment.unitCount(), 1 * 2 * 3 * 4);
+    QCOMPARE(experiment.unitCount(), qint64(1 * 2 * 3 * 4));
 }
 
 void TestExperimentFile::defaultsWhereTheFileIsSilent()
@@ -138,7 +167,7 @@ void TestExperimentFile::badFilesAreRefusedWithFilePlaceAndReason_data()
         << experimentText("").replace(R"(["data/a.dat"])",
                                       R"(["data/a.dat", "data/../data/a.dat"])")
         << ""
-        << "dataFiles[1]"
+        << "data file 2"
         << "%1 is named twice";
     QTest::newRow("missing data file")
         << experimentText("").replace("data/a.dat", "data/none.dat") << "data/none.dat"
@@ -151,19 +180,19 @@ void TestExperimentFile::badFilesAreRefusedWithFilePlaceAndReason_data()
         << "the data file holds 3 object(s), fewer than the 4 folds";
     QTest::newRow("variant without name")
         << experimentText("").replace(R"("name": "ten", )", "") << ""
-        << "variants[1]"
+        << "variant 2"
         << "a variant needs a name and a list of statements";
     QTest::newRow("two variants of one name")
         << experimentText("").replace(R"("ten")", R"("five")") << ""
-        << "variants[1].name"
+        << "variant 2"
         << "the name five is given to two variants";
     QTest::newRow("unknown statement")
         << experimentText("").replace("maxstar(10).", "maxstr(10).") << ""
-        << "variants[1].statements[0]"
+        << "variant \"ten\", statement 1"
         << "maxstr is not a learning parameter statement";
     QTest::newRow("statement that does not parse")
         << experimentText("").replace("maxstar(10).", "best_lef([[poscov,max,0.5]") << ""
-        << "variants[1].statements[0]"
+        << "variant \"ten\", statement 1"
         << "the statement must end in \").\"";
     QTest::newRow("baseline not a variant")
         << experimentText(R"(, "baseline": "six")") << ""
@@ -198,6 +227,43 @@ void TestExperimentFile::badFilesAreRefusedWithFilePlaceAndReason_data()
     QTest::newRow("empty folder") << experimentText(R"(, "folder": "")") << ""
                                   << "folder"
                                   << "folder must be the name of a folder";
+    QTest::newRow("line break in the folder")
+        << experimentText(R"(, "folder": "results\nold")") << ""
+        << "folder"
+        << "the results folder's name must not hold a line break";
+    QTest::newRow("folder not UTF-8")
+        << experimentText(R"(, "folder": "r\udce9sults")") << ""
+        << "folder"
+        << "the results folder's name holds bytes that are not UTF-8; name another folder with "
+           "\"folder\"";
+    QTest::newRow("folder as data file")
+        << experimentText("").replace("data/a.dat", "data") << "data"
+        << ""
+        << "the data file is a folder, not a file";
+    QTest::newRow("FIFO as data file")
+        << experimentText("").replace("data/a.dat", "data/fifo.dat") << "data/fifo.dat"
+        << ""
+        << "the data file is not a regular file (a device, a FIFO or a socket)";
+    QTest::newRow("device as data file")
+        << experimentText("").replace("data/a.dat", "/dev/zero") << "/dev/zero"
+        << ""
+        << "the data file is not a regular file (a device, a FIFO or a socket)";
+    QTest::newRow("data file and a second name of it")
+        << experimentText("").replace(R"(["data/a.dat"])", R"(["data/a.dat", "data/hard.dat"])")
+        << "data/hard.dat"
+        << ""
+        << "the data file is %1 again, through a link";
+    QTest::newRow("data file and a link to it")
+        << experimentText("").replace(R"(["data/a.dat"])", R"(["data/a.dat", "data/link.dat"])")
+        << "data/link.dat"
+        << ""
+        << "the data file is %1 again, through a link";
+    // One variant more than the limit allows.
+    QTest::newRow("too many units")
+        << manyVariants(1001, R"(, "repetitions": 100, "folds": 100)") << ""
+        << ""
+        << "the experiment has 10010000 units, more than the 10000000 an experiment may have (1 "
+           "data file(s) × 1001 variant(s) × 100 repetition(s) × 100 folds)";
 }
 
 void TestExperimentFile::badFilesAreRefusedWithFilePlaceAndReason()
@@ -208,7 +274,9 @@ void TestExperimentFile::badFilesAreRefusedWithFilePlaceAndReason()
     QFETCH(QString, reason);
     const ExperimentFile::Parsed parsed = readText(text);
     QVERIFY(!parsed.problems.isEmpty());
-    const QString expectedFile = problemFile.isEmpty() ? file : dir->filePath(problemFile);
+    const QString expectedFile = problemFile.isEmpty()               ? file
+                                 : QDir::isAbsolutePath(problemFile) ? problemFile
+                                                                     : dir->filePath(problemFile);
     QCOMPARE(parsed.problems.first().file, expectedFile);
     QCOMPARE(parsed.problems.first().place, place);
     QCOMPARE(parsed.problems.first().reason,
@@ -240,6 +308,105 @@ void TestExperimentFile::writtenFileReadsBackAsTheSameExperiment()
     QCOMPARE(parsed.experiment.baseline, 1);
     QCOMPARE(parsed.experiment.significance, 0.1);
     QCOMPARE(parsed.experiment.folder, experiment.folder);
+}
+
+void TestExperimentFile::everyProblemIsGivenAtOnce()
+{
+    // A misspelt statement, a data file too small for the folds, one that is not there.
+    const ExperimentFile::Parsed parsed =
+        readText(experimentText(R"(, "folds": 4, "repetitions": 0)")
+                     .replace("maxstar(10).", "maxstr(10).")
+                     .replace(R"(["data/a.dat"])", R"(["data/small.dat", "data/none.dat"])"));
+    QStringList texts;
+    for (const ExperimentFile::Problem &problem : parsed.problems)
+        texts << problem.text();
+    QCOMPARE(texts, (QStringList{
+                        file + ": variant \"ten\", statement 1: maxstr is not a learning parameter "
+                               "statement",
+                        file + ": repetitions: repetitions must be a whole number from 1 to 100",
+                        dir->filePath("data/small.dat") +
+                            ": the data file holds 3 object(s), fewer than the 4 folds",
+                        dir->filePath("data/none.dat") + ": the data file cannot be found"}));
+    QCOMPARE(parsed.problems[0].variant, 1);
+    QCOMPARE(parsed.problems[1].variant, -1);
+}
+
+void TestExperimentFile::setUpProblemsNameNoFile()
+{
+    Experiment experiment;
+    experiment.dataFiles = {dir->filePath(QStringLiteral("data/small.dat"))};
+    experiment.variants = {{QStringLiteral("plain"), {}}, {QString(), {"maxstar(3)."}}};
+    experiment.folds = 4;
+    experiment.folder = dir->filePath(QStringLiteral("out"));
+    const QList<ExperimentFile::Problem> problems = ExperimentFile::check(experiment);
+    QCOMPARE(problems.size(), 2);
+    QCOMPARE(problems[0].text(),
+             QStringLiteral("variant 2: a variant needs a name and a list of statements"));
+    QCOMPARE(problems[0].variant, 1);
+    QCOMPARE(problems[1].file, experiment.dataFiles[0]);
+}
+
+void TestExperimentFile::folderIsTakenFromTheFilesFolder_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("resolved"); // below the temporary folder unless absolute
+
+    QTest::newRow("relative") << "out/results"
+                              << "out/results";
+    QTest::newRow("beside") << "../beside"
+                            << "";
+    QTest::newRow("above the root") << "../../../../../../../../../../../../../.."
+                                    << "/";
+    QTest::newRow("absolute") << "/var/tmp/results"
+                              << "/var/tmp/results";
+}
+
+void TestExperimentFile::folderIsTakenFromTheFilesFolder()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, resolved);
+    const ExperimentFile::Parsed parsed =
+        readText(experimentText(", \"folder\": \"" + given.toUtf8() + "\""));
+    QCOMPARE(parsed.problems, QList<ExperimentFile::Problem>());
+    const QString expected = resolved.isEmpty() ? QDir::cleanPath(dir->path() + "/../beside")
+                             : QDir::isAbsolutePath(resolved) ? resolved
+                                                              : dir->filePath(resolved);
+    QCOMPARE(parsed.experiment.folder, expected);
+    QCOMPARE(parsed.experiment.folderGiven, given);
+}
+
+void TestExperimentFile::folderIsWrittenRelativeToTheFile()
+{
+    const ExperimentFile::Parsed parsed = readText(experimentText(""));
+    Experiment experiment = parsed.experiment;
+    experiment.folder = QDir::cleanPath(dir->path() + QStringLiteral("/../elsewhere/results"));
+    const QString saved = dir->filePath(QStringLiteral("sub/renamed.json"));
+    QDir(dir->path()).mkpath(QStringLiteral("sub"));
+    writeTestFile(saved, ExperimentFile::toJson(experiment, saved));
+    QVERIFY2(testFileContent(saved).contains(R"("folder": "../../elsewhere/results")"),
+             testFileContent(saved).constData());
+    QCOMPARE(ExperimentFile::read(saved).experiment.folder, experiment.folder);
+}
+
+void TestExperimentFile::nameThatIsNotUtf8IsKeptAsItsBytes()
+{
+    const QByteArray bytes =
+        QFile::encodeName(dir->filePath(QStringLiteral("data/"))) + "caf\xe9.dat";
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    QVERIFY(fd >= 0);
+    const QByteArray text = dataFile(12);
+    QCOMPARE(::write(fd, text.constData(), size_t(text.size())), ssize_t(text.size()));
+    ::close(fd);
+    const ExperimentFile::Parsed plain = readText(experimentText(""));
+    Experiment experiment = plain.experiment;
+    experiment.dataFiles = {FileName::fromNative(bytes)};
+    const QByteArray json = ExperimentFile::toJson(experiment, file);
+    // The stray byte as the escape of the lone surrogate that stands for it.
+    QVERIFY2(json.contains(R"("data/caf\udce9.dat")"), json.constData());
+    writeTestFile(file, json);
+    const ExperimentFile::Parsed parsed = ExperimentFile::read(file);
+    QCOMPARE(parsed.problems, QList<ExperimentFile::Problem>());
+    QCOMPARE(FileName::toNative(parsed.experiment.dataFiles.value(0)), bytes);
 }
 
 QTEST_MAIN(TestExperimentFile)

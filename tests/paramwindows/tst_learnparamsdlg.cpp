@@ -157,6 +157,8 @@ private slots:
     void failedWriteKeepsOldBytes();
     void unreadFileIsNotReplaced();
     void nulBytesKept();
+    void nonTextFileAsksBeforeAnythingIsWritten_data();
+    void nonTextFileAsksBeforeAnythingIsWritten();
     void changedByAnotherProgram_data();
     void changedByAnotherProgram();
     void failedSaveKeepsTheWindow_data();
@@ -911,10 +913,68 @@ void TestLearnParamsDlg::nulBytesKept()
     const QByteArray original = "concept_list([class(X)=.pos]).\r\nmaxstar(2).\r\n" + objects;
     open(original);
     type(Id::MaxStarEdit, "4");
+    // Such a file is asked about first; saved, it keeps every byte after the statements.
+    ui->answers << Ui::Button::Yes;
     click(Id::SaveButton);
+    QCOMPARE(ui->messages.size(), 1);
+    QCOMPARE(ui->messages.first().buttons, Ui::Buttons::YesNo);
     const QByteArray saved = testFileContent(path);
     QVERIFY(saved.endsWith(objects));
     QVERIFY(saved.contains("maxstar(4)."));
+    // Agreed once, a second save does not ask again.
+    type(Id::MaxStarEdit, "6");
+    click(Id::SaveButton);
+    QCOMPARE(ui->messages.size(), 1);
+    QVERIFY(testFileContent(path).contains("maxstar(6)."));
+}
+
+void TestLearnParamsDlg::nonTextFileAsksBeforeAnythingIsWritten_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("byOk"); // OK and Yes to saving, else the Save button
+    QTest::addColumn<bool>("text");
+    static const char pngStart[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
+    const QByteArray png(pngStart, sizeof pngStart - 1);
+    QTest::newRow("picture, Save") << png << false << false;
+    QTest::newRow("picture, OK") << png << true << false;
+    QTest::newRow("control bytes") << QByteArray("object(a).\x01\x02\r\n") << false << false;
+    QTest::newRow("UTF-8 mark, not UTF-8")
+        << QByteArray("\xEF\xBB\xBFobject(\xE9).\r\n") << false << false;
+    QTest::newRow("Latin-1 text") << QByteArray("object(caf\xE9).\tx\f\r\n\x1a") << false << true;
+}
+
+// A file that is not text is asked about before the statements go in front of it; No writes
+// nothing and keeps the window with its values.
+void TestLearnParamsDlg::nonTextFileAsksBeforeAnythingIsWritten()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, byOk);
+    QFETCH(bool, text);
+    open(bytes);
+    QCOMPARE(ui->texts(), QStringList{conceptWarning});
+    type(Id::MaxStarEdit, "4");
+    if (byOk)
+        ui->answers << Ui::Button::Yes;
+    ui->answers << Ui::Button::No;
+    click(byOk ? Id::OkButton : Id::SaveButton);
+    if (text) {
+        QCOMPARE(ui->messages.size(), 1);
+        QVERIFY(testFileContent(path).contains("maxstar(4)."));
+        return;
+    }
+    QCOMPARE(ui->messages.size(), byOk ? 3 : 2);
+    const ScriptedUi::Message &question = ui->messages.last();
+    QCOMPARE(question.text, QDir::toNativeSeparators(path) +
+                                QStringLiteral(" does not look like a data file: it holds bytes "
+                                               "that text does not (such as NUL bytes).\nSaving "
+                                               "writes the learning parameters in front of its "
+                                               "contents.\nDo you want to save into it anyway?"));
+    QCOMPARE(question.buttons, Ui::Buttons::YesNo);
+    QCOMPARE(question.caption, QStringLiteral("WARNING MESSAGE:"));
+    QCOMPARE(testFileContent(path), bytes);
+    QVERIFY(dlg->isVisible());
+    QVERIFY(dlg->isModified());
+    QVERIFY(button(Id::SaveButton)->isEnabled());
 }
 
 void TestLearnParamsDlg::changedByAnotherProgram_data()

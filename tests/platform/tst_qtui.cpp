@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -49,6 +51,8 @@ private slots:
     void shortTextKeepsCaptionVisible();
     void openDialogFindsEveryName_data();
     void openDialogFindsEveryName();
+    void typedPathGoesToTheNameField_data();
+    void typedPathGoesToTheNameField();
 };
 
 void TestQtUi::shortTextKeepsCaptionVisible_data()
@@ -161,6 +165,78 @@ void TestQtUi::openDialogFindsEveryName()
     QCOMPARE(shown, listed);
     if (!path.isEmpty())
         QCOMPARE(FileName::toNative(chosen), top + '/' + start + '/' + path.join('/'));
+}
+
+void TestQtUi::typedPathGoesToTheNameField_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("chosen"); // below the folder; empty: the chooser stays open
+    QTest::newRow("a path into a folder") << QStringLiteral("sub/b.dat") << QByteArray("sub/b.dat");
+    QTest::newRow("a listed name") << QStringLiteral("a.dat") << QByteArray("a.dat");
+    QTest::newRow("a folder, then a name")
+        << QStringLiteral("sub\nb.dat") << QByteArray("sub/b.dat");
+    QTest::newRow("nothing there") << QStringLiteral("none.dat") << QByteArray();
+}
+
+// In the chooser for folders Qt's dialog cannot show, the keys go to the file-name field: a
+// typed path opens, a folder is entered, a name that is not there is said and nothing chosen.
+void TestQtUi::typedPathGoesToTheNameField()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, chosen);
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const TreeAndFolderRestore restore(FileSystem::canonicalName(dir.path()));
+    const QByteArray top = FileName::toNative(restore.top);
+    for (const QByteArray &file : {QByteArray("x\xe9.dat"), QByteArray("a.dat"),
+                                   QByteArray("sub/b.dat"), QByteArray("sub/c.dat")}) {
+        const QString name = FileName::fromNative(top + '/' + file);
+        QVERIFY(FileSystem::makePath(name.left(name.lastIndexOf(QLatin1Char('/')))));
+        QVERIFY(FileIo::writeFile(name, "object(x)."));
+    }
+    bool typedIntoField = false;
+    bool missingSaid = false;
+    // The box comes up while the keys are being typed, so a timer of its own answers it.
+    QTimer boxPoll;
+    connect(&boxPoll, &QTimer::timeout, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            missingSaid = box->text().contains(QStringLiteral("cannot be found"));
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    boxPoll.start(0);
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *chooser = qobject_cast<FileChooserDialog *>(QApplication::activeModalWidget());
+        if (!chooser || typedIntoField)
+            return;
+        QWidget *focused = chooser->focusWidget();
+        typedIntoField = qobject_cast<QLineEdit *>(focused) != nullptr;
+        if (!typedIntoField)
+            return;
+        for (const QString &part : typed.split(QLatin1Char('\n'))) {
+            QTest::keyClicks(focused, part);
+            QTest::keyClick(focused, Qt::Key_Return);
+        }
+        if (chooser->isVisible())
+            QTimer::singleShot(0, chooser, [chooser] {
+                if (!QApplication::activeModalWidget() ||
+                    QApplication::activeModalWidget() == chooser)
+                    chooser->reject();
+            });
+    });
+    poll.start(0);
+    // The chooser says through the program's Ui that a name is not there.
+    QtUi qtUi;
+    Ui *const previous = Ui::install(&qtUi);
+    const QString result =
+        qtUi.openFileIn(nullptr, QStringLiteral("Data file (*.dat)|*.dat||"), restore.top);
+    Ui::install(previous);
+    poll.stop();
+    boxPoll.stop();
+    QVERIFY(typedIntoField);
+    QCOMPARE(FileName::toNative(result), chosen.isEmpty() ? QByteArray() : top + '/' + chosen);
+    QCOMPARE(missingSaid, chosen.isEmpty());
 }
 
 QTEST_MAIN(TestQtUi)

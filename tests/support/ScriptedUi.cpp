@@ -40,6 +40,18 @@ QString ScriptedUi::openFileIn(QObject *, const QString &filter, const QString &
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
+QStringList ScriptedUi::openFiles(QObject *owner, const QString &filter, const QString &startFolder)
+{
+    const QString answer = openFileIn(owner, filter, startFolder);
+    return answer.isEmpty() ? QStringList() : answer.split(QLatin1Char('\n'));
+}
+
+QString ScriptedUi::chooseFolder(QObject *, const QString &startFolder)
+{
+    openFolders << startFolder;
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
 QString ScriptedUi::saveFile(QObject *, const QString &filter, const QString &suggestedPath)
 {
     fileFilters << filter;

@@ -31,6 +31,10 @@ public:
                    Buttons buttons) override;
     QString openFile(QObject *owner, const QString &filter) override;
     QString openFileIn(QObject *owner, const QString &filter, const QString &startFolder) override;
+    // One answer of fileAnswers, its files separated by line breaks.
+    QStringList openFiles(QObject *owner, const QString &filter,
+                          const QString &startFolder) override;
+    QString chooseFolder(QObject *owner, const QString &startFolder) override;
     QString saveFile(QObject *owner, const QString &filter, const QString &suggestedPath) override;
     int runModal(QDialog *dialog) override;
 

@@ -167,3 +167,11 @@ bool SmallFileSystem::fill()
     close(fd);
     return full;
 }
+
+QByteArray exportedTables(const QByteArray &exported)
+{
+    const qsizetype end = exported.indexOf("\r\n\r\n");
+    if (!exported.startsWith('#') || end < 0)
+        return exported;
+    return exported.mid(end + 4);
+}

@@ -11,6 +11,9 @@
 void writeTestFile(const QString &path, const QByteArray &bytes);
 // The file's bytes, or empty when it cannot be read.
 QByteArray testFileContent(const QString &path);
+// An export's tables: what follows the "#" provenance lines at its head and the empty line
+// after them; the whole text when it has none.
+QByteArray exportedTables(const QByteArray &exported);
 // Appends bytes to the file from a process of its own, as another program would; a failure
 // fails the calling test.
 void appendInAnotherProcess(const QString &path, const QByteArray &bytes);

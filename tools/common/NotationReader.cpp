@@ -201,6 +201,44 @@ DataObject parseObject(StatementScanner &scanner, std::string statement, int lin
 
 using DeclaredDescriptors = std::unordered_map<std::string, const Descriptor *>;
 
+// What a fact must keep of the descriptor declared for it. The one table that both readings
+// follow: the careful path for its message, the quick path for a plain yes or no.
+struct FactRule
+{
+    bool (*holds)(const Descriptor &descriptor, std::size_t argCount, std::string_view value);
+    std::string (*fault)(const Descriptor &descriptor); // follows the name of the fact
+};
+
+constexpr FactRule factRules[] = {
+    {[](const Descriptor &d, std::size_t argCount, std::string_view) {
+         return argCount == d.literal.args.size();
+     },
+     [](const Descriptor &d) {
+         return "has the wrong number of arguments for " + d.literal.text();
+     }},
+    {[](const Descriptor &d, std::size_t, std::string_view value) {
+         return d.kind != DescriptorKind::Numeric || isNumberText(value);
+     },
+     [](const Descriptor &d) { return "needs a number: " + d.literal.name + " is numeric"; }},
+    {[](const Descriptor &d, std::size_t, std::string_view value) {
+         return d.kind != DescriptorKind::Relation || value == "true";
+     },
+     [](const Descriptor &d) {
+         return "needs the value true: " + d.literal.name + " is a relation";
+     }},
+};
+
+// The first rule of the table that the fact breaks, or null.
+const FactRule *brokenFactRule(const Descriptor &descriptor, std::size_t argCount,
+                               std::string_view value)
+{
+    for (const FactRule &rule : factRules) {
+        if (!rule.holds(descriptor, argCount, value))
+            return &rule;
+    }
+    return nullptr;
+}
+
 // `where` names the fact in a message; it is only worked out for a fault.
 template <typename Where>
 void checkFact(const DataFile &data, const DeclaredDescriptors &declared, const Condition &fact,
@@ -210,17 +248,8 @@ void checkFact(const DataFile &data, const DeclaredDescriptors &declared, const 
     if (it == declared.end())
         return;
     const Descriptor &descriptor = *it->second;
-    if (fact.literal.args.size() != descriptor.literal.args.size())
-        throw ToolError(where() + " has the wrong number of arguments for " +
-                            descriptor.literal.text(),
-                        data.path, line);
-    if (descriptor.kind == DescriptorKind::Numeric && !isNumberText(fact.value))
-        throw ToolError(where() + " needs a number: " + descriptor.literal.name + " is numeric",
-                        data.path, line);
-    if (descriptor.kind == DescriptorKind::Relation && fact.value != "true")
-        throw ToolError(where() + " needs the value true: " + descriptor.literal.name +
-                            " is a relation",
-                        data.path, line);
+    if (const FactRule *broken = brokenFactRule(descriptor, fact.literal.args.size(), fact.value))
+        throw ToolError(where() + " " + broken->fault(descriptor), data.path, line);
 }
 
 void parseParameter(const std::string &statement, DataFile &data, int line)
@@ -452,9 +481,9 @@ private:
         return true;
     }
 
-    // What checkFact and the reserved endings check, without a message: the declared
-    // descriptor of the fact at each position is kept, since most objects state their facts in
-    // the same order.
+    // The fact rules and the reserved endings, without a message: the declared descriptor of
+    // the fact at each position is kept, since most objects state their facts in the same
+    // order.
     bool factHolds(const FactView &fact, std::size_t position)
     {
         if (position >= m_positionNames.size()) {
@@ -472,9 +501,7 @@ private:
         const Descriptor *descriptor = m_positionDescriptors[position];
         if (!descriptor)
             return true;
-        return fact.argCount == descriptor->literal.args.size() &&
-               (descriptor->kind != DescriptorKind::Numeric || isNumberText(fact.value)) &&
-               (descriptor->kind != DescriptorKind::Relation || fact.value == "true");
+        return !brokenFactRule(*descriptor, fact.argCount, fact.value);
     }
 
     void recordIdentifier(std::string_view id, int number)
@@ -727,7 +754,12 @@ Rule parseRule(const std::string &statement)
 
 } // namespace
 
-RuleFile parseRuleFile(const std::string &text, const std::string &path)
+namespace {
+
+// Reads every rule statement; a statement that cannot be read goes to onFault, which either
+// throws or lets the reading go on with the next statement.
+template <typename OnFault>
+RuleFile readRules(const std::string &text, const std::string &path, const OnFault &onFault)
 {
     RuleFile file;
     file.path = path;
@@ -757,16 +789,33 @@ RuleFile parseRuleFile(const std::string &text, const std::string &path)
             statement += ' ';
             statement += trimmed(lines[i].text);
         }
-        atLine(path, number, [&] {
-            Rule rule = parseRule(statement);
-            rule.line = number;
-            rule.positives = positives;
-            rule.negatives = negatives;
-            file.rules.push_back(std::move(rule));
-        });
+        try {
+            atLine(path, number, [&] {
+                Rule rule = parseRule(statement);
+                rule.line = number;
+                rule.positives = positives;
+                rule.negatives = negatives;
+                file.rules.push_back(std::move(rule));
+            });
+        } catch (const ToolError &error) {
+            onFault(error);
+        }
         positives = negatives = -1;
     }
     return file;
+}
+
+} // namespace
+
+RuleFile parseRuleFile(const std::string &text, const std::string &path)
+{
+    return readRules(text, path, [](const ToolError &error) { throw error; });
+}
+
+RuleFile parseRuleFile(const std::string &text, const std::string &path,
+                       std::vector<ToolError> &faults)
+{
+    return readRules(text, path, [&](const ToolError &error) { faults.push_back(error); });
 }
 
 RuleFile readRuleFile(const std::string &path)

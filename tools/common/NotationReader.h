@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Notation.h"
+#include "ToolError.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tools {
 
@@ -22,7 +24,12 @@ using ObjectSink = std::function<void(const DataFile &header, const ObjectView &
 // the objects before it.
 DataFile readDataFile(const std::string &path, const ObjectSink &sink);
 
+// Parse a rule file. Throws ToolError naming the file and line of the first fault.
 RuleFile parseRuleFile(const std::string &text, const std::string &path);
+// Reads every rule it can: each statement that cannot be read is left out and its fault, with
+// the line where it starts, is added to faults.
+RuleFile parseRuleFile(const std::string &text, const std::string &path,
+                       std::vector<ToolError> &faults);
 RuleFile readRuleFile(const std::string &path);
 
 } // namespace tools

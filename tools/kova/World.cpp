@@ -48,6 +48,11 @@ const std::string &ObjectModel::id() const
     return m_world->m_objects[m_index].id;
 }
 
+int ObjectModel::line() const
+{
+    return m_world->m_objects[m_index].line;
+}
+
 int ObjectModel::entityCount() const
 {
     return int(m_world->m_objects[m_index].entities);
@@ -199,8 +204,8 @@ void World::addObject(const tools::ObjectView &statement)
         std::stable_sort(own, column.links.end(),
                          [](const Link &a, const Link &b) { return a.first < b.first; });
     }
-    m_objects.push_back(
-        {std::string(statement.id), std::uint32_t(first), std::uint32_t(entities.size())});
+    m_objects.push_back({std::string(statement.id), std::uint32_t(first),
+                         std::uint32_t(entities.size()), statement.line});
 }
 
 // Every attribute column as long as the entities, descriptors met late included.

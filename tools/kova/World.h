@@ -51,6 +51,7 @@ public:
     {}
 
     const std::string &id() const;
+    int line() const; // of its statement in the data file
     int entityCount() const;
     AttributeValue value(int descriptor, int entity) const;
     std::span<const Link> links(int descriptor, int entity) const;
@@ -99,6 +100,7 @@ private:
         std::string id;
         std::uint32_t firstEntity = 0;
         std::uint32_t entities = 0;
+        int line = 0;
     };
 
     struct RecentWord
