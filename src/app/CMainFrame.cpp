@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -597,9 +598,18 @@ void CMainFrame::showHelp()
 
 bool CMainFrame::openDocument(const QString &path)
 {
-    // A file that cannot be read leaves the view as it was; the program carries on.
-    if (!outputDocument->openDocument(path)) {
+    // A file that cannot be read or held leaves the view as it was; the program carries on.
+    switch (outputDocument->openDocument(path)) {
+    case COndrelDoc::OpenResult::Opened:
+        break;
+    case COndrelDoc::OpenResult::Unreadable:
         showError(this, FileError::openFailed);
+        return false;
+    case COndrelDoc::OpenResult::TooLarge:
+        showError(this, tr("The file is too large to be shown: its text needs up to %1 of "
+                           "memory, more than the program can have.")
+                            .arg(QLocale().formattedDataSize(
+                                COndrelDoc::memoryNeeded(QFileInfo(path).size()))));
         return false;
     }
     setWindowTitle(FileName::display(QFileInfo(path).fileName()) + QStringLiteral(" - ") +

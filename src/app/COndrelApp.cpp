@@ -13,6 +13,7 @@
 #include "session/SessionSettings.h"
 #include "toollink/EngineLink.h"
 #include "toollink/PreprocessorLink.h"
+#include "toollink/ToolRun.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -34,6 +35,8 @@ bool COndrelApp::initInstance(const QStringList &arguments)
     // recent-file list is kept; the ".dat" type is registered when the program is installed.
     QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
     nameTheProgram();
+    stopExitStatus = 0;
+    endOnStopSignals();
     if (!socketsUsable()) {
         Ui::instance().message(nullptr, QStringLiteral("Windows sockets initialization failed."),
                                Caption::program, Ui::Icon::Exclamation);
@@ -45,18 +48,28 @@ bool COndrelApp::initInstance(const QStringList &arguments)
         CSplashDlg splash;
         Ui::instance().runModal(&splash);
     }
+    // A stop signal ends each box and dialog of the start-up at once; nothing after it runs.
+    if (stopped())
+        return false;
     sessionSettings.readConfig();
     ensureKovaConfigured();
+    if (stopped())
+        return false;
     queryVersions();
+    if (stopped())
+        return false;
 
     const CommandLine commandLine =
         parseCommandLine(QStringList{QCoreApplication::applicationFilePath()} + arguments);
     frame = std::make_unique<CMainFrame>();
-    endOnStopSignals();
+    QObject::connect(frame.get(), &CMainFrame::exitRequested, frame.get(),
+                     [this](int status) { exitOnStop(status); });
     if (!commandLine.documentFile.isEmpty())
         frame->openDocument(commandLine.documentFile);
-    if (!commandLine.dataFile.isEmpty())
+    if (!stopped() && !commandLine.dataFile.isEmpty())
         frame->openDataFile(commandLine.dataFile);
+    if (stopped())
+        return false;
     frame->show();
     frame->activateWindow();
     return true;
@@ -72,6 +85,8 @@ void COndrelApp::ensureKovaConfigured()
                        "informations:\n\n\t- KOVA pathname\n\t- Port Number\n\nPlease, complete "
                        "these information before start."),
         Caption::configError, Ui::Icon::None);
+    if (stopped())
+        return;
     CSettingsDlg settings(nullptr);
     Ui::instance().runModal(&settings);
 }
@@ -86,19 +101,44 @@ void COndrelApp::queryVersions()
         return;
     }
     engineLink.queryVersion();
-    if (sessionSettings.peltrixConfigured())
+    if (!stopped() && sessionSettings.peltrixConfigured())
         preprocessorLink.queryVersion();
 }
 
 // SIGTERM, SIGINT or SIGHUP (a logout, kill, the terminal closing) ends the program once a
-// running tool has been stopped, so that no tool outlives the program that started it.
+// running tool has been stopped, so that no tool outlives the program that started it. They
+// are caught from the start, so that a box or dialog of the start-up ends too.
 void COndrelApp::endOnStopSignals()
 {
+    stopSignals.reset(); // one catcher at a time: the old one's end would undo the new one's
     stopSignals = std::make_unique<StopSignals>();
-    QObject::connect(stopSignals.get(), &StopSignals::stopRequested, frame.get(),
-                     &CMainFrame::endOnStopSignal);
-    QObject::connect(frame.get(), &CMainFrame::exitRequested, frame.get(),
-                     [](int status) { QCoreApplication::exit(status); });
+    QObject::connect(stopSignals.get(), &StopSignals::stopRequested, stopSignals.get(),
+                     [this](int signalNumber) { onStopSignal(signalNumber); });
+}
+
+void COndrelApp::onStopSignal(int signalNumber)
+{
+    if (frame) {
+        frame->endOnStopSignal(signalNumber);
+        return;
+    }
+    if (stopped())
+        return;
+    // A version query's run ends once its tool has gone; the start-up then goes no further.
+    if (ToolRun::isActive()) {
+        stopExitStatus = 128 + signalNumber;
+        ToolRun::stopTool();
+        return;
+    }
+    exitOnStop(128 + signalNumber);
+}
+
+// Leaves every event loop, the boxes' and dialogs' included. The status is kept: a box that
+// the stop ended returns into the start-up, which must not go on to the main loop.
+void COndrelApp::exitOnStop(int status)
+{
+    stopExitStatus = status;
+    QCoreApplication::exit(status);
 }
 
 void COndrelApp::exitInstance()

@@ -43,3 +43,12 @@ void COndrelView::showText(const QString &text)
     feed->clear();
     setPlainText(text);
 }
+
+TextStoreFile::LoadStatus COndrelView::showFile(QIODevice &file)
+{
+    // A byte order mark stays in the text, as in the tools' output.
+    const TextStoreFile::FileLoad loaded = loadFile(file, true);
+    if (loaded.status == TextStoreFile::LoadStatus::Ok)
+        feed->clear();
+    return loaded.status;
+}

@@ -22,6 +22,9 @@ public:
     void clearOutput() override;
     // Replaces the whole text, forgetting any tool text not shown yet.
     void showText(const QString &text);
+    // The same with an open file's text, read straight into the view; on a failure (a read
+    // error, too little memory) the view keeps what it showed.
+    TextStoreFile::LoadStatus showFile(QIODevice &file);
 
 private:
     OutputFeed *feed;

@@ -53,6 +53,9 @@ int main(int argc, char *argv[])
     int status = 1;
     if (theApp.initInstance(FileName::arguments(argc, argv, 1)))
         status = QApplication::exec();
+    // A stop signal may have ended a box of the start-up, before the main loop ran.
+    if (theApp.stopStatus() != 0)
+        status = theApp.stopStatus();
     theApp.exitInstance();
     Ui::install(nullptr);
     return status;

@@ -10,6 +10,7 @@
 #include "experiment/ExportProvenance.h"
 #include "platform/FileName.h"
 #include "platform/FolderLock.h"
+#include "platform/PrintableText.h"
 #include "platform/SafeFolder.h"
 #include "platform/StopSignals.h"
 
@@ -34,15 +35,37 @@ void ExperimentCommand::say(std::FILE *stream, const QString &line)
         std::fputs("\r\033[K", err); // the bar gives way to the line and comes back after it
         barShown = false;
     }
-    std::fputs(line.toLocal8Bit().constData(), stream);
+    // Names and tools' messages reach these lines: none of their control characters may act
+    // on the terminal. A message's own line breaks stay.
+    std::fputs(PrintableText::escaped(line, u"\n").toLocal8Bit().constData(), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
+}
+
+// A table's cells hold names; its tabs and line ends (CR LF in the CSV form) are its own. A
+// line break inside a quoted CSV cell is a name's, and is shown escaped like any other.
+void ExperimentCommand::printTable(const QString &table, bool csvQuoting)
+{
+    QString shown;
+    shown.reserve(table.size());
+    bool quoted = false;
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        const QChar c = table.at(i);
+        quoted = quoted != (csvQuoting && c == QLatin1Char('"'));
+        const bool layout = !quoted && (c == QLatin1Char('\n') || c == QLatin1Char('\t') ||
+                                        (c == QLatin1Char('\r') && i + 1 < table.size() &&
+                                         table.at(i + 1) == QLatin1Char('\n')));
+        shown += layout ? QString(c) : PrintableText::escaped(QStringView(&c, 1));
+    }
+    const QByteArray bytes = shown.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
+    std::fflush(out);
 }
 
 void ExperimentCommand::sayProblems(const QList<ExperimentFile::Problem> &problems)
 {
     for (const ExperimentFile::Problem &problem : problems)
-        say(err, problem.text());
+        say(err, PrintableText::escaped(problem.text()));
 }
 
 bool ExperimentCommand::toolsUsable(const ExperimentTools &tools)
@@ -57,7 +80,8 @@ bool ExperimentCommand::toolsUsable(const ExperimentTools &tools)
                         "whose ondrel.cfg names it.")
                          .arg(QLatin1String(name), QLatin1String(option)));
         else if (!program.isFile() || !program.isExecutable())
-            say(err, tr("%1's program %2 cannot be found or run.").arg(QLatin1String(name), path));
+            say(err, tr("%1's program %2 cannot be found or run.")
+                         .arg(QLatin1String(name), PrintableText::escaped(path)));
         else
             continue;
         usable = false;
@@ -98,7 +122,8 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
     total = int(pending.size());
     const SlurmSettings slurm = cluster.appliedTo(experiment.slurm);
     if (const QStringList problems = slurm.problems(); !problems.isEmpty()) {
-        say(err, tr("%1: %2").arg(file, problems.join(QStringLiteral("; "))));
+        say(err,
+            tr("%1: %2").arg(PrintableText::escaped(file), problems.join(QStringLiteral("; "))));
         return badInput;
     }
     const QString where = !slurm.runOnCluster ? tr("%1 at once").arg(jobs)
@@ -106,7 +131,7 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
                               ? tr("on the Slurm cluster, %1 at once").arg(slurm.maxRunning)
                               : tr("on the Slurm cluster");
     say(err, tr("%1: %2 of %3 units to run, %4; results in %5")
-                 .arg(QFileInfo(file).fileName())
+                 .arg(PrintableText::escaped(QFileInfo(file).fileName()))
                  .arg(pending.size())
                  .arg(experiment.unitCount())
                  .arg(where)
@@ -145,13 +170,8 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
         return 128 + stops.received();
     }
     const ExperimentSummary summary = folderSummary();
-    std::fputs(
-        CrossValidationTables::tablesToTabSeparated(
-            {ExperimentTables::accuracyMatrix(summary), ExperimentTables::scoreTable(summary)})
-            .toUtf8()
-            .constData(),
-        out);
-    std::fflush(out);
+    printTable(CrossValidationTables::tablesToTabSeparated(
+        {ExperimentTables::accuracyMatrix(summary), ExperimentTables::scoreTable(summary)}));
     return outcome();
 }
 
@@ -159,7 +179,7 @@ void ExperimentCommand::onUnitEnded(int unit, bool unitSucceeded)
 {
     ++ended;
     const ExperimentUnit target = ExperimentUnit::at(experiment, unit);
-    const QString description = target.description(experiment);
+    const QString description = PrintableText::escaped(target.description(experiment));
     const std::optional<UnitRecord> record = ExperimentFolder::record(experiment, target);
     if (!unitSucceeded) {
         ++failed;
@@ -245,10 +265,11 @@ ExperimentSummary ExperimentCommand::folderSummary() const
 // The results folder as the experiment file names it, and where that is when it differs.
 QString ExperimentCommand::folderText() const
 {
-    const QString folder = FileName::display(experiment.folder);
+    const QString folder = PrintableText::escaped(FileName::display(experiment.folder));
     if (experiment.folderGiven.isEmpty() || experiment.folderGiven == experiment.folder)
         return folder;
-    return tr("%1 (%2)").arg(FileName::display(experiment.folderGiven), folder);
+    return tr("%1 (%2)").arg(PrintableText::escaped(FileName::display(experiment.folderGiven)),
+                             folder);
 }
 
 bool ExperimentCommand::openFolder(const QString &folder)
@@ -260,7 +281,8 @@ bool ExperimentCommand::openFolder(const QString &folder)
     }
     experiment = parsed.experiment;
     if (const QString why = ExperimentFolder::planTooLarge(experiment); !why.isEmpty()) {
-        say(err, tr("%1: %2").arg(FileName::display(experiment.folder), why));
+        say(err,
+            tr("%1: %2").arg(PrintableText::escaped(FileName::display(experiment.folder)), why));
         return false;
     }
     return true;
@@ -277,7 +299,9 @@ int ExperimentCommand::outcome()
             ++missing;
         } else if (!record->succeeded) {
             ++failures;
-            say(err, tr("Failed: %1: %2").arg(unit.description(experiment), record->failure));
+            say(err,
+                tr("Failed: %1: %2")
+                    .arg(PrintableText::escaped(unit.description(experiment)), record->failure));
         }
     }
     if (failures > 0 || missing > 0)
@@ -293,7 +317,7 @@ int ExperimentCommand::status(const QString &folder)
 {
     if (!openFolder(folder))
         return badInput;
-    say(out, tr("Experiment: %1").arg(experiment.folder));
+    say(out, tr("Experiment: %1").arg(PrintableText::escaped(experiment.folder)));
     say(out, tr("Data files: %1; variants: %2; %3 × %4 folds; %5 units")
                  .arg(experiment.dataFiles.size())
                  .arg(experiment.variants.size())
@@ -315,9 +339,8 @@ int ExperimentCommand::report(const QString &folder, const QString &csvFile,
     if (!openFolder(folder))
         return badInput;
     const ExperimentSummary summary = folderSummary();
-    const QByteArray printed = ReportFormats::report(format, summary, acrossDataFiles);
-    std::fwrite(printed.constData(), 1, size_t(printed.size()), out);
-    std::fflush(out);
+    printTable(QString::fromUtf8(ReportFormats::report(format, summary, acrossDataFiles)),
+               format == ReportFormats::Format::Csv);
     const QByteArray head = ExportProvenance::of(experiment).csvHead();
     for (const auto &[path, bytes] :
          {std::pair{csvFile, head + ReportFormats::report(ReportFormats::Format::Csv, summary,
@@ -334,7 +357,8 @@ int ExperimentCommand::report(const QString &folder, const QString &csvFile,
         SafeFolder beside;
         if (!beside.open(target.absolutePath()) ||
             !beside.writeFile(FileName::toNative(target.fileName()), bytes)) {
-            say(err, tr("%1: the file cannot be written: %2").arg(path, beside.errorString()));
+            say(err, tr("%1: the file cannot be written: %2")
+                         .arg(PrintableText::escaped(path), beside.errorString()));
             return badInput;
         }
     }

@@ -55,6 +55,7 @@ private:
     void showProgress();
     void say(std::FILE *stream, const QString &line);
     void sayProblems(const QList<ExperimentFile::Problem> &problems);
+    void printTable(const QString &table, bool csvQuoting = false);
     bool openFolder(const QString &folder);
     bool prepareFolder(ExperimentFolder::Removed removed);
     QString folderText() const;

@@ -5,6 +5,7 @@
 #include "executors/ExecutorFactory.h"
 #include "experiment/ReportFormats.h"
 #include "platform/FileName.h"
+#include "platform/PrintableText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -7,6 +7,7 @@
 #include "experiment/ExperimentFolder.h"
 #include "experiment/ExperimentUnit.h"
 #include "experiment/UnitRun.h"
+#include "platform/PrintableText.h"
 #include "platform/StopSignals.h"
 
 #include <QCommandLineParser>
@@ -65,12 +66,12 @@ int main(int argc, char *argv[])
     const QString folder = QFileInfo(arguments[0]).absoluteFilePath();
     const ExperimentFile::Parsed opened = ExperimentFolder::open(folder);
     if (!opened.problems.isEmpty())
-        return refuse(opened.problems.first().text());
+        return refuse(PrintableText::escaped(opened.problems.first().text()));
     bool isNumber = false;
     const int index = arguments[1].toInt(&isNumber);
     if (!isNumber || index < 0 || index >= opened.experiment.unitCount())
         return refuse(QStringLiteral("%1 is not a unit of the experiment in %2 (0 to %3)")
-                          .arg(arguments[1], folder)
+                          .arg(PrintableText::escaped(arguments[1]), PrintableText::escaped(folder))
                           .arg(opened.experiment.unitCount() - 1));
 
     UnitRun run(opened.experiment, ExperimentUnit::at(opened.experiment, index),
@@ -87,7 +88,8 @@ int main(int argc, char *argv[])
     }
     if (!run.record().succeeded) {
         say(QStringLiteral("unit %1 (%2) failed: %3")
-                .arg(QString::number(index), run.unit().name(), run.record().failure));
+                .arg(QString::number(index), PrintableText::escaped(run.unit().name()),
+                     run.record().failure));
         return unitFailed;
     }
     return unitSucceeded;

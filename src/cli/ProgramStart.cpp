@@ -1,5 +1,7 @@
 #include "cli/ProgramStart.h"
 
+#include "platform/PrintableText.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QString>
@@ -17,8 +19,10 @@ void describe(QCommandLineParser &parser, const QString &name, const QString &de
 
 void say(const QString &text)
 {
+    // Names and the tools' messages reach these lines: their control characters are shown, not
+    // sent to the terminal.
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-                 qPrintable(text));
+                 PrintableText::escaped(text, u"\n").toLocal8Bit().constData());
 }
 
 } // namespace ProgramStart

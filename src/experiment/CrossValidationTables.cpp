@@ -1,5 +1,7 @@
 #include "experiment/CrossValidationTables.h"
 
+#include "platform/CsvCell.h"
+
 #include <QRegularExpression>
 
 namespace CrossValidationTables {
@@ -10,16 +12,6 @@ QString tabCell(const QString &cell)
 {
     static const QRegularExpression breaks(QStringLiteral("[\t\r\n]"));
     return QString(cell).replace(breaks, QStringLiteral(" "));
-}
-
-QString csvCell(const QString &cell)
-{
-    if (!cell.contains(QLatin1Char(',')) && !cell.contains(QLatin1Char('"')) &&
-        !cell.contains(QLatin1Char('\n')) && !cell.contains(QLatin1Char('\r')))
-        return cell;
-    QString quoted = cell;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 QString joined(const QList<Table> &tables, QString (*cell)(const QString &), QChar separator,
@@ -185,7 +177,7 @@ QString tablesToTabSeparated(const QList<Table> &tables)
 
 QByteArray tablesToCsv(const QList<Table> &tables)
 {
-    return joined(tables, csvCell, QLatin1Char(','), QStringLiteral("\r\n")).toUtf8();
+    return joined(tables, CsvCell::text, QLatin1Char(','), QStringLiteral("\r\n")).toUtf8();
 }
 
 } // namespace CrossValidationTables

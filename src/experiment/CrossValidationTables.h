@@ -28,7 +28,8 @@ Table confusionTable(const CrossValidationFigures &figures);
 // cell become blanks. Lines end in "\n".
 QString toTabSeparated(const QList<FoldResult> &folds, const CrossValidationFigures &figures,
                        double elapsedSeconds);
-// The same as comma-separated values (cells quoted where needed), lines ending in CR LF.
+// The same as comma-separated values (cells quoted where needed, text a spreadsheet would run
+// as a formula kept as text), lines ending in CR LF.
 QByteArray toCsv(const QList<FoldResult> &folds, const CrossValidationFigures &figures,
                  double elapsedSeconds);
 

@@ -2,7 +2,6 @@
 
 #include "platform/StartedProcess.h"
 
-#include <QByteArray>
 #include <QDir>
 #include <QFile>
 
@@ -12,11 +11,14 @@
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace PeerCheck {
 
@@ -24,171 +26,283 @@ namespace PeerCheck {
 
 namespace {
 
-// An address as /proc/net/tcp and tcp6 write it: the address's 32-bit words in the machine's
-// order, then the port, all in hexadecimal capitals.
-QByteArray tableAddress(const sockaddr_storage &address)
+// One end of a TCP connection: IPv4 in the first word, the port in the network's order.
+struct Endpoint
 {
-    QByteArray text;
+    int family = AF_UNSPEC;
+    quint32 words[4] = {};
     quint16 port = 0;
-    if (address.ss_family == AF_INET) {
-        const auto &inet = reinterpret_cast<const sockaddr_in &>(address);
-        quint32 word = 0;
-        std::memcpy(&word, &inet.sin_addr, sizeof word);
-        text = QByteArray::number(word, 16).rightJustified(8, '0');
-        port = ntohs(inet.sin_port);
-    } else if (address.ss_family == AF_INET6) {
-        const auto &inet6 = reinterpret_cast<const sockaddr_in6 &>(address);
-        for (int i = 0; i < 4; ++i) {
-            quint32 word = 0;
-            std::memcpy(&word, inet6.sin6_addr.s6_addr + 4 * i, sizeof word);
-            text += QByteArray::number(word, 16).rightJustified(8, '0');
-        }
-        port = ntohs(inet6.sin6_port);
-    }
-    return (text + ':' + QByteArray::number(port, 16).rightJustified(4, '0')).toUpper();
-}
+};
 
 // An IPv4 peer of an IPv6 socket (::ffff:a.b.c.d) has its socket in the IPv4 table.
-sockaddr_storage unmapped(const sockaddr_storage &address)
+Endpoint endpointOf(const sockaddr_storage &address)
 {
-    if (address.ss_family != AF_INET6)
-        return address;
-    const auto &inet6 = reinterpret_cast<const sockaddr_in6 &>(address);
-    if (!IN6_IS_ADDR_V4MAPPED(&inet6.sin6_addr))
-        return address;
-    sockaddr_storage result{};
-    auto &inet = reinterpret_cast<sockaddr_in &>(result);
-    inet.sin_family = AF_INET;
-    inet.sin_port = inet6.sin6_port;
-    std::memcpy(&inet.sin_addr, inet6.sin6_addr.s6_addr + 12, sizeof inet.sin_addr);
-    return result;
-}
-
-// The inode of the socket whose own end is `local` and whose other end is `remote`, read from
-// the whole table; 0 when there is none or no process holds it any more. The table is read in
-// pieces, so an entry can be missed while other sockets come and go.
-QByteArray tableInode(const sockaddr_storage &local, const sockaddr_storage &remote)
-{
-    QFile table(local.ss_family == AF_INET ? QStringLiteral("/proc/net/tcp")
-                                           : QStringLiteral("/proc/net/tcp6"));
-    if (!table.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray localText = tableAddress(local);
-    const QByteArray remoteText = tableAddress(remote);
-    table.readLine(); // the heading
-    while (!table.atEnd()) {
-        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
-        constexpr int inodeField = 9;
-        if (fields.size() > inodeField && fields.at(1) == localText && fields.at(2) == remoteText)
-            return fields.at(inodeField);
-    }
-    return {};
-}
-
-// The address and port of an IPv4 or IPv6 socket address, as the socket diagnostics take them.
-void putEnd(const sockaddr_storage &address, __be16 &port, __be32 (&words)[4])
-{
+    Endpoint end;
     if (address.ss_family == AF_INET) {
         const auto &inet = reinterpret_cast<const sockaddr_in &>(address);
-        port = inet.sin_port;
-        std::memcpy(words, &inet.sin_addr, sizeof inet.sin_addr);
-    } else {
+        end.family = AF_INET;
+        std::memcpy(&end.words[0], &inet.sin_addr, sizeof end.words[0]);
+        end.port = inet.sin_port;
+    } else if (address.ss_family == AF_INET6) {
         const auto &inet6 = reinterpret_cast<const sockaddr_in6 &>(address);
-        port = inet6.sin6_port;
-        std::memcpy(words, &inet6.sin6_addr, sizeof inet6.sin6_addr);
+        end.port = inet6.sin6_port;
+        if (IN6_IS_ADDR_V4MAPPED(&inet6.sin6_addr)) {
+            end.family = AF_INET;
+            std::memcpy(&end.words[0], inet6.sin6_addr.s6_addr + 12, sizeof end.words[0]);
+        } else {
+            end.family = AF_INET6;
+            std::memcpy(end.words, inet6.sin6_addr.s6_addr, sizeof end.words);
+        }
     }
+    return end;
 }
 
-// The same, asked of the kernel's socket diagnostics for exactly that connection, which cannot
-// miss it however busy the machine is; empty when they cannot answer.
-QByteArray diagnosedInode(const sockaddr_storage &local, const sockaddr_storage &remote)
+bool ownEnd(qintptr descriptor, Endpoint &end)
 {
-    const int channel = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-    if (channel < 0)
-        return {};
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (::getsockname(int(descriptor), reinterpret_cast<sockaddr *>(&address), &size) != 0)
+        return false;
+    end = endpointOf(address);
+    return end.family != AF_UNSPEC;
+}
+
+bool otherEnd(qintptr descriptor, Endpoint &end)
+{
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&address), &size) != 0)
+        return false;
+    end = endpointOf(address);
+    return end.family != AF_UNSPEC;
+}
+
+QByteArray keyOf(const Endpoint &end)
+{
+    QByteArray key = QByteArray::number(end.family) + ' ' + QByteArray::number(ntohs(end.port));
+    for (const quint32 word : end.words)
+        key += ' ' + QByteArray::number(word, 16);
+    return key;
+}
+
+// The kernel's socket table, asked through sock_diag: one socket by its two ends, or every
+// socket in the given states. False when the table cannot be asked this way.
+using TableRow = std::function<void(const inet_diag_msg &)>;
+
+bool askSocketTable(const inet_diag_req_v2 &request, bool dump, const TableRow &take)
+{
+    const int link = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (link < 0)
+        return false;
     struct
     {
         nlmsghdr header;
         inet_diag_req_v2 request;
-    } question{};
-    question.header.nlmsg_len = sizeof question;
-    question.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    question.header.nlmsg_flags = NLM_F_REQUEST;
-    question.request.sdiag_family = quint8(local.ss_family);
-    question.request.sdiag_protocol = IPPROTO_TCP;
-    question.request.idiag_states = ~0u;
-    putEnd(local, question.request.id.idiag_sport, question.request.id.idiag_src);
-    putEnd(remote, question.request.id.idiag_dport, question.request.id.idiag_dst);
-    question.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
-    question.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST | (dump ? NLM_F_DUMP : 0);
+    message.request = request;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    QByteArray inode;
-    alignas(nlmsghdr) char answer[8192];
-    if (::sendto(channel, &question, sizeof question, 0, reinterpret_cast<sockaddr *>(&kernel),
-                 sizeof kernel) == ssize_t(sizeof question)) {
-        const ssize_t size = ::recv(channel, answer, sizeof answer, 0);
-        const auto *header = reinterpret_cast<const nlmsghdr *>(answer);
-        if (size > 0 && NLMSG_OK(header, size_t(size)) &&
-            header->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
-            header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
-            const auto *found = static_cast<const inet_diag_msg *>(NLMSG_DATA(header));
-            inode = QByteArray::number(found->idiag_inode);
+    bool asked =
+        ::sendto(link, &message, sizeof message, 0, reinterpret_cast<const sockaddr *>(&kernel),
+                 sizeof kernel) == ssize_t(sizeof message);
+    for (bool done = !asked; !done;) {
+        alignas(nlmsghdr) char buffer[32768];
+        const ssize_t got = ::recv(link, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            asked = false;
+            break;
         }
+        int left = int(got);
+        for (auto *reply = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(reply, left);
+             reply = NLMSG_NEXT(reply, left)) {
+            if (reply->nlmsg_type == NLMSG_DONE) {
+                done = true;
+            } else if (reply->nlmsg_type == NLMSG_ERROR) {
+                // No such socket is an answer; any other error is not.
+                const auto *error = static_cast<const nlmsgerr *>(NLMSG_DATA(reply));
+                asked = error->error == -ENOENT;
+                done = true;
+            } else if (reply->nlmsg_type == SOCK_DIAG_BY_FAMILY) {
+                take(*static_cast<const inet_diag_msg *>(NLMSG_DATA(reply)));
+            }
+        }
+        // One socket asked for comes in one message, without an end mark.
+        done = done || !dump;
     }
-    ::close(channel);
-    return inode;
+    ::close(link);
+    return asked;
 }
+
+inet_diag_req_v2 tableRequest(int family, quint32 states)
+{
+    inet_diag_req_v2 request{};
+    request.sdiag_family = quint8(family);
+    request.sdiag_protocol = IPPROTO_TCP;
+    request.idiag_states = states;
+    request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    return request;
+}
+
+// An address as /proc/net/tcp and tcp6 write it: the address's 32-bit words in the machine's
+// order, then the port, all in hexadecimal capitals.
+QByteArray tableText(const Endpoint &end)
+{
+    QByteArray text;
+    for (int i = 0; i < (end.family == AF_INET ? 1 : 4); ++i)
+        text += QByteArray::number(end.words[i], 16).rightJustified(8, '0');
+    return (text + ':' + QByteArray::number(ntohs(end.port), 16).rightJustified(4, '0')).toUpper();
+}
+
+// The same table as /proc shows it, where sock_diag is not to be had: slow on a machine with
+// many connections, so only the fallback.
+QList<QList<QByteArray>> procTableRows(int family)
+{
+    QFile table(family == AF_INET ? QStringLiteral("/proc/net/tcp")
+                                  : QStringLiteral("/proc/net/tcp6"));
+    QList<QList<QByteArray>> rows;
+    if (!table.open(QIODevice::ReadOnly))
+        return rows;
+    table.readLine(); // the heading
+    while (!table.atEnd())
+        rows << table.readLine().simplified().split(' ');
+    return rows;
+}
+
+constexpr int localField = 1;
+constexpr int remoteField = 2;
+constexpr int inodeField = 9;
 
 // The inode of the socket whose own end is `local` and whose other end is `remote`; 0 when
 // there is none or no process holds it any more.
-QByteArray socketInode(const sockaddr_storage &local, const sockaddr_storage &remote)
+quint64 socketInode(const Endpoint &local, const Endpoint &remote)
 {
-    // Without the diagnostics (a kernel or container without them), or when they found no such
-    // connection, the table says as much as it can.
-    const QByteArray inode = diagnosedInode(local, remote);
-    return inode.isEmpty() ? tableInode(local, remote) : inode;
+    inet_diag_req_v2 request = tableRequest(local.family, ~0U);
+    request.id.idiag_sport = local.port;
+    request.id.idiag_dport = remote.port;
+    std::memcpy(request.id.idiag_src, local.words, sizeof local.words);
+    std::memcpy(request.id.idiag_dst, remote.words, sizeof remote.words);
+    quint64 inode = 0;
+    if (askSocketTable(request, false,
+                       [&inode](const inet_diag_msg &row) { inode = row.idiag_inode; }))
+        return inode;
+    const QByteArray localText = tableText(local);
+    const QByteArray remoteText = tableText(remote);
+    for (const QList<QByteArray> &fields : procTableRows(local.family)) {
+        if (fields.size() > inodeField && fields.at(localField) == localText &&
+            fields.at(remoteField) == remoteText)
+            return fields.at(inodeField).toULongLong();
+    }
+    return 0;
 }
 
-bool holdsSocket(qint64 pid, const QByteArray &link)
+// The sockets among `wanted` that the process holds, taken from the set.
+QSet<quint64> takeHeld(qint64 pid, QSet<quint64> &wanted)
 {
+    QSet<quint64> held;
     const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
     const QStringList descriptors = QDir(folder).entryList(QDir::Files | QDir::System);
     for (const QString &descriptor : descriptors) {
         char target[64] = {};
         const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + descriptor);
         const ssize_t size = ::readlink(path.constData(), target, sizeof target - 1);
-        if (size > 0 && QByteArray(target, size) == link)
-            return true;
+        const QByteArray link(target, qMax<ssize_t>(0, size));
+        if (!link.startsWith("socket:[") || !link.endsWith(']'))
+            continue;
+        const quint64 inode = link.mid(8, link.size() - 9).toULongLong();
+        if (wanted.remove(inode))
+            held.insert(inode);
     }
-    return false;
+    return held;
 }
+
+// The states in which the connecting end may still be held: before and just after its close.
+constexpr quint32 heldStates = 1U << TCP_ESTABLISHED | 1U << TCP_SYN_SENT | 1U << TCP_FIN_WAIT1 |
+                               1U << TCP_FIN_WAIT2 | 1U << TCP_CLOSE_WAIT | 1U << TCP_CLOSING |
+                               1U << TCP_LAST_ACK;
 
 } // namespace
 
+QSet<quint64> heldByTree(const StartedProcess &process, const QSet<quint64> &inodes)
+{
+    QSet<quint64> wanted = inodes;
+    wanted.remove(0);
+    if (wanted.isEmpty() || !process.isRunning())
+        return {};
+    // The tool itself most often connects: its own files are looked at before the whole
+    // process table is walked for its descendants.
+    QSet<quint64> held = takeHeld(process.processId(), wanted);
+    if (wanted.isEmpty())
+        return held;
+    const QList<qint64> tree = process.processTree();
+    for (qsizetype i = 1; i < tree.size() && !wanted.isEmpty(); ++i)
+        held += takeHeld(tree.at(i), wanted);
+    return held;
+}
+
+QList<Connecting> connectingTo(qintptr listeningDescriptor)
+{
+    Endpoint listening;
+    if (!ownEnd(listeningDescriptor, listening))
+        return {};
+    QList<Connecting> found;
+    const auto take = [&](const inet_diag_msg &row) {
+        Endpoint sender;
+        sender.family = listening.family;
+        std::memcpy(sender.words, row.id.idiag_src, sizeof sender.words);
+        sender.port = row.id.idiag_sport;
+        Endpoint receiver = sender;
+        std::memcpy(receiver.words, row.id.idiag_dst, sizeof receiver.words);
+        receiver.port = row.id.idiag_dport;
+        if (listening.family == AF_INET)
+            std::fill(std::begin(sender.words) + 1, std::end(sender.words), 0);
+        if (receiver.port == listening.port &&
+            std::memcmp(receiver.words, listening.words,
+                        listening.family == AF_INET ? 4 : sizeof listening.words) == 0)
+            found.append({keyOf(sender), row.idiag_inode});
+    };
+    if (askSocketTable(tableRequest(listening.family, heldStates), true, take))
+        return found;
+    const QByteArray listeningText = tableText(listening);
+    for (const QList<QByteArray> &fields : procTableRows(listening.family)) {
+        if (fields.size() <= inodeField || fields.at(remoteField) != listeningText)
+            continue;
+        const QList<QByteArray> parts = fields.at(localField).split(':');
+        Endpoint sender;
+        sender.family = listening.family;
+        for (int i = 0; i < (sender.family == AF_INET ? 1 : 4); ++i)
+            sender.words[i] = parts.value(0).mid(8 * i, 8).toUInt(nullptr, 16);
+        sender.port = htons(quint16(parts.value(1).toUInt(nullptr, 16)));
+        found.append({keyOf(sender), fields.at(inodeField).toULongLong()});
+    }
+    return found;
+}
+
+QByteArray senderOf(qintptr acceptedDescriptor)
+{
+    Endpoint sender;
+    return otherEnd(acceptedDescriptor, sender) ? keyOf(sender) : QByteArray();
+}
+
 Peer peerOf(qintptr socketDescriptor, const StartedProcess &process)
 {
-    sockaddr_storage own{};
-    sockaddr_storage peer{};
-    socklen_t ownSize = sizeof own;
-    socklen_t peerSize = sizeof peer;
-    if (::getsockname(int(socketDescriptor), reinterpret_cast<sockaddr *>(&own), &ownSize) != 0 ||
-        ::getpeername(int(socketDescriptor), reinterpret_cast<sockaddr *>(&peer), &peerSize) != 0)
+    Endpoint own;
+    Endpoint connecting;
+    if (!ownEnd(socketDescriptor, own) || !otherEnd(socketDescriptor, connecting))
         return Peer::Unowned; // reset by the peer before it was accepted
     // The connecting socket is the one whose own end is this socket's other end.
-    const sockaddr_storage connecting = unmapped(peer);
-    const sockaddr_storage listening = unmapped(own);
-    const QByteArray inode = socketInode(connecting, listening);
-    if (inode.isEmpty() || inode == "0")
+    const quint64 inode = socketInode(connecting, own);
+    if (inode == 0)
         return Peer::Unowned;
-    const QByteArray link = "socket:[" + inode + ']';
-    const QList<qint64> tree = process.processTree();
-    for (qint64 pid : tree) {
-        if (holdsSocket(pid, link))
-            return Peer::ProcessTree;
-    }
+    if (!heldByTree(process, {inode}).isEmpty())
+        return Peer::ProcessTree;
     // The owner may have closed its end while its files were looked through.
-    return socketInode(connecting, listening) == inode ? Peer::Other : Peer::Unowned;
+    return socketInode(connecting, own) == inode ? Peer::Other : Peer::Unowned;
 }
 
 #else
@@ -197,6 +311,21 @@ Peer peerOf(qintptr socketDescriptor, const StartedProcess &process)
 Peer peerOf(qintptr, const StartedProcess &)
 {
     return Peer::ProcessTree;
+}
+
+QList<Connecting> connectingTo(qintptr)
+{
+    return {};
+}
+
+QByteArray senderOf(qintptr)
+{
+    return {};
+}
+
+QSet<quint64> heldByTree(const StartedProcess &, const QSet<quint64> &inodes)
+{
+    return inodes;
 }
 
 #endif

@@ -168,6 +168,21 @@ TextFileForm OutputTextView::setFileBytes(const QByteArray &bytes)
     return form;
 }
 
+TextStoreFile::FileLoad OutputTextView::loadFile(QIODevice &file, bool keepByteOrderMark)
+{
+    OutputTextStore loaded;
+    const TextStoreFile::FileLoad result = TextStoreFile::loadFile(loaded, file, keepByteOrderMark);
+    if (result.status != TextStoreFile::LoadStatus::Ok)
+        return result;
+    clear();
+    textStore = std::move(loaded);
+    rebuildRows();
+    textReset();
+    notifyInserted(0, textStore.size());
+    emit textChanged();
+    return result;
+}
+
 // After a new text: shown from the top, with nothing to undo.
 void OutputTextView::textReset()
 {

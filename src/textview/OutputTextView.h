@@ -31,6 +31,9 @@ public:
     void setPlainText(const QString &text);
     // Shows a file's bytes from the beginning; what they were decoded as gives them back.
     TextFileForm setFileBytes(const QByteArray &bytes);
+    // The same straight from an open file, however large; on a failure the view keeps the
+    // text it had.
+    TextStoreFile::FileLoad loadFile(QIODevice &file, bool keepByteOrderMark = false);
     void clear();
 
     const OutputTextStore &store() const { return textStore; }

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+class QIODevice;
+
 // What a file's bytes were decoded as, so that they can be given back.
 struct TextFileForm
 {
@@ -17,6 +19,20 @@ struct TextFileForm
 namespace TextStoreFile {
 
 TextFileForm load(OutputTextStore &store, const QByteArray &bytes);
+
+enum class LoadStatus { Ok, ReadFailed, OutOfMemory };
+
+struct FileLoad
+{
+    LoadStatus status = LoadStatus::Ok;
+    TextFileForm form;
+};
+
+// The same straight from an open file, read a block at a time, so that nothing beside the
+// store ever holds the file's text; a file that is not UTF-8 is read again as Latin-1. A byte
+// order mark stays in the text when keepByteOrderMark says so. On a failure, memory that
+// could not be had included, the store is left empty.
+FileLoad loadFile(OutputTextStore &store, QIODevice &file, bool keepByteOrderMark = false);
 QByteArray toBytes(const OutputTextStore &store, const TextFileForm &form);
 
 } // namespace TextStoreFile

@@ -27,8 +27,7 @@ int inputReleases = 0;
 // One tool connects to each run.
 constexpr int listenBacklog = 5;
 constexpr qint64 readAheadLimit = 1024 * 1024;
-// How often a wait looks whether a tool that is being stopped, or whose connection has no
-// owner any more, has ended.
+// How often a wait looks whether a tool that is being stopped has ended.
 constexpr int toolEndPoll = 20;
 
 // Input that acts. A shortcut override only asks whether a key is a widget's own, before the
@@ -196,6 +195,7 @@ bool ToolRun::run()
             receiveAll();
         }
     }
+    screen.stopWatching();
     if (server)
         server->close();
     if (connection)
@@ -243,7 +243,7 @@ bool ToolRun::start()
         return false;
     // A tool that has already ended is not looked for any more; nothing is ever signalled then.
     tool = StartedProcess::find(processId);
-    screen.setTool(tool);
+    screen.setTool(tool, *server);
     consumer.onStarted();
     return true;
 }
@@ -274,7 +274,8 @@ void ToolRun::adopt(QTcpSocket *socket)
 bool ToolRun::accept()
 {
     takeConnections();
-    for (int retry = 0; !connection && !acceptFailed && !stopRequested && retry < acceptRetries;
+    for (int retry = 0;
+         !connection && !acceptFailed && !stopRequested && !untracedOnly() && retry < acceptRetries;
          ++retry) {
         if (invocation.reporting == Reporting::Full)
             taskMonitor.setMessage(QStringLiteral("Waiting for incoming data..."));
@@ -291,11 +292,20 @@ bool ToolRun::accept()
     }
     if (invocation.reporting == Reporting::Full) {
         taskMonitor.setMessage(QStringLiteral("Execution aborted"));
-        showError(QStringLiteral("Data not received.\nPlease, verify that %1 port number and "
-                                 "path are correct.")
-                      .arg(invocation.tool.name));
+        showError(untracedOnly()
+                      ? ToolConnectionScreen::untracedText(invocation.tool.name)
+                      : QStringLiteral("Data not received.\nPlease, verify that %1 port number "
+                                       "and path are correct.")
+                            .arg(invocation.tool.name));
     }
     return false;
+}
+
+// The tool has ended, and the only connection that came could not be traced to it: none of
+// its own can come any more.
+bool ToolRun::untracedOnly() const
+{
+    return screen.sawUntraced() && !tool.isRunning();
 }
 
 void ToolRun::receiveAll()
@@ -370,18 +380,11 @@ void ToolRun::pause()
 {
     QEventLoop loop;
     QTimer::singleShot(pauseMilliseconds, &loop, &QEventLoop::quit);
-    QTimer unownedCheck;
-    const auto take = [this, &loop, &unownedCheck] {
+    QObject::connect(server, &QTcpServer::newConnection, &loop, [this, &loop] {
         takeConnections();
         if (connection || acceptFailed)
             loop.quit();
-        else if (screen.holdsUnowned() && !unownedCheck.isActive())
-            unownedCheck.start(toolEndPoll);
-    };
-    QObject::connect(server, &QTcpServer::newConnection, &loop, take);
-    QObject::connect(&unownedCheck, &QTimer::timeout, &loop, take);
-    if (screen.holdsUnowned())
-        unownedCheck.start(toolEndPoll);
+    });
     waitIn(loop);
 }
 

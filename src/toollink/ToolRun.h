@@ -109,6 +109,7 @@ private:
     void takeConnections();
     void adopt(QTcpSocket *socket);
     bool accept();
+    bool untracedOnly() const;
     void receiveAll();
     qint64 receive(char *buffer, qint64 size);
     // Whether data or the tool's close arrived, rather than the silence limit.

@@ -68,7 +68,7 @@ void ToolProcessRun::start()
         pid = process->processId();
         if (startedTool.isEmpty()) {
             startedTool = StartedProcess::find(pid);
-            screen.setTool(startedTool);
+            screen.setTool(startedTool, *server);
         }
         memoryTimer.start();
         emit started();
@@ -79,7 +79,7 @@ void ToolProcessRun::start()
     process->start(program, startArguments);
     // Known at once, so that a connection seen before the start is announced is judged too.
     startedTool = StartedProcess::find(process->processId());
-    screen.setTool(startedTool);
+    screen.setTool(startedTool, *server);
     connectTimer.start(connectTimeout);
 }
 
@@ -117,12 +117,15 @@ QString ToolProcessRun::failureText() const
         return tr("%1 could not be started from %2: %3")
             .arg(invocation.tool.name, FileName::display(invocation.programPath), startError);
     case Outcome::NoConnection:
-        return timedOut ? tr("%1 did not connect within %2 seconds.")
-                              .arg(invocation.tool.name)
-                              .arg(connectTimeout / 1000.0, 0, 'g', 3)
-                        : tr("%1 ended without connecting (exit code %2).")
-                              .arg(invocation.tool.name)
-                              .arg(code);
+        if (timedOut)
+            return tr("%1 did not connect within %2 seconds.")
+                .arg(invocation.tool.name)
+                .arg(connectTimeout / 1000.0, 0, 'g', 3);
+        return screen.sawUntraced() ? ToolConnectionScreen::untracedText(
+                                          invocation.tool.name, tr(" (exit code %1)").arg(code))
+                                    : tr("%1 ended without connecting (exit code %2).")
+                                          .arg(invocation.tool.name)
+                                          .arg(code);
     case Outcome::Crashed:
         return tr("%1 crashed.").arg(invocation.tool.name);
     case Outcome::NoExit:
@@ -135,7 +138,7 @@ QString ToolProcessRun::failureText() const
 
 void ToolProcessRun::onNewConnection()
 {
-    if (QTcpSocket *socket = screen.takeToolConnection(*server, processEnded))
+    if (QTcpSocket *socket = screen.takeToolConnection(*server))
         adopt(socket);
 }
 
@@ -249,6 +252,7 @@ void ToolProcessRun::end(Outcome outcome)
         return;
     result = outcome;
     connectTimer.stop();
+    screen.stopWatching();
     if (server)
         server->close();
     if (connection)

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +71,8 @@ private slots:
     void viewTextIsAccessible();
     void documentNewAndOpen_data();
     void documentNewAndOpen();
+    void largeFileFailsWithoutAbort_data();
+    void largeFileFailsWithoutAbort();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -373,12 +376,53 @@ void TestOutputView::documentNewAndOpen()
         file.write(content);
     }
 
-    QCOMPARE(document.openDocument(path), opened);
+    QCOMPARE(document.openDocument(path) == COndrelDoc::OpenResult::Opened, opened);
     QCOMPARE(view->toPlainText(), shown);
     QVERIFY(view->isReadOnly());
 
     document.newDocument();
     QVERIFY(view->toPlainText().isEmpty());
+}
+
+// In a process of its own under an address-space limit: a file that fits in about twice its
+// size is shown, one that cannot fit is refused, and an allocation that fails while reading
+// is a failure to report, never an abort.
+void TestOutputView::largeFileFailsWithoutAbort_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<qint64>("size"); // a sparse file: every byte NUL, one long line
+    QTest::addColumn<qint64>("roomMegabytes");
+    QTest::addColumn<QByteArray>("outcome");
+    constexpr qint64 mb = 1 << 20;
+    QTest::newRow("fits in about twice its size")
+        << "document" << 64 * mb << qint64(240) << QByteArray("opened");
+    QTest::newRow("2 GB in a 3 GB room")
+        << "document" << 2048 * mb << qint64(3072) << QByteArray("too large");
+    QTest::newRow("allocation fails while reading")
+        << "store" << 256 * mb << qint64(300) << QByteArray("out of memory");
+}
+
+void TestOutputView::largeFileFailsWithoutAbort()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer's shadow memory does not fit under an address-space limit");
+#endif
+    QFETCH(QString, mode);
+    QFETCH(qint64, size);
+    QFETCH(qint64, roomMegabytes);
+    const QString path = dir->filePath(QStringLiteral("large.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(size));
+    file.close();
+
+    QProcess child;
+    child.start(QStringLiteral(OPEN_UNDER_LIMIT_PATH),
+                {mode, path, QString::number(roomMegabytes)});
+    QVERIFY(child.waitForFinished(300000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QTEST(child.readAllStandardOutput().split('\n').first(), "outcome");
 }
 
 QTEST_MAIN(TestOutputView)

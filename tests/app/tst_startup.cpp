@@ -20,6 +20,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <csignal>
 #include <sys/stat.h>
 
 using namespace CommandId;
@@ -61,6 +66,8 @@ private slots:
     void openOptionMakesFileCurrent_data();
     void openOptionMakesFileCurrent();
     void openOptionWithUnreadableFile();
+    void stopSignalEndsStartUpBoxes_data();
+    void stopSignalEndsStartUpBoxes();
 
 private:
     void startIn(const QStringList &arguments = {});
@@ -334,6 +341,72 @@ void TestStartup::openOptionWithUnreadableFile()
     QCOMPARE(ui->texts().last(), QStringLiteral("An error has occurred while opening the file!"));
     QVERIFY(sessionSettings.dataFile.isEmpty());
     QVERIFY(theApp.mainFrame()->isVisible());
+}
+
+// A stop signal while a box or dialog of the start-up waits for its answer ends the program
+// as it does once the main window is up, and nothing of the start-up comes after it. The box
+// is played by a nested event loop that only the stop may leave, as a real box's would be.
+void TestStartup::stopSignalEndsStartUpBoxes_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("stoppedIn"); // a box's text or a dialog's class
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("configuration box, SIGTERM")
+        << QByteArray() << QStringList() << configError << int(SIGTERM);
+    QTest::newRow("settings dialog, SIGHUP")
+        << QByteArray() << QStringList() << "CSettingsDlg" << int(SIGHUP);
+    QTest::newRow("error box of --open on a FIFO, SIGTERM")
+        << QByteArray("/k/kova.exe\n0\n\n0") << QStringList{"--open", "fifo"}
+        << "An error has occurred while opening the file!" << int(SIGTERM);
+    QTest::newRow("error box of a FIFO to show, SIGINT")
+        << QByteArray("/k/kova.exe\n0\n\n0") << QStringList{"fifo"}
+        << "An error has occurred while opening the file!" << int(SIGINT);
+}
+
+void TestStartup::stopSignalEndsStartUpBoxes()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, stoppedIn);
+    QFETCH(int, signalNumber);
+    if (!config.isEmpty())
+        writeFile(dir->filePath(QStringLiteral("ondrel.cfg")), config);
+    QCOMPARE(::mkfifo(QFile::encodeName(dir->filePath(QStringLiteral("fifo"))).constData(), 0600),
+             0);
+    int shownAfterStop = 0;
+    bool stopShown = false;
+    const auto waitForStop = [&](const QString &shown) {
+        if (stopShown) {
+            ++shownAfterStop;
+            return;
+        }
+        if (shown != stoppedIn)
+            return;
+        stopShown = true;
+        QEventLoop box;
+        QTimer giveUp; // the test fails rather than hangs
+        giveUp.callOnTimeout(&box, [&box] { box.exit(-2); });
+        giveUp.start(120000);
+        std::raise(signalNumber);
+        QVERIFY(box.exec() != -2);
+    };
+    ui->onMessage = [&](const ScriptedUi::Message &box) { waitForStop(box.text); };
+    ui->modalHandler = [&](QDialog *dialog) {
+        waitForStop(QString::fromLatin1(dialog->metaObject()->className()));
+        return int(QDialog::Rejected);
+    };
+
+    const bool started = theApp.initInstance(arguments);
+
+    // The application leaves its loops; a later exec() would start afresh.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    QVERIFY(stopShown);
+    QVERIFY(!started);
+    QCOMPARE(theApp.stopStatus(), 128 + signalNumber);
+    QCOMPARE(shownAfterStop, 0);
+    QVERIFY(!theApp.mainFrame() || !theApp.mainFrame()->isVisible());
 }
 
 QTEST_MAIN(TestStartup)

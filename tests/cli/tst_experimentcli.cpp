@@ -37,6 +37,7 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void statusAndReportOfAFinishedRun();
+    void hostileNamesPrintedAndExportedHarmlessly();
     void installedProgramFindsTheToolsInstalledWithIt();
     void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest_data();
     void stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest();
@@ -263,6 +264,41 @@ void TestExperimentCli::installedProgramFindsTheToolsInstalledWithIt()
     const QByteArray err = run.readAllStandardError();
     QCOMPARE(run.exitCode(), 0);
     QVERIFY2(run.readAllStandardOutput().startsWith("Data file\tfive\tten\n"), err.constData());
+}
+
+// A variant named as a spreadsheet formula, and one whose name holds a terminal's title
+// sequence and a bell: the terminal sees them escaped, the CSV files hold them as text.
+void TestExperimentCli::hostileNamesPrintedAndExportedHarmlessly()
+{
+    writeTestFile(dir->filePath(QStringLiteral("e.json")),
+                  R"json({"format": "ondrel-experiment", "version": 1, "dataFiles": ["a.dat"],
+                      "variants": [{"name": "=HYPERLINK(\"x\")", "statements": []},
+                                   {"name": "t\u001b]0;owned\u0007\nDone 9/9", "statements": []}],
+                      "repetitions": 1, "folds": 3})json");
+    kova->setScript(kovaScript("if variant2_rep1_fold2: exit 3\n"));
+    const Result run = runProgram(runArguments(2));
+    QCOMPARE(run.code, 1);
+    const Result report = runProgram({QStringLiteral("report"), QStringLiteral("e_experiment"),
+                                      QStringLiteral("--csv"), QStringLiteral("r.csv"),
+                                      QStringLiteral("--units"), QStringLiteral("u.csv")});
+    const Result status = runProgram({QStringLiteral("status"), QStringLiteral("e_experiment")});
+    QList<QByteArray> printedForms{run.err, run.out, report.out, status.err};
+    for (const char *format : {"csv", "markdown", "latex"})
+        printedForms << runProgram({QStringLiteral("report"), QStringLiteral("e_experiment"),
+                                    QStringLiteral("--format"), QLatin1String(format)})
+                            .out;
+    QVERIFY(printedForms.last().contains("\\begin{table}"));
+    for (const QByteArray &printed : std::as_const(printedForms)) {
+        QVERIFY2(!printed.contains('\x1b') && !printed.contains('\x07'), printed.constData());
+        QVERIFY2(!printed.contains("\nDone 9/9"), printed.constData());
+    }
+    QVERIFY(run.err.contains("Failed: a.dat, t\\x1b]0;owned\\x07\\x0aDone 9/9, repetition 1"));
+    QVERIFY(report.out.contains("t\\x1b]0;owned\\x07 Done 9/9"));
+    for (const char *file : {"r.csv", "u.csv"}) {
+        const QByteArray csv = testFileContent(dir->filePath(QLatin1String(file)));
+        QVERIFY2(csv.contains(",\"'=HYPERLINK(\"\"x\"\")\","), csv.constData());
+        QVERIFY2(!csv.contains(",\"=") && !csv.contains(",="), csv.constData());
+    }
 }
 
 void TestExperimentCli::reportAcrossDataFiles_data()

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -51,6 +52,7 @@ private slots:
     void freedSlotStartsTheNextFoldAtOnce();
     void foldsWaitForMemoryOthersHold();
     void foreignConnectionClosedUnread();
+    void racingForgerIsNeverTaken();
 
 private:
     CrossValidationRun::Setup setup(int folds, int parallel) const;
@@ -500,4 +502,46 @@ void TestCrossValidationRun::foreignConnectionClosedUnread()
     QCOMPARE(run.outcome(), ToolProcessRun::Outcome::Completed);
     QCOMPARE(run.text(), QByteArray(3000, 't') + "end");
     QVERIFY(QFileInfo::exists(go));
+}
+
+// A tool that connects, sends and exits at once, and another local program that connects to
+// the run's port as soon as it is listened on, sends and closes at once: the forged text is
+// never the run's. Each run ends with the tool's text, or fails saying that the connection
+// could not be traced, whichever way the race goes.
+void TestCrossValidationRun::racingForgerIsNeverTaken()
+{
+    kova->setScript("connect\nsend the tool's text\nquit 0\n");
+    QDir(dir->path()).mkpath(QStringLiteral("racer"));
+    const FakeTool racer(dir->filePath(QStringLiteral("racer")), QStringLiteral("racer"),
+                         "connect\nsend forged text\nquit 0\n");
+    constexpr int rounds = 40;
+    int taken = 0;
+    int untraced = 0;
+    for (int round = 0; round < rounds; ++round) {
+        ToolProcessRun run(ToolRun::Tool{QStringLiteral("kova.exe"), QStringLiteral("kova"),
+                                         QStringLiteral("KOVA")},
+                           kova->path(), {QStringLiteral("learn"), QStringLiteral("x")},
+                           runTimeout);
+        QProcess forger;
+        connect(&run, &ToolProcessRun::started, this,
+                [&] { forger.start(racer.path(), {QString::number(run.port())}); });
+        QSignalSpy finished(&run, &ToolProcessRun::finished);
+        run.start();
+        QVERIFY(finished.wait(runTimeout));
+        // A forger that came too late keeps trying a port no longer listened on: it has
+        // nothing left to race.
+        forger.kill();
+        forger.waitForFinished(-1);
+        QVERIFY2(!run.text().contains("forged"), run.text().constData());
+        if (run.outcome() == ToolProcessRun::Outcome::Completed) {
+            QCOMPARE(run.text(), QByteArray("the tool's text"));
+            ++taken;
+        } else {
+            QCOMPARE(run.outcome(), ToolProcessRun::Outcome::NoConnection);
+            QVERIFY2(run.failureText().contains(QStringLiteral("could be traced to it")),
+                     qPrintable(run.failureText()));
+            ++untraced;
+        }
+    }
+    qInfo("%d of %d runs took the tool's text, %d could not trace it", taken, rounds, untraced);
 }

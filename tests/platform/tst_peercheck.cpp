@@ -1,7 +1,11 @@
 #include "platform/PeerCheck.h"
+#include "platform/PeerWatch.h"
 #include "platform/StartedProcess.h"
 #include "support/FakeTool.h"
+#include "support/TestFiles.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
@@ -34,6 +38,7 @@ private slots:
     void connectionIsFoundWhileOtherConnectionsComeAndGo();
     void connectionFromAnotherProcessIsNot_data();
     void connectionFromAnotherProcessIsNot();
+    void connectionTracedWhileQueued();
     void endedProcessIsNeverSignalled();
     void stopKillsAProcessThatIgnoresTerm();
 
@@ -165,6 +170,43 @@ void TestPeerCheck::connectionFromAnotherProcessIsNot()
     QCOMPARE(PeerCheck::peerOf(foreign->socketDescriptor(), process),
              closedAtOnce ? Peer::Unowned : Peer::Other);
     QCOMPARE(PeerCheck::peerOf(toolConnection->socketDescriptor(), process), Peer::ProcessTree);
+}
+
+// The watch sees whose each connection is while it waits to be accepted; once both senders
+// have closed their ends, what it saw still tells the tool's from the other process's.
+void TestPeerCheck::connectionTracedWhileQueued()
+{
+    tool->setScript("connect\nsend text\nawait go\nquit 0\n");
+    // The test's own event loop must not accept the connections before the watch has seen
+    // them queued.
+    server->pauseAccepting();
+    child->start(tool->path(), {QStringLiteral("server"), QString::number(server->serverPort())});
+    QVERIFY(child->waitForStarted());
+    const StartedProcess process = StartedProcess::find(child->processId());
+    PeerWatch watch(server->socketDescriptor(), process);
+    QTRY_COMPARE_WITH_TIMEOUT(watch.tracedCount(), 1, 30000);
+
+    QTcpSocket other;
+    other.connectToHost(QHostAddress::LocalHost, server->serverPort());
+    QVERIFY(other.waitForConnected());
+    QTRY_COMPARE_WITH_TIMEOUT(watch.tracedCount(), 2, 30000);
+    const quint16 otherPort = other.localPort();
+    other.disconnectFromHost();
+    writeTestFile(QFileInfo(tool->path()).dir().filePath(QStringLiteral("go")), {});
+    QVERIFY(child->waitForFinished());
+
+    QList<Peer> found;
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(server->hasPendingConnections() || server->waitForNewConnection(30000));
+        QTcpSocket *accepted = server->nextPendingConnection();
+        QCOMPARE(PeerCheck::peerOf(accepted->socketDescriptor(), process), Peer::Unowned);
+        const Peer traced = watch.tracedPeer(accepted->socketDescriptor());
+        QCOMPARE(traced, accepted->peerPort() == otherPort ? Peer::Other : Peer::ProcessTree);
+        // What was seen is told once.
+        QCOMPARE(watch.tracedPeer(accepted->socketDescriptor()), Peer::Unowned);
+        found << traced;
+    }
+    QCOMPARE(found.count(Peer::ProcessTree), 1);
 }
 
 void TestPeerCheck::endedProcessIsNeverSignalled()

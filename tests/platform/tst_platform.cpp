@@ -1,4 +1,6 @@
+#include "platform/CsvCell.h"
 #include "platform/FileIo.h"
+#include "platform/PrintableText.h"
 #include "platform/ProcessStart.h"
 #include "platform/TextCodec.h"
 #include "platform/Ui.h"
@@ -105,6 +107,10 @@ private slots:
     void programArguments();
     void textRoundTrip_data();
     void textRoundTrip();
+    void csvCellNeverRuns_data();
+    void csvCellNeverRuns();
+    void controlCharactersEscaped_data();
+    void controlCharactersEscaped();
 };
 
 void TestPlatform::fileFilter_data()
@@ -455,6 +461,78 @@ void TestPlatform::textRoundTrip()
     const QString text = TextCodec::decode(bytes, &asUtf8);
     QTEST(asUtf8, "utf8");
     QCOMPARE(TextCodec::encode(text, asUtf8), bytes);
+}
+
+void TestPlatform::csvCellNeverRuns_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("plain text") << "ten"
+                                << "ten";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("formula") << "=1+2"
+                             << "'=1+2";
+    QTest::newRow("formula with quotes") << "=HYPERLINK(\"x\")"
+                                         << "\"'=HYPERLINK(\"\"x\"\")\"";
+    QTest::newRow("plus") << "+cmd|' /c calc'!A0"
+                          << "'+cmd|' /c calc'!A0";
+    QTest::newRow("minus text") << "-x"
+                                << "'-x";
+    QTest::newRow("at") << "@SUM(A1)"
+                        << "'@SUM(A1)";
+    QTest::newRow("tab") << "\tx"
+                         << "'\tx";
+    QTest::newRow("carriage return") << "\r=x"
+                                     << "\"'\r=x\"";
+    QTest::newRow("negative number") << "-12.50"
+                                     << "-12.50";
+    QTest::newRow("exponent") << "-1e-05"
+                              << "-1e-05";
+    QTest::newRow("signed integer") << "+3"
+                                    << "+3";
+    QTest::newRow("minus alone") << "-"
+                                 << "'-";
+    QTest::newRow("comma quoted") << "a,b"
+                                  << "\"a,b\"";
+    QTest::newRow("formula later in the text") << "a=b"
+                                               << "a=b";
+}
+
+void TestPlatform::csvCellNeverRuns()
+{
+    QFETCH(QString, cell);
+    QTEST(CsvCell::text(cell), "written");
+}
+
+void TestPlatform::controlCharactersEscaped_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "five"
+                           << ""
+                           << "five";
+    QTest::newRow("escape and bell") << "a\x1b]0;x\x07z"
+                                     << ""
+                                     << "a\\x1b]0;x\\x07z";
+    QTest::newRow("line break in a name") << "a\nDone"
+                                          << ""
+                                          << "a\\x0aDone";
+    QTest::newRow("line break kept") << "a\nb\x1b"
+                                     << "\n"
+                                     << "a\nb\\x1b";
+    QTest::newRow("DEL and C1") << QString::fromUtf8("x\x7f\xc2\x9b") << ""
+                                << "x\\x7f\\x9b";
+    QTest::newRow("not ASCII") << QString::fromUtf8("caf\xc3\xa9") << ""
+                               << QString::fromUtf8("caf\xc3\xa9");
+}
+
+void TestPlatform::controlCharactersEscaped()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+    QTEST(PrintableText::escaped(text, kept), "shown");
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

@@ -11,15 +11,18 @@
 //   hold MS                 send nothing until the other end closes, at most MS
 //   write FILE TEXT         write TEXT to FILE ({argN} in FILE and TEXT is argument N)
 //   reset                   reset the connection instead of closing it
-//   close                   close the connection
+//   close                   end the text, and close once the other end has closed (at most
+//                           10 s later), as the bundled tools do
 //   linger                  close the sending side and stay until the other end has closed
-//   exit CODE               exit at once
-//   crash                   end by a signal
+//   exit CODE               close as above, then exit
+//   quit CODE               exit at once; a connection still open closes with the program
+//   crash                   close as above, then end by a signal
 //   ignoreterm              ignore SIGTERM from now on
 //   gather N                wait until N starts of this program are gathered here at once
 //                           (exit 5 when they are not within 20 s)
 //   if TEXT: LINE           follow LINE only when one of the arguments contains TEXT
-// Without a script file the tool connects, sends "fake tool" and closes.
+// At the end of the script an open connection is closed as by close. Without a script file the
+// tool connects, sends "fake tool" and closes.
 
 #include "platform/FileIo.h"
 #include "platform/FileName.h"
@@ -121,6 +124,17 @@ void flush(QTcpSocket &socket)
 {
     while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {
     }
+}
+
+// As the bundled tools close: the text ends, and the connection is held until the front end
+// has closed its end, which it checks the sender of while it is held.
+void endConnection(QTcpSocket &socket)
+{
+    flush(socket);
+    if (socket.state() == QAbstractSocket::ConnectedState &&
+        ::shutdown(int(socket.socketDescriptor()), SHUT_WR) == 0)
+        socket.waitForDisconnected(10000);
+    socket.abort();
 }
 
 QString substituted(QString name, const QStringList &arguments)
@@ -239,10 +253,7 @@ int main(int argc, char *argv[])
                          sizeof noLinger);
             socket.abort();
         } else if (command == "close") {
-            flush(socket);
-            socket.disconnectFromHost();
-            if (socket.state() != QAbstractSocket::UnconnectedState)
-                socket.waitForDisconnected(5000);
+            endConnection(socket);
         } else if (command == "linger") {
             flush(socket);
             ::shutdown(int(socket.socketDescriptor()), SHUT_WR);
@@ -250,8 +261,12 @@ int main(int argc, char *argv[])
                    socket.waitForReadyRead(lingerLimit))
                 socket.readAll();
         } else if (command == "exit") {
+            endConnection(socket);
+            return rest.toInt();
+        } else if (command == "quit") {
             return rest.toInt();
         } else if (command == "crash") {
+            endConnection(socket);
             std::signal(SIGABRT, SIG_DFL);
             std::abort();
         } else if (command == "ignoreterm") {
@@ -261,5 +276,6 @@ int main(int argc, char *argv[])
                 return 5;
         }
     }
+    endConnection(socket);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 
 namespace {
@@ -222,6 +223,13 @@ void TestTextEditing::fileBytesComeBackUnchanged_data()
         << QString((1 << 20) - 2, u'x') + QString::fromUtf8("\xf0\x9f\x98\x80") + "\n";
     QTest::newRow("invalid late") << acrossPieces + QByteArray(1 << 20, 'y') + "\xff" << false
                                   << QString();
+    // The same where a file is read in blocks of 50,000 bytes.
+    QTest::newRow("UTF-8 across read blocks")
+        << QByteArray(49998, 'x') + "\xf0\x9f\x98\x80\n"
+        << true << QString(49998, u'x') + QString::fromUtf8("\xf0\x9f\x98\x80") + "\n";
+    QTest::newRow("cut character at the end")
+        << QByteArray(50000, 'x') + "\xe2\x82" << false
+        << QString(50000, u'x') + QString::fromLatin1("\xe2\x82");
 }
 
 void TestTextEditing::fileBytesComeBackUnchanged()
@@ -234,6 +242,22 @@ void TestTextEditing::fileBytesComeBackUnchanged()
     if (!shown.isEmpty() || bytes.isEmpty())
         QCOMPARE(store.plainText(), shown);
     QCOMPARE(TextStoreFile::toBytes(store, form), bytes);
+
+    // Read from the file itself, the text is the same; the view of the output keeps a byte
+    // order mark as a character.
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QCOMPARE(file.write(bytes), bytes.size());
+    for (const bool keepMark : {false, true}) {
+        QVERIFY(file.seek(0));
+        OutputTextStore read;
+        const TextStoreFile::FileLoad loaded = TextStoreFile::loadFile(read, file, keepMark);
+        QCOMPARE(loaded.status, TextStoreFile::LoadStatus::Ok);
+        QCOMPARE(loaded.form.utf8, form.utf8);
+        QCOMPARE(loaded.form.byteOrderMark, form.byteOrderMark);
+        const QString mark = keepMark && form.byteOrderMark ? QString(QChar(0xfeff)) : QString();
+        QCOMPARE(read.rawText(0, read.size()), mark + store.rawText(0, store.size()));
+    }
 }
 
 void TestTextEditing::typingAndDeletingAcrossLines_data()

@@ -3,6 +3,7 @@
 #include "session/SessionSettings.h"
 #include "support/FakeTool.h"
 #include "support/ScriptedUi.h"
+#include "support/TestFiles.h"
 #include "toollink/EngineLink.h"
 #include "toollink/OutputConsumer.h"
 #include "toollink/PreprocessorLink.h"
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -215,6 +217,7 @@ private slots:
     void workingDirectory();
     void piecesOfAtMost999Bytes();
     void zeroByteCutsPiece();
+    void racingForgerIsNeverTaken();
     void emptyPieceInMidStreamDoesNotEndText();
     void resetEndsRunLikeClose();
     void neverConnects_data();
@@ -378,13 +381,60 @@ void TestToolRun::emptyPieceInMidStreamDoesNotEndText()
     QVERIFY(!QFile::exists(dir->filePath(QStringLiteral("piece5"))));
 }
 
+// The main window's runs against a tool that connects, sends and exits at once, with another
+// local program connecting to the port as soon as the tool starts: the forged text is never
+// shown; a run that could not trace the tool's connection says so.
+void TestToolRun::racingForgerIsNeverTaken()
+{
+    const FakeTool tool(dir->path(), QStringLiteral("kova.exe"),
+                        "connect\nsend the tool's text\nquit 0\n");
+    QDir(dir->path()).mkpath(QStringLiteral("racer"));
+    const FakeTool racer(dir->filePath(QStringLiteral("racer")), QStringLiteral("racer"),
+                         "connect\nsend forged text\nquit 0\n");
+    ToolRun::setAcceptPause(20); // a run that traced nothing ends at the next pause's end
+    constexpr int rounds = 15;
+    for (int round = 0; round < rounds; ++round) {
+        ui->clear();
+        const quint16 port = freeLoopbackPort();
+        QProcess forger;
+        StartHook consumer;
+        consumer.whenStarted = [&] { forger.start(racer.path(), {QString::number(port)}); };
+        const bool received =
+            ToolRun(kovaRun(port, tool.path(), {QStringLiteral("learn"), QStringLiteral("x")}),
+                    consumer)
+                .run();
+        // A forger that came too late keeps trying a port no longer listened on: it has
+        // nothing left to race.
+        forger.kill();
+        forger.waitForFinished(-1);
+        const QByteArray text = consumer.pieces.join();
+        QVERIFY2(!text.contains("forged"), text.constData());
+        if (received)
+            QCOMPARE(text, QByteArray("the tool's text"));
+        else
+            QCOMPARE(ui->texts(),
+                     QStringList{ToolConnectionScreen::untracedText(QStringLiteral("KOVA"))});
+    }
+}
+
 // A tool that resets the connection after its text: the text arrives whole, then the run ends
-// as on a close.
+// as on a close. The reset comes once the run has taken the connection: one reset before can
+// no longer be traced to the tool.
 void TestToolRun::resetEndsRunLikeClose()
 {
     const FakeTool tool(dir->path(), QStringLiteral("kova.exe"),
-                        "connect\nsendrepeat 2500 x\nsend end\nreset\n");
-    RecordingConsumer consumer;
+                        "connect\nsendrepeat 2500 x\nsend end\nawait taken\nreset\n");
+    struct : RecordingConsumer
+    {
+        void onPiece(const QByteArray &piece) override
+        {
+            RecordingConsumer::onPiece(piece);
+            if (pieces.size() == 1)
+                writeTestFile(QDir(directory).filePath(QStringLiteral("taken")), {});
+        }
+        QString directory;
+    } consumer;
+    consumer.directory = dir->path();
 
     QVERIFY(ToolRun(kovaRun(freeLoopbackPort(), tool.path(), {"learn", "x"}), consumer).run());
 

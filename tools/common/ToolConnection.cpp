@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -40,6 +41,28 @@ int connectOnce(int port)
         return -1;
     }
     return fd;
+}
+
+// Reads and drops whatever comes until the other end closes, or the time is up.
+void awaitPeerClose(int fd, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return;
+        pollfd readable{fd, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return;
+        char dropped[512];
+        const ssize_t got = ::recv(fd, dropped, sizeof dropped, 0);
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
+            return;
+    }
 }
 
 } // namespace
@@ -82,7 +105,8 @@ void ToolConnection::close()
 {
     if (m_socket < 0)
         return;
-    ::shutdown(m_socket, SHUT_WR);
+    if (::shutdown(m_socket, SHUT_WR) == 0)
+        awaitPeerClose(m_socket, closeWaitMs);
     ::close(m_socket);
     m_socket = -1;
 }

@@ -20,7 +20,11 @@ public:
     // Sends the whole text now, so that the front end sees it while the work goes on. A peer
     // that has gone away ends the sending silently: the work and its files still complete.
     void send(const std::string &text);
+    // Ends the text, then keeps the connection until the front end has closed its end (for
+    // closeWaitMs at most): the front end checks whose the connection is while it is held.
     void close();
+
+    static constexpr int closeWaitMs = 10000;
 
 private:
     int m_socket = -1;
