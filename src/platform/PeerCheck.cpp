@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -117,19 +118,30 @@ bool askSocketTable(const inet_diag_req_v2 &request, bool dump, const TableRow &
             asked = false;
             break;
         }
-        int left = int(got);
-        for (auto *reply = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(reply, left);
-             reply = NLMSG_NEXT(reply, left)) {
-            if (reply->nlmsg_type == NLMSG_DONE) {
+        // The replies are read by copying, not by casting into the buffer: the kernel aligns
+        // them to four bytes, which the compiler cannot know.
+        const std::size_t size = std::size_t(got);
+        for (std::size_t offset = 0; offset + sizeof(nlmsghdr) <= size;) {
+            nlmsghdr reply;
+            std::memcpy(&reply, buffer + offset, sizeof reply);
+            if (reply.nlmsg_len < sizeof reply || reply.nlmsg_len > size - offset)
+                break;
+            const char *data = buffer + offset + NLMSG_HDRLEN;
+            const std::size_t length = reply.nlmsg_len - NLMSG_HDRLEN;
+            if (reply.nlmsg_type == NLMSG_DONE) {
                 done = true;
-            } else if (reply->nlmsg_type == NLMSG_ERROR) {
+            } else if (reply.nlmsg_type == NLMSG_ERROR) {
                 // No such socket is an answer; any other error is not.
-                const auto *error = static_cast<const nlmsgerr *>(NLMSG_DATA(reply));
-                asked = error->error == -ENOENT;
+                nlmsgerr error{};
+                std::memcpy(&error, data, std::min(length, sizeof error));
+                asked = error.error == -ENOENT;
                 done = true;
-            } else if (reply->nlmsg_type == SOCK_DIAG_BY_FAMILY) {
-                take(*static_cast<const inet_diag_msg *>(NLMSG_DATA(reply)));
+            } else if (reply.nlmsg_type == SOCK_DIAG_BY_FAMILY && length >= sizeof(inet_diag_msg)) {
+                inet_diag_msg row;
+                std::memcpy(&row, data, sizeof row);
+                take(row);
             }
+            offset += NLMSG_ALIGN(reply.nlmsg_len);
         }
         // One socket asked for comes in one message, without an end mark.
         done = done || !dump;
