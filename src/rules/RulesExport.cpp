@@ -1,5 +1,7 @@
 #include "rules/RulesExport.h"
 
+#include "platform/CsvCell.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,28 +15,6 @@ using rules::DataRole;
 QString text(const std::string &value)
 {
     return QString::fromUtf8(value.data(), qsizetype(value.size()));
-}
-
-// A spreadsheet runs a cell that starts with one of these; a leading ' shows it as text.
-QString guardedCell(const QString &cell)
-{
-    static const QString starts = QStringLiteral("=+-@\t\r");
-    bool isNumber = false;
-    cell.toDouble(&isNumber);
-    if (!cell.isEmpty() && starts.contains(cell.front()) && !isNumber)
-        return QLatin1Char('\'') + cell;
-    return cell;
-}
-
-QString csvCell(const QString &cell)
-{
-    const QString guarded = guardedCell(cell);
-    if (!guarded.contains(QLatin1Char(',')) && !guarded.contains(QLatin1Char('"')) &&
-        !guarded.contains(QLatin1Char('\n')) && !guarded.contains(QLatin1Char('\r')))
-        return guarded;
-    QString quoted = guarded;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 QStringList figureHeader(const QString &role)
@@ -79,7 +59,7 @@ QByteArray csvText(const QStringList &names, QList<QStringList> table)
     for (const QStringList &row : table) {
         QStringList cells;
         for (const QString &cell : row)
-            cells.append(csvCell(cell));
+            cells.append(CsvCell::text(cell));
         csv += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     return csv.toUtf8();
