@@ -36,8 +36,8 @@ Stand-in versions of both tools are installed in
 them. The ARFF converter arff2dat turns ARFF files into data files;
 ondrel-experiment runs several data files under several parameter variants
 through repeated cross-validation and tests the differences; ondrel-rules
-lists a rule file's rules with their coverage and precision on data files. Sample data
-files are in /usr/share/doc/ondrel/examples.")
+lists a rule file's rules with their coverage and precision on data files.
+Sample data files are in /usr/share/doc/ondrel/examples.")
 # Experiments run on a Slurm cluster through sbatch, squeue and scancel, which only a machine
 # that submits to a cluster needs.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "slurm-client")
