@@ -589,14 +589,36 @@ void CExperimentDlg::showCannotRun(const QString &text)
                            Ui::Icon::Error, Ui::Buttons::Ok);
 }
 
+std::optional<ExperimentFolder::Removed>
+CExperimentDlg::askAboutRemovedUnits(const Experiment &experiment)
+{
+    const ExperimentFolder::Change change = ExperimentFolder::changeFrom(experiment);
+    if (change.removed.isEmpty())
+        return ExperimentFolder::Removed::Refuse;
+    const Ui::Button answer = Ui::instance().message(
+        this,
+        tr("The results folder holds %n record(s) of units that this set-up no longer has: "
+           "%1.\nDo you want to drop them and run?",
+           nullptr, int(change.droppedRecords))
+            .arg(change.removed.join(QStringLiteral("; "))),
+        Caption::confirmation, Ui::Icon::Question, Ui::Buttons::YesNo);
+    if (answer != Ui::Button::Yes)
+        return std::nullopt;
+    return ExperimentFolder::Removed::Drop;
+}
+
 void CExperimentDlg::start()
 {
     if (isRunning() || !updateData(true))
         return;
     running = currentExperiment();
     QList<ExperimentFile::Problem> found = setupProblems(running);
-    if (found.isEmpty())
-        found = ExperimentFolder::prepare(running, ExperimentFolder::Removed::Refuse, &folderLock);
+    if (found.isEmpty()) {
+        const std::optional<ExperimentFolder::Removed> removed = askAboutRemovedUnits(running);
+        if (!removed)
+            return;
+        found = ExperimentFolder::prepare(running, *removed, &folderLock);
+    }
     if (!found.isEmpty()) {
         showProblems(found);
         return;

@@ -2,10 +2,13 @@
 
 #include "experiment/Experiment.h"
 #include "experiment/ExperimentFile.h"
+#include "experiment/ExperimentFolder.h"
 #include "platform/ExchangeDialog.h"
 #include "platform/FolderLock.h"
 
 #include <QTimer>
+
+#include <optional>
 
 class ExperimentExecutor;
 class QBarCategoryAxis;
@@ -135,6 +138,9 @@ private:
     void onFinished();
     void showProblems(const QList<ExperimentFile::Problem> &problems);
     void showCannotRun(const QString &text);
+    // Records of units the set-up no longer has go only when the user says so: false when
+    // the run is not to start, else how the folder is to treat them.
+    std::optional<ExperimentFolder::Removed> askAboutRemovedUnits(const Experiment &experiment);
     void showProblemsPane(const QStringList &failures = {});
     QList<QByteArray> editedStatements() const;
     QString setupText() const;

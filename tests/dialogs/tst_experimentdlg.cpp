@@ -62,6 +62,7 @@ private slots:
     void setUpIsReadOnlyDuringARun();
     void resultsFolderIsTypedAndSavedBesideTheFile();
     void experimentFileIsNeverSavedIntoAResultsFolder();
+    void removedVariantsRecordsGoOnlyWhenAsked();
     void bundledToolsRunASmallExperiment();
 
 private:
@@ -518,6 +519,37 @@ void TestExperimentDlg::experimentFileIsNeverSavedIntoAResultsFolder()
     click(other, Id::SaveExperimentButton);
     QVERIFY2(!ui->saveSuggestions.last().startsWith(results + QLatin1Char('/')),
              qPrintable(ui->saveSuggestions.last()));
+}
+
+// A variant removed after a run: No leaves the folder as it was and runs nothing; Yes drops
+// that variant's records and runs the rest as a fresh folder would.
+void TestExperimentDlg::removedVariantsRecordsGoOnlyWhenAsked()
+{
+    CExperimentDlg dlg(dataFile);
+    describe(dlg, QStringLiteral("1"), QStringLiteral("3"));
+    runToEnd(dlg);
+    const QDir records(dir->filePath(QStringLiteral("weather_experiment/records")));
+    QCOMPARE(records.entryList(QDir::Files).size(), 6);
+
+    findControl<QListWidget>(&dlg, Id::VariantList)->setCurrentRow(1);
+    click(dlg, Id::RemoveVariantButton);
+    ui->clear();
+    ui->answers << Ui::Button::No;
+    click(dlg, Id::StartButton);
+    QCOMPARE(ui->texts().size(), 1);
+    QVERIFY2(ui->texts().constFirst().contains(QStringLiteral("holds 3 record(s)")),
+             qPrintable(ui->texts().constFirst()));
+    QVERIFY(!dlg.isRunning());
+    QCOMPARE(records.entryList(QDir::Files).size(), 6);
+
+    ui->clear();
+    ui->answers << Ui::Button::Yes;
+    runToEnd(dlg);
+    QCOMPARE(ui->texts().size(), 1);
+    QCOMPARE(records.entryList(QDir::Files).size(), 3);
+    QVERIFY(findControl<QLabel>(&dlg, Id::StatusLabel)
+                ->text()
+                .startsWith(QStringLiteral("3 of 3 units succeeded")));
 }
 
 void TestExperimentDlg::bundledToolsRunASmallExperiment()
