@@ -88,8 +88,7 @@ private:
     bool runFresh(Experiment &fresh, const QString &folderName);
 
     QTemporaryDir *dir = nullptr;
-    FakeTool *kova = nullptr;
-    FakeTool *peltrix = nullptr;
+    FakeUnitTools *fake = nullptr;
     Experiment experiment;
     ExperimentTools tools;
 };
@@ -97,22 +96,15 @@ private:
 void TestExperimentRun::init()
 {
     dir = new QTemporaryDir;
-    QDir(dir->path()).mkpath(QStringLiteral("tools"));
-    kova = new FakeTool(dir->filePath(QStringLiteral("tools")), QStringLiteral("kova.exe"),
-                        secondVariantPerfectScript());
-    peltrix = new FakeTool(dir->filePath(QStringLiteral("tools")), QStringLiteral("peltrix.exe"),
-                           partitionScript(3));
+    fake = new FakeUnitTools(dir->path(), secondVariantPerfectScript(), 3);
     experiment = smallExperiment(dir->path());
-    tools.kovaPath = kova->path();
-    tools.peltrixPath = peltrix->path();
-    tools.connectTimeout = 60000;
+    tools = fake->tools;
 }
 
 void TestExperimentRun::cleanup()
 {
     removeTree(dir->path()); // names that are not UTF-8 included
-    delete kova;
-    delete peltrix;
+    delete fake;
     delete dir;
     experiment = Experiment();
 }
@@ -171,7 +163,7 @@ void TestExperimentRun::everyUnitWritesItsRecordWithTheVariantApplied()
 void TestExperimentRun::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest()
 {
     // The second repetition's learning waits until it is stopped.
-    kova->setScript(secondVariantPerfectScript("if _rep2_: wait 60000\n"));
+    fake->kova.setScript(secondVariantPerfectScript("if _rep2_: wait 60000\n"));
     QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
     QList<qint64> processes;
     {
@@ -193,7 +185,7 @@ void TestExperimentRun::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest()
     const QList<int> missing = ExperimentFolder::pendingUnits(experiment);
     QCOMPARE(missing.size(), 24 - 2);
 
-    kova->setScript(secondVariantPerfectScript());
+    fake->kova.setScript(secondVariantPerfectScript());
     QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
     QCOMPARE(runUnits(experiment, missing, 3), 22);
     QCOMPARE(ExperimentFolder::pendingUnits(experiment), QList<int>());
@@ -209,7 +201,7 @@ void TestExperimentRun::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest()
 // The units run in worker threads: destroying the executor stops them there.
 void TestExperimentRun::destroyedExecutorLeavesNoToolAndNoRecord()
 {
-    kova->setScript(kovaScript("if learn: await release\n"));
+    fake->kova.setScript(kovaScript("if learn: await release\n"));
     QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
     QList<qint64> processes;
     // Without the machine's memory figures, four units run at once from the start.
@@ -238,7 +230,7 @@ void TestExperimentRun::partitionEndedInErrorFailsItsUnitsAsInTheWindow()
 {
     experiment.dataFiles.removeLast();
     experiment.repetitions = 1;
-    peltrix->setScript(partitionScript(3) + "exit 5\n");
+    fake->peltrix.setScript(partitionScript(3) + "exit 5\n");
     QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
     QCOMPARE(runUnits(experiment, ExperimentFolder::pendingUnits(experiment), 2), 6);
     for (const std::optional<UnitRecord> &record : ExperimentFolder::records(experiment)) {
@@ -254,7 +246,7 @@ void TestExperimentRun::failedUnitsAreRecordedWithWhyAndTriedAgain()
 {
     // The words of the cross-validation's failures, with what KOVA said on one line.
     const QByteArray cut = scriptEscaped(recognitionReport(false));
-    kova->setScript(
+    fake->kova.setScript(
         kovaScript("if variant2_rep1_fold2: exit 3\n",
                    "if data2_variant1_rep2_fold1/test: write {arg3}.rec " + cut +
                        "\nif data2_variant1_rep2_fold1/test: send cut\\r\\nshort\\r\\n\n"));
@@ -275,7 +267,7 @@ void TestExperimentRun::failedUnitsAreRecordedWithWhyAndTriedAgain()
         ExperimentSummary::of(experiment, ExperimentFolder::records(experiment)).cell(0, 1).failed,
         1);
 
-    kova->setScript(kovaScript());
+    fake->kova.setScript(kovaScript());
     QCOMPARE(runUnits(experiment, failed, 4), 3);
     QCOMPARE(ExperimentFolder::pendingUnits(experiment), QList<int>());
 }

@@ -87,8 +87,7 @@ private:
 
     QTemporaryDir *dir = nullptr;
     QTemporaryDir *outside = nullptr;
-    FakeTool *kova = nullptr;
-    FakeTool *peltrix = nullptr;
+    FakeUnitTools *fake = nullptr;
     Experiment experiment;
     ExperimentTools tools;
 };
@@ -97,22 +96,15 @@ void TestResultsFolder::init()
 {
     dir = new QTemporaryDir;
     outside = new QTemporaryDir;
-    QDir(dir->path()).mkpath(QStringLiteral("tools"));
-    kova = new FakeTool(dir->filePath(QStringLiteral("tools")), QStringLiteral("kova.exe"),
-                        secondVariantPerfectScript());
-    peltrix = new FakeTool(dir->filePath(QStringLiteral("tools")), QStringLiteral("peltrix.exe"),
-                           partitionScript(3));
+    fake = new FakeUnitTools(dir->path(), secondVariantPerfectScript(), 3);
     experiment = smallExperiment(dir->path());
-    tools.kovaPath = kova->path();
-    tools.peltrixPath = peltrix->path();
-    tools.connectTimeout = 60000;
+    tools = fake->tools;
     writeTestFile(outside->filePath(QStringLiteral("precious")), "precious");
 }
 
 void TestResultsFolder::cleanup()
 {
-    delete kova;
-    delete peltrix;
+    delete fake;
     delete dir;
     delete outside;
     experiment = Experiment();

@@ -39,6 +39,26 @@ Experiment smallExperiment(const QString &folder)
     return experiment;
 }
 
+namespace {
+
+QString toolsFolder(const QString &folder)
+{
+    QDir(folder).mkpath(QStringLiteral("tools"));
+    return QDir(folder).filePath(QStringLiteral("tools"));
+}
+
+} // namespace
+
+FakeUnitTools::FakeUnitTools(const QString &folder, const QByteArray &kovaScript, int folds)
+    : kova(toolsFolder(folder), QStringLiteral("kova.exe"), kovaScript)
+    , peltrix(toolsFolder(folder), QStringLiteral("peltrix.exe"),
+              CrossValidationFixtures::partitionScript(folds))
+{
+    tools.kovaPath = kova.path();
+    tools.peltrixPath = peltrix.path();
+    tools.connectTimeout = 60000;
+}
+
 QList<qint64> childProcesses(qint64 pid)
 {
     QList<qint64> children;

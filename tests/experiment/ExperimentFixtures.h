@@ -1,6 +1,8 @@
 #pragma once
 
 #include "experiment/Experiment.h"
+#include "experiment/ExperimentTools.h"
+#include "support/FakeTool.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,6 +20,16 @@ QByteArray secondVariantPerfectScript(const QByteArray &first = {});
 // "five" (the file's maxstar(5).) and "ten" (maxstar(10).), two repetitions of three folds;
 // the results go to folder/results.
 Experiment smallExperiment(const QString &folder);
+// Fake KOVA (under kovaScript) and PELTRIX (making folds folds) in folder/tools, and the
+// tools an experiment's units run with them.
+struct FakeUnitTools
+{
+    FakeUnitTools(const QString &folder, const QByteArray &kovaScript, int folds);
+
+    FakeTool kova;
+    FakeTool peltrix;
+    ExperimentTools tools;
+};
 // The processes that the process has started and not yet seen end.
 QList<qint64> childProcesses(qint64 pid);
 

@@ -1,5 +1,6 @@
 #include "executors/LocalExecutor.h"
 #include "experiment/CrossValidationFixtures.h"
+#include "experiment/ExperimentFixtures.h"
 #include "experiment/ExperimentFolder.h"
 #include "experiment/ExperimentLayout.h"
 #include "experiment/ExperimentSummary.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 
 using namespace CrossValidationFixtures;
+using ExperimentFixtures::FakeUnitTools;
 
 namespace {
 
@@ -86,8 +88,7 @@ private:
 
     OneNodeSlurm *cluster = nullptr;
     QTemporaryDir *dir = nullptr;
-    FakeTool *kova = nullptr;
-    FakeTool *peltrix = nullptr;
+    FakeUnitTools *fake = nullptr;
     ExperimentTools tools;
     QStringList dataFiles;
 };
@@ -106,11 +107,7 @@ void TestSlurmExecutor::cleanupTestCase()
 void TestSlurmExecutor::init()
 {
     dir = new QTemporaryDir;
-    QDir(dir->path()).mkpath(QStringLiteral("tools"));
-    kova = new FakeTool(dir->filePath(QStringLiteral("tools")), QStringLiteral("kova.exe"),
-                        kovaScript());
-    peltrix = new FakeTool(dir->filePath(QStringLiteral("tools")), QStringLiteral("peltrix.exe"),
-                           partitionScript(5));
+    fake = new FakeUnitTools(dir->path(), kovaScript(), 5);
     dataFiles.clear();
     for (const char *name : {"a.dat", "b.dat"}) {
         const QString path = dir->filePath(QLatin1String(name));
@@ -119,16 +116,13 @@ void TestSlurmExecutor::init()
                             "object(e).\r\n");
         dataFiles << path;
     }
-    tools.kovaPath = kova->path();
-    tools.peltrixPath = peltrix->path();
-    tools.connectTimeout = 60000;
+    tools = fake->tools;
 }
 
 void TestSlurmExecutor::cleanup()
 {
     QVERIFY(cluster->drainQueue());
-    delete kova;
-    delete peltrix;
+    delete fake;
     delete dir;
 }
 
@@ -196,7 +190,7 @@ void TestSlurmExecutor::clusterAndLocalRunsGiveTheSameRecordsAndTable()
 
 void TestSlurmExecutor::crashingToolFailsItsUnitWhileOthersFinish()
 {
-    kova->setScript("if data2_variant2_rep1_fold3: crash\n" + kovaScript());
+    fake->kova.setScript("if data2_variant2_rep1_fold3: crash\n" + kovaScript());
     const Experiment experiment = experimentIn(QStringLiteral("results"));
     QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
     SlurmExecutor slurm(tools, settings());
@@ -224,7 +218,7 @@ void TestSlurmExecutor::toolGoneFromTheNodeIsReportedInTheClustersWords()
     SlurmExecutor slurm(tools, settings());
     // Gone after the check, as when a node lost the shared file system.
     connect(&slurm, &SlurmExecutor::requirementsMet, this,
-            [&] { QFile::rename(kova->path(), kova->path() + QStringLiteral(".gone")); });
+            [&] { QFile::rename(fake->kova.path(), fake->kova.path() + QStringLiteral(".gone")); });
     const QList<int> units = {0, 1, 2};
     QVERIFY(runOnCluster(slurm, experiment, units));
     QCOMPARE(slurm.failure(), QString());
@@ -244,7 +238,8 @@ void TestSlurmExecutor::cancelLeavesNoJobAndNoToolAndRerunSubmitsOnlyTheRest()
 {
     // The last five units, the second file and variant, wait until the test lets them go.
     const QString release = dir->filePath(QStringLiteral("release"));
-    kova->setScript("if data2_variant2_rep1_: await " + release.toUtf8() + "\n" + kovaScript());
+    fake->kova.setScript("if data2_variant2_rep1_: await " + release.toUtf8() + "\n" +
+                         kovaScript());
     // One repetition: three at once, the scheduler starts the next task about once a second.
     Experiment experiment = experimentIn(QStringLiteral("results"));
     experiment.repetitions = 1;
@@ -259,17 +254,17 @@ void TestSlurmExecutor::cancelLeavesNoJobAndNoToolAndRerunSubmitsOnlyTheRest()
     // Wait until the other units are done and three of the five hold their tools.
     QDeadlineTimer deadline(runTimeout);
     while (!deadline.hasExpired() && (ExperimentFolder::pendingUnits(experiment).size() > 5 ||
-                                      processesOf(kova->path()).size() < 3))
+                                      processesOf(fake->kova.path()).size() < 3))
         QTest::qWait(100);
     QCOMPARE(ExperimentFolder::pendingUnits(experiment).size(), 5);
-    QCOMPARE(processesOf(kova->path()).size(), 3);
+    QCOMPARE(processesOf(fake->kova.path()).size(), 3);
     QVERIFY(!slurm.jobIds().isEmpty());
 
     slurm.cancel();
     QVERIFY(finished.wait(runTimeout));
     for (const QString &job : cluster->queuedJobs())
         QVERIFY2(!slurm.jobIds().contains(job.section(QLatin1Char('_'), 0, 0)), qPrintable(job));
-    QCOMPARE(processesOf(kova->path()), QList<qint64>());
+    QCOMPARE(processesOf(fake->kova.path()), QList<qint64>());
     const QList<int> missing = ExperimentFolder::pendingUnits(experiment);
     QCOMPARE(missing.size(), 5);
 
@@ -311,8 +306,9 @@ void TestSlurmExecutor::commandLineRunsTheFileOnTheCluster()
 
     QProcess program;
     program.start(QStringLiteral(ONDREL_EXPERIMENT_PATH),
-                  QStringList{QStringLiteral("run"), file, QStringLiteral("--kova"), kova->path(),
-                              QStringLiteral("--peltrix"), peltrix->path()} +
+                  QStringList{QStringLiteral("run"), file, QStringLiteral("--kova"),
+                              fake->kova.path(), QStringLiteral("--peltrix"),
+                              fake->peltrix.path()} +
                       options);
     QVERIFY(program.waitForFinished(runTimeout));
     const QString said = QString::fromUtf8(program.readAllStandardError());
