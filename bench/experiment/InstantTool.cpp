@@ -1,6 +1,7 @@
 // A tool that does its work at once: it connects to the port on its command line, writes the
-// files that KOVA or PELTRIX would write, empty of any learning, closes and exits. Installed
-// as kova.exe and peltrix.exe, it leaves the executor's own cost per unit to be measured.
+// files that KOVA or PELTRIX would write, empty of any learning, ends its text and exits once
+// the front end has closed, as the bundled tools do. Installed as kova.exe and peltrix.exe, it
+// leaves the executor's own cost per unit to be measured.
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +27,16 @@ void connectTo(int port)
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<unsigned short>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
-        ::close(socket);
+    if (::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+        // The front end takes a connection only from a tool that is still there to be traced.
+        ::shutdown(socket, SHUT_WR);
+        timeval limit{10, 0};
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        char drained[256];
+        while (::read(socket, drained, sizeof drained) > 0) {
+        }
+    }
+    ::close(socket);
 }
 
 } // namespace
