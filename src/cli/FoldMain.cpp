@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -26,6 +27,13 @@ int refuse(const QString &text)
 {
     say(text);
     return badUsage;
+}
+
+// The stop signal (SIGINT, SIGTERM, SIGHUP) that ended the unit's tool, or 0.
+int stopSignalOf(const UnitRun &run)
+{
+    const int signal = run.record().succeeded ? 0 : run.toolSignal();
+    return signal == SIGINT || signal == SIGTERM || signal == SIGHUP ? signal : 0;
 }
 
 } // namespace
@@ -79,13 +87,20 @@ int main(int argc, char *argv[])
     StopSignals stops;
     QObject::connect(&stops, &StopSignals::stopRequested, &run, &UnitRun::cancel);
     QObject::connect(&run, &UnitRun::finished, &app, &QCoreApplication::quit);
+    // The record waits until it is clear that the unit was not stopped from outside.
+    run.setRecordDeferred(true);
     run.start();
     app.exec();
 
-    if (run.wasCancelled()) {
+    // A scheduler that stops the job signals the tool as well as this program, in no set
+    // order: a tool killed by a stop signal means the unit was stopped, not that it failed.
+    stops.takeArrived();
+    const int stoppedBy = stops.received() != 0 ? stops.received() : stopSignalOf(run);
+    if (run.wasCancelled() || stoppedBy != 0) {
         say(QStringLiteral("unit %1 stopped before its end; no record written").arg(index));
-        return 128 + stops.received();
+        return 128 + stoppedBy;
     }
+    run.writeRecord();
     if (!run.record().succeeded) {
         say(QStringLiteral("unit %1 (%2) failed: %3")
                 .arg(QString::number(index), PrintableText::escaped(run.unit().name()),
