@@ -59,6 +59,8 @@ private:
     bool openFolder(const QString &folder);
     bool prepareFolder(ExperimentFolder::Removed removed);
     QString folderText() const;
+    // The experiment file's name, as the run's lines begin with it.
+    QString experimentName() const;
     ExperimentSummary folderSummary() const;
     bool toolsUsable(const ExperimentTools &tools);
     std::unique_ptr<ExperimentExecutor> makeExecutor(const SlurmSettings &slurm, int jobs,

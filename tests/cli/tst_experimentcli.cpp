@@ -51,6 +51,8 @@ private slots:
     void pendingSummary_data();
     void pendingSummary();
     void grownAndShrunkExperiment();
+    void folderThatCannotBeWrittenIsExplained_data();
+    void folderThatCannotBeWrittenIsExplained();
     void planBeyondTheLimitsIsRefusedBeforeAnythingIsMade_data();
     void planBeyondTheLimitsIsRefusedBeforeAnythingIsMade();
 
@@ -613,6 +615,42 @@ void TestExperimentCli::planBeyondTheLimitsIsRefusedBeforeAnythingIsMade()
     QCOMPARE(result.code, 2);
     QVERIFY2(QString::fromUtf8(result.err).contains(said), result.err.constData());
     QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("e_experiment"))));
+}
+
+void TestExperimentCli::folderThatCannotBeWrittenIsExplained_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("to be made on a read-only disk") << true << qt_error_string(EROFS);
+    QTest::newRow("on a full disk") << false << qt_error_string(ENOSPC);
+}
+
+void TestExperimentCli::folderThatCannotBeWrittenIsExplained()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QString, reason);
+    SmallFileSystem disk;
+    if (!disk.unavailable().isEmpty())
+        QSKIP(qPrintable(disk.unavailable()));
+    // The folder as the user writes it: relative to the experiment file.
+    const QString given = QDir(dir->path()).relativeFilePath(disk.filePath(QStringLiteral("out")));
+    if (readOnly)
+        QVERIFY(disk.makeReadOnly());
+    else
+        QVERIFY(QDir().mkpath(disk.filePath(QStringLiteral("out"))) && disk.fill());
+    writeTestFile(dir->filePath(QStringLiteral("e.json")),
+                  R"({"format": "ondrel-experiment", "version": 1, "dataFiles": ["a.dat"],
+                      "variants": [{"name": "five", "statements": []}],
+                      "repetitions": 1, "folds": 2, "folder": ")" +
+                      given.toUtf8() + "\"}");
+    const Result result = runProgram(runArguments(1));
+    QCOMPARE(result.code, 2);
+    const QString said = QString::fromUtf8(result.err);
+    QVERIFY2(said.startsWith(QStringLiteral("e.json: %1 (%2): ")
+                                 .arg(given, disk.filePath(QStringLiteral("out")))),
+             qPrintable(said));
+    QVERIFY2(said.contains(reason), qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("partitions")), qPrintable(said));
 }
 
 QTEST_MAIN(TestExperimentCli)
