@@ -162,7 +162,7 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
         say(err, QString());
     if (!executor.failure().isEmpty()) {
         say(err, executor.failure());
-        return badInput;
+        return clusterUnusable;
     }
     if (stops.received() != 0) {
         say(err,
@@ -223,7 +223,8 @@ void ExperimentCommand::showProgress()
 {
     if (!terminal)
         return;
-    std::fputs(("\r\033[K" + ProgressText::bar(ended, total, failed, clock.elapsed() / 1000))
+    std::fputs(("\r\033[K" + ProgressText::bar(ended, total, failed, clock.elapsed() / 1000, 30,
+                                               ProgressText::stateCounts(unitStates)))
                    .toLocal8Bit()
                    .constData(),
                err);

@@ -42,9 +42,10 @@ int main(int argc, char *argv[])
             "  report DIR    print the results of the experiment in DIR, tab-separated (or as\n"
             "                --format says); with --stats, compare the variants across the data\n"
             "                files too\n\n"
-            "Exit status: 0 every unit succeeded, 1 some failed or have not run, 2 bad input\n"
-            "(or, on a cluster, a requirement not met, which is explained before anything runs),\n"
-            "128 + the signal's number when a run was stopped by SIGINT or SIGTERM."));
+            "Exit status: 0 every unit succeeded, 1 some failed or have not run, 2 bad input,\n"
+            "3 the cluster cannot run the units (a requirement not met, which is explained,\n"
+            "or jobs it refuses), 128 + the signal's number when a run was stopped by SIGINT\n"
+            "or SIGTERM."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},

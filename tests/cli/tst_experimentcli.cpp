@@ -51,6 +51,7 @@ private slots:
     void pendingSummary_data();
     void pendingSummary();
     void grownAndShrunkExperiment();
+    void clusterWithoutSlurmsCommandsHasAStatusOfItsOwn();
     void folderThatCannotBeWrittenIsExplained_data();
     void folderThatCannotBeWrittenIsExplained();
     void planBeyondTheLimitsIsRefusedBeforeAnythingIsMade_data();
@@ -509,6 +510,8 @@ void TestExperimentCli::progressBar_data()
     QTest::newRow("done") << 120 << 120 << 1 << qint64(3725)
                           << "[##########] 120/120 units, 1 failed, 1:02:05";
     QTest::newRow("nothing to do") << 0 << 0 << 0 << qint64(0) << "[##########] 0/0 units, 0:00";
+    QTest::newRow("on a cluster") << 2 << 100 << 0 << qint64(7)
+                                  << "[..........]   2/100 units, 2 running, 96 pending, 0:07";
 }
 
 void TestExperimentCli::progressBar()
@@ -518,7 +521,17 @@ void TestExperimentCli::progressBar()
     QFETCH(int, failed);
     QFETCH(qint64, seconds);
     QFETCH(QString, text);
-    QCOMPARE(ProgressText::bar(ended, total, failed, seconds, 10), text);
+    // On a cluster: two done, two running, the rest waiting for the array's limit.
+    QMap<int, QString> states;
+    if (total == 100) {
+        for (int unit = 0; unit < total; ++unit)
+            states.insert(unit, unit < 2   ? QStringLiteral("done")
+                                : unit < 4 ? QStringLiteral("running on n1")
+                                           : QStringLiteral("pending (JobArrayTaskLimit)"));
+    }
+    QCOMPARE(
+        ProgressText::bar(ended, total, failed, seconds, 10, ProgressText::stateCounts(states)),
+        text);
 }
 
 // Why units wait on a cluster: said once per set of reasons, with the counts of that moment.
@@ -530,12 +543,12 @@ void TestExperimentCli::pendingSummary_data()
     QTest::newRow("none pending") << QStringList{"running on n1", "done"} << ""
                                   << "";
     QTest::newRow("one") << QStringList{"done", "pending (Resources)"}
-                         << "Waiting on the cluster: 1 unit pending (Resources)"
+                         << "Waiting on the cluster: 1 unit pending (Resources); 1 done"
                          << "pending (Resources)";
     QTest::newRow("several reasons")
         << QStringList{"pending (Priority)", "pending (Resources)", "pending (Priority)",
                        "running on n1", "pending"}
-        << "Waiting on the cluster: 2 units pending (Priority), 1 pending (Resources)"
+        << "Waiting on the cluster: 2 units pending (Priority), 1 pending (Resources); 1 running"
         << "pending (Priority)|pending (Resources)";
     QTest::newRow("no reason yet") << QStringList{"pending", "pending"} << ""
                                    << "";
@@ -617,6 +630,20 @@ void TestExperimentCli::planBeyondTheLimitsIsRefusedBeforeAnythingIsMade()
     QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("e_experiment"))));
 }
 
+void TestExperimentCli::clusterWithoutSlurmsCommandsHasAStatusOfItsOwn()
+{
+    QProcess program;
+    program.setWorkingDirectory(dir->path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), dir->filePath(QStringLiteral("tools")));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ONDREL_EXPERIMENT_PATH),
+                  runArguments(1) << QStringLiteral("--executor") << QStringLiteral("slurm"));
+    QVERIFY(program.waitForFinished(runTimeout));
+    QCOMPARE(program.exitCode(), 3);
+    QVERIFY(program.readAllStandardError().contains("sbatch was not found on the PATH"));
+}
+
 void TestExperimentCli::folderThatCannotBeWrittenIsExplained_data()
 {
     QTest::addColumn<bool>("readOnly");
@@ -646,9 +673,10 @@ void TestExperimentCli::folderThatCannotBeWrittenIsExplained()
     const Result result = runProgram(runArguments(1));
     QCOMPARE(result.code, 2);
     const QString said = QString::fromUtf8(result.err);
-    QVERIFY2(said.startsWith(QStringLiteral("e.json: %1 (%2): ")
-                                 .arg(given, disk.filePath(QStringLiteral("out")))),
-             qPrintable(said));
+    QVERIFY2(
+        said.startsWith(
+            QStringLiteral("e.json: %1 (%2): ").arg(given, disk.filePath(QStringLiteral("out")))),
+        qPrintable(said));
     QVERIFY2(said.contains(reason), qPrintable(said));
     QVERIFY2(!said.contains(QStringLiteral("partitions")), qPrintable(said));
 }
