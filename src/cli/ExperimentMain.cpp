@@ -104,6 +104,16 @@ int main(int argc, char *argv[])
                                                        "(the array's %N; default: as the "
                                                        "cluster allows)."),
                                         QStringLiteral("N"));
+    const QCommandLineOption taskSeconds(QStringLiteral("task-seconds"),
+                                         QStringLiteral("run on slurm: pack the units into array "
+                                                        "tasks of about S seconds each (default "
+                                                        "60)."),
+                                         QStringLiteral("S"));
+    const QCommandLineOption retries(QStringLiteral("retries"),
+                                     QStringLiteral("run on slurm: at most N follow-up arrays for "
+                                                    "the units that did not succeed (default "
+                                                    "2)."),
+                                     QStringLiteral("N"));
     const QCommandLineOption dropRemoved(
         QStringLiteral("drop-removed"),
         QStringLiteral("run: drop the records of units the experiment no longer has (data "
@@ -114,7 +124,8 @@ int main(int argc, char *argv[])
                                                    "may change, such as a group's folder on a "
                                                    "cluster (no link in it is followed still)."));
     parser.addOptions({help, version, jobs, kova, peltrix, executor, partition, time, memory, cpus,
-                       maxRunning, dropRemoved, shared, csv, units, stats, format});
+                       maxRunning, taskSeconds, retries, dropRemoved, shared, csv, units, stats,
+                       format});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("run, status or report."));
     parser.addPositionalArgument(
@@ -142,7 +153,7 @@ int main(int argc, char *argv[])
         return usageError(QStringLiteral("unknown command %1").arg(command));
     for (const QCommandLineOption *option :
          {&jobs, &kova, &peltrix, &executor, &partition, &time, &memory, &cpus, &maxRunning,
-          &dropRemoved, &shared, &csv, &units, &stats, &format}) {
+          &taskSeconds, &retries, &dropRemoved, &shared, &csv, &units, &stats, &format}) {
         const bool forRun =
             option != &csv && option != &units && option != &stats && option != &format;
         if (parser.isSet(*option) && (forRun ? !running : !reporting))
@@ -172,7 +183,9 @@ int main(int argc, char *argv[])
     if (parser.isSet(memory))
         cluster.memoryPerUnit = parser.value(memory);
     for (auto [option, value, least] : {std::tuple{&cpus, &cluster.cpusPerUnit, 1},
-                                        std::tuple{&maxRunning, &cluster.maxRunning, 0}}) {
+                                        std::tuple{&maxRunning, &cluster.maxRunning, 0},
+                                        std::tuple{&taskSeconds, &cluster.taskSeconds, 1},
+                                        std::tuple{&retries, &cluster.retries, 0}}) {
         if (!parser.isSet(*option))
             continue;
         bool number = false;

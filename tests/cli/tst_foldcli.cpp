@@ -29,6 +29,8 @@ class TestFoldCli : public QObject
 private slots:
     void init();
     void cleanup();
+    void chunkRunsItsUnitsOneAfterAnother();
+    void chunkKilledMidwayKeepsTheUnitsThatEnded();
     void unitStoppedFromOutsideKeepsNoRecord_data();
     void unitStoppedFromOutsideKeepsNoRecord();
 
@@ -59,6 +61,43 @@ QStringList TestFoldCli::foldArguments(const QString &units) const
 {
     return {QStringLiteral("--kova"), fake->tools.kovaPath, QStringLiteral("--peltrix"),
             fake->tools.peltrixPath,  experiment.folder,    units};
+}
+
+void TestFoldCli::chunkRunsItsUnitsOneAfterAnother()
+{
+    fake->kova.setScript(kovaScript("if data1_variant1_rep1_fold2: exit 3\n"));
+    QProcess fold;
+    fold.start(QStringLiteral(ONDREL_FOLD_PATH), foldArguments(QStringLiteral("0-2,5")));
+    QVERIFY(fold.waitForFinished(runTimeout));
+    QCOMPARE(fold.exitCode(), 1);
+    const QList<std::optional<UnitRecord>> records = ExperimentFolder::records(experiment);
+    for (int unit = 0; unit < experiment.unitCount(); ++unit) {
+        const bool inChunk = unit <= 2 || unit == 5;
+        QCOMPARE(bool(records[unit]), inChunk);
+        if (inChunk)
+            QCOMPARE(records[unit]->succeeded, unit != 1);
+    }
+    QVERIFY(fold.readAllStandardError().contains("unit 1 (data1_variant1_rep1_fold2) failed: "));
+}
+
+void TestFoldCli::chunkKilledMidwayKeepsTheUnitsThatEnded()
+{
+    fake->kova.setScript(kovaScript("if data1_variant1_rep1_fold3: await " +
+                                    dir->filePath(QStringLiteral("never")).toUtf8() + "\n"));
+    QProcess fold;
+    fold.start(QStringLiteral(ONDREL_FOLD_PATH), foldArguments(QStringLiteral("0-3")));
+    QTRY_VERIFY_WITH_TIMEOUT(fake->kova.hasRecord() &&
+                                 fake->kova.arguments().join(' ').contains("_rep1_fold3"),
+                             runTimeout);
+    const qint64 tool = fake->kova.processId();
+    fold.kill();
+    QVERIFY(fold.waitForFinished(runTimeout));
+    ::kill(pid_t(tool), SIGKILL);
+    const QList<std::optional<UnitRecord>> records = ExperimentFolder::records(experiment);
+    QVERIFY(records[0] && records[0]->succeeded);
+    QVERIFY(records[1] && records[1]->succeeded);
+    QVERIFY(!records[2]);
+    QVERIFY(!records[3]);
 }
 
 void TestFoldCli::unitStoppedFromOutsideKeepsNoRecord_data()
