@@ -24,6 +24,7 @@ namespace {
 
 constexpr int firstPollInterval = 1000; // ms between looks at the queue while things change
 constexpr int longestPollInterval = 30000;
+constexpr int recordsInterval = 1000; // ms between looks at the records of running tasks
 constexpr int soonAfterRecord = 200;  // ms: a new record is looked at about this soon
 constexpr int queueFailureLimit = 60; // squeue answers in a row that fail before giving up
 constexpr int absentLimit = 2;        // looks that miss a task before it counts as gone
@@ -71,10 +72,11 @@ SlurmExecutor::SlurmExecutor(const ExperimentTools &unitTools, const SlurmSettin
     connect(&pollTimer, &QTimer::timeout, this, &SlurmExecutor::poll);
     // Where the folder is local, a record that appears is looked at soon; on a shared file
     // system that does not tell, the polls find it.
+    recordsTimer.setInterval(recordsInterval);
+    connect(&recordsTimer, &QTimer::timeout, this, &SlurmExecutor::lookAtRecords);
     connect(&recordsWatcher, &QFileSystemWatcher::directoryChanged, this, [this] {
-        if (phase == Phase::Following && pollTimer.isActive() &&
-            pollTimer.remainingTime() > soonAfterRecord)
-            pollTimer.start(soonAfterRecord);
+        if (recordsTimer.isActive() && recordsTimer.remainingTime() > soonAfterRecord)
+            recordsTimer.start(soonAfterRecord);
     });
 }
 
@@ -246,6 +248,7 @@ void SlurmExecutor::readSlots()
                         : cpus > 0              ? std::max(1, cpus / settings.cpusPerUnit)
                                                 : slotsWhenUnknown;
             recordsWatcher.addPath(ExperimentLayout(experiment.folder).recordsFolder());
+            recordsTimer.start();
             submitRound();
         });
 }
@@ -395,7 +398,7 @@ void SlurmExecutor::schedulePoll(bool changed)
 {
     pollInterval =
         changed ? firstPollInterval : std::min(longestPollInterval, pollInterval * 3 / 2);
-    pollTimer.start(changed ? 0 : pollInterval);
+    pollTimer.start(pollInterval);
 }
 
 void SlurmExecutor::poll()
@@ -495,21 +498,43 @@ void SlurmExecutor::applyState(const TaskState &state, bool fromQueue)
     }
 }
 
-// Looks at each task's units; true when something changed.
+// Looks at each task's units after a look at the queue; true when a task's state changed.
 bool SlurmExecutor::evaluate()
 {
-    statesChanged = false;
     bool changed = false;
     for (Task &task : tasks) {
         if (phase == Phase::Idle)
             break;
         if (task.settled)
             continue;
+        const QString seen = task.state.state + task.state.reason + task.state.node;
+        changed = changed || seen != task.seen;
+        task.seen = seen;
         const bool gone = !task.listed && task.absent >= absentLimit;
-        changed =
-            ((isFinal(task.state.state) || gone) ? settleTask(task) : followTask(task)) || changed;
+        if (isFinal(task.state.state) || gone)
+            settleTask(task);
+        else
+            followTask(task);
     }
-    return changed || statesChanged;
+    return changed;
+}
+
+// Between looks at the queue, the records say which units of the running tasks have ended:
+// reading them costs the scheduler nothing.
+void SlurmExecutor::lookAtRecords()
+{
+    if (phase != Phase::Following && phase != Phase::Cancelling)
+        return;
+    for (Task &task : tasks) {
+        if (phase == Phase::Idle)
+            return;
+        if (!task.settled && !task.state.state.isEmpty() && !isPending(task.state.state))
+            followTask(task);
+    }
+    if (phase == Phase::Cancelling)
+        finishIfDone();
+    else if (phase != Phase::Idle)
+        nextRound();
 }
 
 bool SlurmExecutor::followTask(Task &task)
@@ -526,6 +551,7 @@ bool SlurmExecutor::followTask(Task &task)
     }
     // Running: its units end one after another, each with its record.
     bool current = true;
+    bool anyOpen = false;
     for (int unit : std::as_const(task.units)) {
         if (!open.contains(unit))
             continue;
@@ -539,6 +565,7 @@ bool SlurmExecutor::followTask(Task &task)
                 setState(unit, tr("failed, its task running on %1").arg(task.state.node));
             continue;
         }
+        anyOpen = true;
         if (current) {
             if (!started.contains(unit)) {
                 started.insert(unit);
@@ -550,6 +577,9 @@ bool SlurmExecutor::followTask(Task &task)
             setState(unit, tr("pending"));
         }
     }
+    // A task whose units have all succeeded holds up no round while it exits.
+    if (!anyOpen)
+        task.settled = true;
     return ended != endedBefore;
 }
 
@@ -731,7 +761,6 @@ void SlurmExecutor::setState(int unit, const QString &state)
     if (states.value(unit) == state)
         return;
     states.insert(unit, state);
-    statesChanged = true;
     emit unitStateChanged(unit, state);
 }
 
@@ -775,6 +804,7 @@ void SlurmExecutor::giveUp(const QString &text)
 
 void SlurmExecutor::stopWatching()
 {
+    recordsTimer.stop();
     if (!recordsWatcher.directories().isEmpty())
         recordsWatcher.removePaths(recordsWatcher.directories());
 }

@@ -68,7 +68,8 @@ private:
         SlurmText::TaskState state;
         bool listed = false;  // squeue has shown it
         int absent = 0;       // looks at the queue in a row that did not show it
-        bool settled = false; // ended, and its units dealt with
+        bool settled = false; // ended, or all its units ended, and its units dealt with
+        QString seen;         // its state, reason and node at the last look
     };
     using Done =
         std::function<void(int exitCode, const QByteArray &output, const QByteArray &errors)>;
@@ -90,6 +91,7 @@ private:
     void onAccounting(const QByteArray &output);
     void applyState(const SlurmText::TaskState &state, bool fromQueue);
     bool evaluate();
+    void lookAtRecords();
     bool followTask(Task &task);
     bool settleTask(Task &task);
     bool requirementFailed(const Task &task);
@@ -129,6 +131,7 @@ private:
     QString waitingForRoom; // said once while a round waits
     SlurmText::ClusterLimits limits;
     QTimer pollTimer;
+    QTimer recordsTimer;
     QElapsedTimer sinceLastPoll;
     QFileSystemWatcher recordsWatcher;
     Phase phase = Phase::Idle;
@@ -143,6 +146,5 @@ private:
     bool polling = false;
     bool submitting = false; // a round between its look at the room and sbatch's answer
     bool accountingAsked = false;
-    bool checked = false;       // a task got past the node's check
-    bool statesChanged = false; // since the last look at the queue began
+    bool checked = false; // a task got past the node's check
 };
