@@ -169,6 +169,12 @@ void TestExperimentCli::exitStatus_data()
     QTest::newRow("no jobs") << QStringList{"run", "e.json", "--jobs", "0"}
                              << QByteArray("maxstar(10).") << QByteArray() << 2
                              << "--jobs must be a whole number from 1 to 1024";
+    QTest::newRow("tasks of no time")
+        << QStringList{"run", "e.json", "--task-seconds", "0"} << QByteArray("maxstar(10).")
+        << QByteArray() << 2 << "--task-seconds must be a whole number of 1 or more";
+    QTest::newRow("retries of another command")
+        << QStringList{"status", ".", "--retries", "1"} << QByteArray("maxstar(10).")
+        << QByteArray() << 2 << "--retries does not go with status";
     QTest::newRow("option of another command")
         << QStringList{"status", ".", "--csv", "x.csv"} << QByteArray("maxstar(10).")
         << QByteArray() << 2 << "--csv does not go with status";

@@ -3,6 +3,7 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,6 +61,7 @@ private slots:
     void badFilesAreRefusedWithFilePlaceAndReason_data();
     void badFilesAreRefusedWithFilePlaceAndReason();
     void writtenFileReadsBackAsTheSameExperiment();
+    void clusterSettingsOfOlderFilesStayAsTheyWere();
     void everyProblemIsGivenAtOnce();
     void setUpProblemsNameNoFile();
     void folderIsTakenFromTheFilesFolder_data();
@@ -308,6 +310,36 @@ void TestExperimentFile::writtenFileReadsBackAsTheSameExperiment()
     QCOMPARE(parsed.experiment.baseline, 1);
     QCOMPARE(parsed.experiment.significance, 0.1);
     QCOMPARE(parsed.experiment.folder, experiment.folder);
+}
+
+void TestExperimentFile::clusterSettingsOfOlderFilesStayAsTheyWere()
+{
+    // A file from before the packing settings: their defaults, and written back without them.
+    const QByteArray older = R"(, "runOn": "slurm",
+  "slurm": {"partition": "short", "cpusPerUnit": 1, "maxRunning": 10})";
+    const ExperimentFile::Parsed parsed = readText(experimentText(older));
+    QCOMPARE(parsed.problems, QList<ExperimentFile::Problem>());
+    QCOMPARE(parsed.experiment.slurm.taskSeconds, 60);
+    QCOMPARE(parsed.experiment.slurm.retries, 2);
+    QJsonObject root;
+    parsed.experiment.slurm.addTo(root);
+    QCOMPARE(root.value(QStringLiteral("slurm")).toObject().keys(),
+             (QStringList{"cpusPerUnit", "maxRunning", "partition"}));
+
+    const ExperimentFile::Parsed packed = readText(
+        experimentText(R"(, "runOn": "slurm", "slurm": {"taskSeconds": 300, "retries": 0})"));
+    QCOMPARE(packed.problems, QList<ExperimentFile::Problem>());
+    QCOMPARE(packed.experiment.slurm.taskSeconds, 300);
+    QCOMPARE(packed.experiment.slurm.retries, 0);
+    QJsonObject again;
+    packed.experiment.slurm.addTo(again);
+    QStringList problems;
+    QCOMPARE(SlurmSettings::fromJson(again, problems), packed.experiment.slurm);
+    QCOMPARE(problems, QStringList());
+
+    const ExperimentFile::Parsed bad =
+        readText(experimentText(R"(, "slurm": {"taskSeconds": 0, "retries": 101})"));
+    QCOMPARE(bad.problems.size(), 2);
 }
 
 void TestExperimentFile::everyProblemIsGivenAtOnce()
