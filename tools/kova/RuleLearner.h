@@ -231,6 +231,8 @@ private:
     bool pruneAndJudge(std::vector<Candidate> &star, const Bitset &uncovered, const Split &split,
                        int minLiterals, std::size_t kept, Candidate &chosen, int &evidence);
     Candidate withoutCondition(const Candidate &rule, std::size_t index) const;
+    Candidate withRangeOpened(const Candidate &rule, std::size_t index, bool openLow) const;
+    void openIdleBounds(Candidate &rule, std::size_t kept) const;
     void countOnAll(Candidate &candidate, const Bitset &uncovered) const;
     void dropRulesWithinOthers(ConceptResult &result, std::size_t seeded) const;
     void dropCostlyRules(ConceptResult &result, std::size_t seeded) const;
