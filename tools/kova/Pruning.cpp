@@ -91,17 +91,25 @@ RuleLearner::Search RuleLearner::searchOn(const Bitset &uncovered, const Bitset 
 // related part only from the end, so that every variable is still brought in before it is
 // used. Then every bound that keeps out no negative example at all is opened.
 double RuleLearner::pruned(Candidate &rule, const Bitset &positives, const Bitset &negatives,
-                           double base, int minLiterals, std::size_t kept, int &p, int &n) const
+                           const Bitset &uncovered, double base, int minLiterals, std::size_t kept,
+                           int &p, int &n) const
 {
     const std::size_t least = std::size_t(std::max(1, minLiterals));
-    auto worthOf = [&](const Candidate &c, int &covered, int &wrong) {
-        covered = c.cover.countAnd(positives);
-        wrong = c.cover.countAnd(negatives);
-        // The majority's rules decide only against other values' rules: there a rule's
-        // precision counts, not its reach.
+    // The majority's rules decide only against other values' rules: there a rule's precision
+    // counts, not its reach.
+    auto worthFrom = [&](int covered, int wrong) {
         if (m_majority)
             return (covered + 1.0) / (covered + wrong + 2.0);
         return covered - base * (covered + wrong);
+    };
+    auto worthOf = [&](const Candidate &c, int &covered, int &wrong) {
+        covered = c.cover.countAnd(positives);
+        wrong = c.cover.countAnd(negatives);
+        return worthFrom(covered, wrong);
+    };
+    // The same worth over every example the search had, the ones it grew on too.
+    auto worthOnAll = [&](const Candidate &c) {
+        return worthFrom(c.cover.countAnd(uncovered), c.cover.countAnd(m_negative));
     };
     double worth = worthOf(rule, p, n);
     const auto &conditions = rule.rule.conditions;
@@ -133,13 +141,17 @@ double RuleLearner::pruned(Candidate &rule, const Bitset &positives, const Bitse
         }
         // A range closed on both sides was cut to fit the examples it grew on. Opening a side
         // keeps the condition's count, so unlike a drop it must earn its place: at a tie the
-        // held-out examples cannot tell the wider range from the fitted one.
+        // held-out examples cannot tell the wider range from the fitted one, and what it
+        // gains there must outweigh what it loses on the examples it grew on.
         for (std::size_t k = kept; k < length; ++k) {
             const CompiledCondition &c = rule.rule.conditions[k];
             if (!c.range || !std::isfinite(c.low) || !std::isfinite(c.high))
                 continue;
-            for (const bool openLow : {true, false})
-                consider(withRangeOpened(rule, k, openLow), true);
+            for (const bool openLow : {true, false}) {
+                Candidate wider = withRangeOpened(rule, k, openLow);
+                if (worthOnAll(wider) >= worthOnAll(rule))
+                    consider(std::move(wider), true);
+            }
         }
         if (bestWorth == -infinity || bestWorth < worth || (bestIsWider && bestWorth == worth))
             break;
@@ -191,7 +203,8 @@ bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &unco
     for (Candidate &rule : star) {
         int p = 0;
         int n = 0;
-        const double worth = pruned(rule, positives, negatives, base, minLiterals, kept, p, n);
+        const double worth =
+            pruned(rule, positives, negatives, uncovered, base, minLiterals, kept, p, n);
         if (worth > bestWorth) {
             bestWorth = worth;
             bestP = p;

@@ -226,8 +226,9 @@ private:
     bool findRule(const Search &search, std::vector<Candidate> &star);
     Split splitFor(const Bitset &uncovered);
     Search searchOn(const Bitset &uncovered, const Bitset &within) const;
-    double pruned(Candidate &rule, const Bitset &positives, const Bitset &negatives, double base,
-                  int minLiterals, std::size_t kept, int &p, int &n) const;
+    double pruned(Candidate &rule, const Bitset &positives, const Bitset &negatives,
+                  const Bitset &uncovered, double base, int minLiterals, std::size_t kept, int &p,
+                  int &n) const;
     bool pruneAndJudge(std::vector<Candidate> &star, const Bitset &uncovered, const Split &split,
                        int minLiterals, std::size_t kept, Candidate &chosen, int &evidence);
     Candidate withoutCondition(const Candidate &rule, std::size_t index) const;
