@@ -646,13 +646,22 @@ bool SlurmExecutor::requirementFailed(const Task &task)
     });
     if (task.state.state == QLatin1String("FAILED") && !anyRecord &&
         folder.entry(FileName::toNative(taskLogName(task))) == SafeFolder::Entry::Missing) {
-        giveUp(tr("The task %1_%2 ran on the node %3 but could not write into the experiment "
-                  "folder %4 there: the folder must be on a file system that the nodes share, "
-                  "and writable by you there. %5")
-                   .arg(task.jobId)
+        // The folder as the experiment file names it, and where that is; the node's own
+        // reason stays in Slurm's log on the node, where the task's log could not be made.
+        const QString given =
+            experiment.folderGiven.isEmpty() || experiment.folderGiven == experiment.folder
+                ? FileName::display(experiment.folder)
+                : tr("%1 (%2)").arg(FileName::display(experiment.folderGiven),
+                                    FileName::display(experiment.folder));
+        const QString file = experiment.filePath.isEmpty()
+                                 ? QString()
+                                 : QFileInfo(experiment.filePath).fileName() + QStringLiteral(": ");
+        giveUp(tr("%1the results folder %2 could not be written from the node %3: Slurm could not "
+                  "make the log of task %4_%5 in it. The folder must be on a file system that "
+                  "the nodes share, and writable by you there. %6")
+                   .arg(file, given, task.state.node, task.jobId)
                    .arg(task.id)
-                   .arg(task.state.node, QDir::toNativeSeparators(experiment.folder),
-                        clusterWords(task.state)));
+                   .arg(clusterWords(task.state)));
         return true;
     }
     return false;

@@ -456,7 +456,7 @@ void TestSlurmExecutor::requirementFailuresAreExplainedBeforeSubmitting_data()
     QTest::newRow("no sbatch") << QStringLiteral("sbatch")
                                << QStringLiteral("sbatch was not found on the PATH");
     QTest::newRow("folder the job cannot write")
-        << QStringLiteral("folder") << QStringLiteral("could not write into the experiment folder");
+        << QStringLiteral("folder") << QStringLiteral("could not be written from the node");
     QTest::newRow("tools not on the nodes")
         << QStringLiteral("tools") << QStringLiteral(" cannot be run on the node ");
     QTest::newRow("bad time limit")
