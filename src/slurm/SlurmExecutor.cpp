@@ -291,24 +291,17 @@ void SlurmExecutor::onRoom(const QByteArray &queue)
         finishIfDone();
         return;
     }
-    const QList<QByteArray> lines = queue.trimmed().split('\n');
-    const int jobs = queue.trimmed().isEmpty() ? 0 : int(lines.size());
-    const QByteArray me = userName().toLocal8Bit();
-    const int mine = int(std::count_if(
-        lines.begin(), lines.end(), [&](const QByteArray &line) { return line.trimmed() == me; }));
-    int room = std::min(limits.maxJobCount - jobs, limits.maxArraySize);
-    if (maxSubmit > 0)
-        room = std::min(room, maxSubmit - mine);
-    if (room < 1) {
+    const QueueRoom free = queueRoom(queue, userName(), limits, maxSubmit);
+    if (free.room < 1) {
         const QString text =
-            maxSubmit > 0 && maxSubmit - mine < 1
+            free.userLimited
                 ? tr("Waiting for room on the cluster: %1 of your jobs are queued, and it takes "
                      "at most %2 (MaxSubmitJobs).")
-                      .arg(mine)
+                      .arg(free.mine)
                       .arg(maxSubmit)
                 : tr("Waiting for room on the cluster: it holds %1 jobs, at most %2 "
                      "(MaxJobCount).")
-                      .arg(jobs)
+                      .arg(free.jobs)
                       .arg(limits.maxJobCount);
         if (text != waitingForRoom)
             emit message(text);
@@ -328,7 +321,7 @@ void SlurmExecutor::onRoom(const QByteArray &queue)
         units = toSubmit.mid(0, probeUnits);
     const int perTask = probing ? probeUnits
                                 : unitsPerTask(int(units.size()), unitSeconds, settings.taskSeconds,
-                                               slotCount, room);
+                                               slotCount, free.room);
     submitChunks(packedChunks(units, perTask));
 }
 

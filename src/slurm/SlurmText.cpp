@@ -193,6 +193,26 @@ int maxSubmitJobs(const QByteArray &associations)
     return smallest;
 }
 
+QueueRoom queueRoom(const QByteArray &queueUsers, const QString &user, const ClusterLimits &limits,
+                    int maxSubmitJobs)
+{
+    QueueRoom room;
+    const QByteArray me = user.toLocal8Bit();
+    for (const QByteArray &line : queueUsers.split('\n')) {
+        const QByteArray name = line.trimmed();
+        if (name.isEmpty())
+            continue;
+        ++room.jobs;
+        room.mine += name == me ? 1 : 0;
+    }
+    room.room = std::min(limits.maxJobCount - room.jobs, limits.maxArraySize);
+    if (maxSubmitJobs > 0) {
+        room.userLimited = maxSubmitJobs - room.mine < 1;
+        room.room = std::min(room.room, maxSubmitJobs - room.mine);
+    }
+    return room;
+}
+
 int partitionCpus(const QByteArray &sinfo)
 {
     int cpus = 0;

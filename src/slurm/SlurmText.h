@@ -57,6 +57,18 @@ ClusterLimits clusterLimits(const QByteArray &config);
 // MaxSubmitJobs from `sacctmgr --noheader --parsable2 show association user=... format=MaxSubmit`:
 // the smallest one given, 0 when none is.
 int maxSubmitJobs(const QByteArray &associations);
+// How many more tasks the cluster takes now, from the users of the jobs in its queue
+// (`squeue --noheader --array --format=%u`, a line a job or array task), against its
+// MaxJobCount and MaxArraySize and the user's MaxSubmitJobs (0 for none).
+struct QueueRoom
+{
+    int jobs = 0; // everyone's
+    int mine = 0; // the user's
+    int room = 0;
+    bool userLimited = false; // the user's limit leaves no room, whatever the cluster's
+};
+QueueRoom queueRoom(const QByteArray &queueUsers, const QString &user, const ClusterLimits &limits,
+                    int maxSubmitJobs);
 // The CPUs of the partition from `sinfo --noheader --format=%C` ("allocated/idle/other/total"
 // a line); 0 when it says nothing.
 int partitionCpus(const QByteArray &sinfo);

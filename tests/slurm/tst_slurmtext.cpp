@@ -218,6 +218,21 @@ void TestSlurmText::clusterLimitsAreRead()
     QCOMPARE(maxSubmitJobs("\n\n"), 0);
     QCOMPARE(partitionCpus("2/14/0/16\n0/8/0/8\n"), 24);
     QCOMPARE(partitionCpus(""), 0);
+
+    // The room a submission has: the cluster's limits and the user's, whichever is less.
+    const QByteArray queue = "me\nother\nme\n  me  \nother\n";
+    const QueueRoom cluster = queueRoom(queue, QStringLiteral("me"), set, 0);
+    QCOMPARE(cluster.jobs, 5);
+    QCOMPARE(cluster.mine, 3);
+    QCOMPARE(cluster.room, 101);
+    QCOMPARE(queueRoom(queue, QStringLiteral("me"), set, 10).room, 7);
+    const QueueRoom full = queueRoom(queue, QStringLiteral("me"), set, 3);
+    QCOMPARE(full.room, 0);
+    QVERIFY(full.userLimited);
+    ClusterLimits crowded = set;
+    crowded.maxJobCount = 5;
+    QCOMPARE(queueRoom(queue, QStringLiteral("me"), crowded, 0).room, 0);
+    QVERIFY(!queueRoom(queue, QStringLiteral("me"), crowded, 0).userLimited);
 }
 
 void TestSlurmText::squeueTableGivesEachTask()
