@@ -270,6 +270,8 @@ double SlurmExecutor::measuredUnitSeconds() const
 // while no unit's time is known, once the cluster has room for their tasks.
 void SlurmExecutor::submitRound()
 {
+    if (submitting)
+        return;
     if (phase == Phase::Cancelling || toSubmit.isEmpty()) {
         finishIfDone();
         return;
@@ -287,7 +289,7 @@ void SlurmExecutor::submitRound()
 void SlurmExecutor::onRoom(const QByteArray &queue)
 {
     submitting = false;
-    if (phase == Phase::Cancelling) {
+    if (phase == Phase::Cancelling || toSubmit.isEmpty()) {
         finishIfDone();
         return;
     }
@@ -680,7 +682,8 @@ void SlurmExecutor::markRequirementsMet()
 // has ended, the units without a record of success go again, as long as tries are left.
 void SlurmExecutor::nextRound()
 {
-    if (phase == Phase::Cancelling || phase == Phase::Idle)
+    // A round being submitted is the next one already.
+    if (phase == Phase::Cancelling || phase == Phase::Idle || submitting)
         return;
     const bool allSettled =
         std::all_of(tasks.begin(), tasks.end(), [](const Task &task) { return task.settled; });
