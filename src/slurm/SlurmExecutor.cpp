@@ -317,7 +317,10 @@ void SlurmExecutor::onRoom(const QByteArray &queue)
     waitingForRoom.clear();
     submitting = true;
     const double unitSeconds = measuredUnitSeconds();
-    probing = unitSeconds <= 0 && round == 0 && toSubmit.size() > probeUnits;
+    // Measuring first pays only where the units' time can change the packing: not where every
+    // unit gets a task of its own anyway to give each slot three tasks.
+    probing = unitSeconds <= 0 && round == 0 && toSubmit.size() > probeUnits &&
+              toSubmit.size() / (3 * std::max(1, slotCount)) > 1;
     QList<int> units = toSubmit;
     if (probing)
         units = toSubmit.mid(0, probeUnits);

@@ -155,10 +155,7 @@ void TestExperimentDlgSlurm::windowRunsTheUnitsOnTheClusterAndShowsTheTable()
     auto *table = findControl<QTableWidget>(&dlg, Id::ResultsTable);
     QCOMPARE(table->rowCount(), 2); // a row for each data file
     const QString said = findControl<QPlainTextEdit>(&dlg, Id::ProblemsEdit)->toPlainText();
-    // A probe task first, then the rest packed.
-    QVERIFY2(said.contains(QStringLiteral("Submitted units 0-3 as job array")) &&
-                 said.contains(QStringLiteral("Submitted units 4-23 as job array")),
-             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("Submitted units 0-23 as job array")), qPrintable(said));
 }
 
 void TestExperimentDlgSlurm::cancelInTheWindowLeavesNoJob()

@@ -201,8 +201,9 @@ void TestSlurmExecutor::clusterAndLocalRunsGiveTheSameRecordsAndTable()
     QVERIFY(runOnCluster(slurm, there, ExperimentFolder::pendingUnits(there)));
     QCOMPARE(slurm.failure(), QString());
     QCOMPARE(ended.size(), 40);
-    // A probe task of a few units, then the rest packed in one more array.
-    QCOMPARE(slurm.calls(QStringLiteral("sbatch")), 2);
+    // Fewer units than three tasks for each of the node's CPUs: one array, a unit a task, with
+    // nothing to measure first.
+    QCOMPARE(slurm.calls(QStringLiteral("sbatch")), 1);
     QCOMPARE(unitsSubmitted(slurm), allUnits(40));
 
     const QList<std::optional<UnitRecord>> localRecords = ExperimentFolder::records(here);
@@ -244,8 +245,10 @@ void TestSlurmExecutor::toolGoneFromTheNodeIsReportedInTheClustersWords()
 {
     const Experiment experiment = experimentIn(QStringLiteral("results"));
     QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
+    // One task at a time: a probe task of four units first, then the rest in tasks of two.
     SlurmSettings slurmSettings = settings();
     slurmSettings.retries = 0;
+    slurmSettings.maxRunning = 1;
     SlurmExecutor slurm(tools, slurmSettings);
     // Gone once the first units have passed the check, as when a node lost the shared file
     // system.
@@ -442,9 +445,7 @@ void TestSlurmExecutor::commandLineRunsTheFileOnTheCluster()
     QVERIFY2(
         said.contains(QStringLiteral("40 of 40 units to run, on the Slurm cluster, 10 at once")),
         qPrintable(said));
-    QVERIFY2(said.contains(QStringLiteral("Submitted units 0-3 as job array")) &&
-                 said.contains(QStringLiteral("Submitted units 4-39 as job array")),
-             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("Submitted units 0-39 as job array")), qPrintable(said));
     const ExperimentFile::Parsed parsed = ExperimentFile::read(file);
     QVERIFY(ExperimentFolder::pendingUnits(parsed.experiment).isEmpty());
 }
