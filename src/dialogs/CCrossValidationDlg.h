@@ -12,12 +12,10 @@ class ElidedLabel;
 class ObjectListModel;
 class QBarCategoryAxis;
 class QBarSet;
-class QLabel;
-class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QTableView;
 class QTableWidget;
+class RunPanel;
 
 // The "Cross-validation" window: PELTRIX's k-fold partition of the data file, then KOVA's
 // learning and recognition runs of every fold, several folds at once, with the figures per
@@ -103,18 +101,14 @@ private:
     void onFinished();
 
     CrossValidationRun crossValidation;
-    QPushButton *startButton = nullptr;
-    QPushButton *stopButton = nullptr;
+    RunPanel *runPanel = nullptr;
     QPushButton *copyButton = nullptr;
     QPushButton *saveButton = nullptr;
     QPushButton *closeButton = nullptr;
-    QProgressBar *progress = nullptr;
-    QLabel *status = nullptr;
     ElidedLabel *fileLabel = nullptr;
     ElidedLabel *folder = nullptr;
     QTableWidget *foldTable = nullptr;
     QTableWidget *confusionTable = nullptr;
-    QPlainTextEdit *problems = nullptr;
     QBarSet *bars = nullptr;
     ConfusionHeatMap *heatMap = nullptr;
     ObjectListModel *cellObjects = nullptr;
