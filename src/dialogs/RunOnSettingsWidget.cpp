@@ -56,8 +56,11 @@ void RunOnSettingsWidget::exchange(DataExchange &dx, SlurmSettings &settings)
     dx.text(TimeLimitEdit, settings.timeLimit);
     dx.text(MemoryEdit, settings.memoryPerUnit);
     dx.integer(MaxRunningEdit, settings.maxRunning, 0, maxRunningLimit);
-    if (!dx.fromControls())
+    if (!dx.fromControls()) {
+        // The push does not signal the choice's change.
+        showClusterFields();
         return;
+    }
     settings.runOnCluster = where == slurmCluster;
     for (QString *text : {&settings.partition, &settings.timeLimit, &settings.memoryPerUnit})
         *text = text->trimmed();
