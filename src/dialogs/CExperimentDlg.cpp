@@ -28,6 +28,7 @@
 #include <QBoxSet>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -314,6 +315,10 @@ QWidget *CExperimentDlg::buildSetup()
         numbers->addWidget(makeRightAlignedLabel(label, box));
         numbers->addWidget(edit);
     }
+    auto *holm = makeControl<QCheckBox>(HolmCorrectionCheck, box, tr("Holm-corrected marks"));
+    holm->setToolTip(tr("Mark a variant better or worse on a data file only after Holm's "
+                        "correction across the variants compared with the baseline there"));
+    numbers->addWidget(holm);
     grid->addLayout(numbers, 4, 0, 1, 6);
     runOnSettings = new RunOnSettingsWidget(box);
     grid->addWidget(runOnSettings, 5, 0, 1, 6);
@@ -353,6 +358,7 @@ void CExperimentDlg::exchange(DataExchange &dx)
     dx.integer(FoldsEdit, experiment.folds, Experiment::minFolds, Experiment::maxFolds);
     dx.integer(JobsEdit, jobs, 1, maxJobs);
     dx.number(SignificanceEdit, experiment.significance, minSignificance, maxSignificance);
+    dx.checkBox(HolmCorrectionCheck, experiment.holmCorrection);
     runOnSettings->exchange(dx, experiment.slurm);
     dx.text(ResultsFolderEdit, experiment.folderGiven);
 }
@@ -723,7 +729,7 @@ void CExperimentDlg::showRunState()
         findControl<QLineEdit>(this, id)->setReadOnly(active);
     statements->setReadOnly(active);
     for (int id : {AddDataFileButton, AddDataFolderButton, RemoveDataFileButton, AddVariantButton,
-                   RemoveVariantButton, OpenButton})
+                   RemoveVariantButton, OpenButton, HolmCorrectionCheck})
         findControl<QWidget>(this, id)->setEnabled(!active);
     baseline->setEnabled(!active);
     runOnSettings->setEditable(!active);
@@ -750,13 +756,14 @@ void CExperimentDlg::showResults()
         // Between runs the bar shows how much of the experiment has succeeded.
         runPanel->showProgress(summary.succeeded(), int(running.unitCount()));
         runPanel->showStatus(tr("%1 of %2 units succeeded, %3 failed, %4 not run; marks against %5 "
-                                "at %6.")
+                                "at %6%7.")
                                  .arg(summary.succeeded())
                                  .arg(running.unitCount())
                                  .arg(summary.failed())
                                  .arg(summary.missing())
                                  .arg(running.variants.value(running.baseline).name)
-                                 .arg(running.significance));
+                                 .arg(running.significance)
+                                 .arg(running.holmCorrection ? tr(", Holm-corrected") : QString()));
     }
 
     QStringList failures;

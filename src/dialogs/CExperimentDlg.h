@@ -70,6 +70,7 @@ public:
         MaxRunningEdit = RunOnSettingsWidget::MaxRunningEdit,
         ResultsFolderEdit = 1332,
         AddDataFolderButton = 1333,
+        HolmCorrectionCheck = 1334,
         CloseButton = 2,
     };
 
