@@ -24,6 +24,7 @@ public:
         MaxRunningEdit = 1331,
     };
 
+    // The largest "At most at once" the row reads.
     static constexpr qint32 maxRunningLimit = 1'024'000;
 
     explicit RunOnSettingsWidget(QWidget *parent);
@@ -31,7 +32,7 @@ public:
     // The row's part of its window's exchange: the settings into the controls, or back from
     // them with the texts trimmed. What the row has no control for is left as it is.
     void exchange(DataExchange &dx, SlurmSettings &settings);
-    void setEditable(bool editable);
+    void setEditable(bool canEdit);
 
 private:
     void showClusterFields();
