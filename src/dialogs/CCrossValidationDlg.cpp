@@ -92,7 +92,7 @@ QTableWidget *addTablePage(QTabWidget *tabs, int id, const QString &title)
 } // namespace
 
 CCrossValidationDlg::CCrossValidationDlg(const QString &file, QWidget *owner)
-    : ExchangeDialog(owner)
+    : RunWindow(owner)
     , dataFile(file)
     , parallel(CrossValidationRun::defaultParallel())
 {
@@ -270,32 +270,20 @@ void CCrossValidationDlg::start()
     showResults();
 }
 
-bool CCrossValidationDlg::confirmClose()
+bool CCrossValidationDlg::isRunning() const
 {
-    if (!crossValidation.isActive() || closeWhenEnded)
-        return true;
-    return Ui::instance().message(this,
-                                  tr("The cross-validation is running.\nDo you want to stop it "
-                                     "and close the window?"),
-                                  Caption::confirmation, Ui::Icon::Question,
-                                  Ui::Buttons::YesNo) == Ui::Button::Yes;
+    return crossValidation.isActive();
 }
 
-void CCrossValidationDlg::closeConfirmed()
+void CCrossValidationDlg::stopRun()
 {
-    if (crossValidation.isActive()) {
-        closeWhenEnded = true;
-        crossValidation.cancel();
-        showRunState();
-        return;
-    }
-    QDialog::reject();
+    crossValidation.cancel();
+    showRunState();
 }
 
-void CCrossValidationDlg::reject()
+QString CCrossValidationDlg::stopQuestion() const
 {
-    if (confirmClose())
-        closeConfirmed();
+    return tr("The cross-validation is running.\nDo you want to stop it and close the window?");
 }
 
 void CCrossValidationDlg::clearResults()
@@ -318,8 +306,7 @@ void CCrossValidationDlg::onFinished()
     showRunState();
     showResults();
     showHeatMap();
-    if (closeWhenEnded)
-        QDialog::reject();
+    runEnded();
 }
 
 void CCrossValidationDlg::showRunState()

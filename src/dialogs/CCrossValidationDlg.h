@@ -1,8 +1,8 @@
 #pragma once
 
 #include "crossval/CrossValidationRun.h"
+#include "dialogs/RunWindow.h"
 #include "experiment/ExportProvenance.h"
-#include "platform/ExchangeDialog.h"
 #include "rules/FoldRuleSet.h"
 
 #include <optional>
@@ -24,7 +24,7 @@ class RunPanel;
 //
 //     CCrossValidationDlg dlg(sessionSettings.dataFile, this);
 //     Ui::instance().runModal(&dlg);
-class CCrossValidationDlg : public ExchangeDialog
+class CCrossValidationDlg : public RunWindow
 {
     Q_OBJECT
 
@@ -74,15 +74,12 @@ public:
     const ConfusionHeatMap *heatMapOfFolds() const { return heatMap; }
     void copyTables();
     void saveTables();
-    // Asks before a close stops the run; true when the window may close.
-    bool confirmClose();
-    // Closes without asking: at once, or once the stopped run has ended.
-    void closeConfirmed();
-    // Close, Escape and the close box: confirmClose(), then closeConfirmed().
-    void reject() override;
+    bool isRunning() const override;
 
 protected:
     void exchange(DataExchange &dx) override;
+    void stopRun() override;
+    QString stopQuestion() const override;
 
 private:
     void buildControls();
@@ -117,6 +114,5 @@ private:
     // The finished folds' decisions, as their rules decide on their testing files.
     std::optional<rules::FoldRuleSet> foldDecisions;
     QBarCategoryAxis *foldAxis = nullptr;
-    bool closeWhenEnded = false;
     ExportProvenance provenance; // of the results shown: the run's data file as it started
 };

@@ -140,7 +140,7 @@ QList<ExperimentFile::Problem> setupProblems(const Experiment &experiment)
 } // namespace
 
 CExperimentDlg::CExperimentDlg(const QString &dataFile, QWidget *owner)
-    : ExchangeDialog(owner)
+    : RunWindow(owner)
     , jobs(ExecutorFactory::defaultJobs())
     , firstDataFile(dataFile)
 {
@@ -651,13 +651,10 @@ void CExperimentDlg::cancel()
     showRunState();
 }
 
-bool CExperimentDlg::askToStopRun()
+QString CExperimentDlg::stopQuestion() const
 {
-    return Ui::instance().message(this,
-                                  tr("The experiment is running.\nDo you want to stop it and "
-                                     "close the window? The units that have ended are kept."),
-                                  Caption::confirmation, Ui::Icon::Question,
-                                  Ui::Buttons::YesNo) == Ui::Button::Yes;
+    return tr("The experiment is running.\nDo you want to stop it and close the window? The "
+              "units that have ended are kept.");
 }
 
 // True when the set-up may go: saved, or the user does not want it kept.
@@ -676,29 +673,14 @@ bool CExperimentDlg::askToSaveSetup()
     return answer == Ui::Button::No || !hasUnsavedChanges();
 }
 
-bool CExperimentDlg::confirmClose()
+void CExperimentDlg::stopRun()
 {
-    if (closeWhenEnded)
-        return true; // the user has agreed already; the tools are stopping
-    if (isRunning() && !askToStopRun())
-        return false;
+    cancel();
+}
+
+bool CExperimentDlg::mayClose()
+{
     return !hasUnsavedChanges() || askToSaveSetup();
-}
-
-void CExperimentDlg::closeConfirmed()
-{
-    if (isRunning()) {
-        closeWhenEnded = true;
-        cancel();
-        return;
-    }
-    QDialog::reject();
-}
-
-void CExperimentDlg::reject()
-{
-    if (confirmClose())
-        closeConfirmed();
 }
 
 void CExperimentDlg::onFinished()
@@ -712,8 +694,7 @@ void CExperimentDlg::onFinished()
     }
     showRunState();
     showResults();
-    if (closeWhenEnded)
-        QDialog::reject();
+    runEnded();
 }
 
 void CExperimentDlg::showRunState()

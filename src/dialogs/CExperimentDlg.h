@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dialogs/RunOnSettingsWidget.h"
+#include "dialogs/RunWindow.h"
 #include "experiment/Experiment.h"
 #include "experiment/ExperimentFile.h"
 #include "experiment/ExperimentFolder.h"
-#include "platform/ExchangeDialog.h"
 #include "platform/FolderLock.h"
 
 #include <QTimer>
@@ -31,7 +31,7 @@ class RunPanel;
 //
 //     CExperimentDlg dlg(sessionSettings.dataFile, this);
 //     Ui::instance().runModal(&dlg);
-class CExperimentDlg : public ExchangeDialog
+class CExperimentDlg : public RunWindow
 {
     Q_OBJECT
 
@@ -85,7 +85,7 @@ public:
 
     // The experiment as the controls describe it, its results folder resolved.
     Experiment currentExperiment() const;
-    bool isRunning() const;
+    bool isRunning() const override;
     QChart *chart() const { return accuracyChart; }
 
     void addDataFile(const QString &path);
@@ -102,16 +102,13 @@ public:
     void saveTables();
     // Whether the set-up differs from the one last opened or saved.
     bool hasUnsavedChanges() const;
-    // Asks before a run is stopped or a set-up with unsaved changes is dropped (offering to
-    // save it); true when the window may close.
-    bool confirmClose();
-    // Closes without asking: at once, or once the stopped run has ended.
-    void closeConfirmed();
-    // Close, Escape and the close box: confirmClose(), then closeConfirmed().
-    void reject() override;
 
 protected:
     void exchange(DataExchange &dx) override;
+    void stopRun() override;
+    QString stopQuestion() const override;
+    // A set-up with unsaved changes goes only when the user says so (offering to save it).
+    bool mayClose() override;
 
 private:
     void buildControls();
@@ -141,7 +138,6 @@ private:
     // the default).
     QString folderFor(const QString &experimentFile, const QString &given) const;
     void showDefaultFolder();
-    bool askToStopRun();
     bool askToSaveSetup();
 
     // What the controls edit. Its folderGiven is the results folder as typed, relative to the
@@ -155,7 +151,6 @@ private:
     QTimer resultsTimer;   // results are read again at most this often while units end
     int ended = 0;
     int total = 0;
-    bool closeWhenEnded = false;
     bool firstVariantUntouched = false; // made before there was a data file to start from
     bool cancelling = false;
     QString savedSetup;      // setupText() when last opened or saved
