@@ -16,7 +16,6 @@
 #include "platform/ElidedLabel.h"
 #include "platform/FileIo.h"
 #include "platform/FileName.h"
-#include "platform/Messages.h"
 #include "platform/Ui.h"
 #include "session/SessionSettings.h"
 
