@@ -120,16 +120,18 @@ void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int d
             points.begin(), points.end(),
             [](const ValuePoint &a, const ValuePoint &b) { return a.value < b.value; });
     } else {
-        const auto &cover = parent.cover.words();
-        const auto &uncovered = search.uncovered.words();
-        const auto &positives = search.positives.words();
-        const auto &negatives = search.negatives.words();
+        // The examples with a number are in the order of their values already.
+        const std::uint8_t *tags = pool.exampleTags.data();
+        const double *numbers = domain.numbers.data();
         for (int e : domain.sortedByValue) {
-            const std::size_t w = std::size_t(e) / 64;
-            const std::uint64_t mask = std::uint64_t(1) << (std::size_t(e) % 64);
-            if (cover[w] & mask)
-                add(domain.numbers[std::size_t(e)], uncovered[w] & mask, positives[w] & mask,
-                    negatives[w] & mask);
+            const std::uint8_t tag = tags[e];
+            if (tag == 0)
+                continue; // not covered, or held out
+            const Tally counts{tag & 1, (tag >> 1) & 1, (tag >> 2) & 1};
+            total.poscov += counts.poscov;
+            total.posiniz += counts.posiniz;
+            total.negcov += counts.negcov;
+            points.push_back({numbers[e], counts});
         }
     }
     const bool seeded = search.seed >= 0;

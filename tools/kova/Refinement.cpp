@@ -114,6 +114,8 @@ void RuleLearner::refine(const Candidate &parent, int parentIndex, const Search 
     std::vector<Candidate> others; // conditions through related parts, built at once
     const auto &descriptors = m_world.descriptors();
     gatherCovered(parent, search, pool);
+    if (!pool.sparse && pool.numericRows)
+        tagExamples(parent, search, pool);
     for (int var = 0; var < parent.rule.varCount(); ++var) {
         const int varType = parent.varTypes[std::size_t(var)];
         for (std::size_t d = 0; d < descriptors.size(); ++d) {
@@ -176,6 +178,28 @@ void RuleLearner::gatherCovered(const Candidate &parent, const Search &search, S
         tallyByBits(parent, search, pool);
     if (pool.cache && pool.tallied)
         pool.cache->store(parent.key, covered, pool.tallies);
+}
+
+// The sets of every example a parent covering many examples covers (0 for the others), read
+// by each numeric descriptor's pass over its examples in the order of their values.
+void RuleLearner::tagExamples(const Candidate &parent, const Search &search, StepPool &pool) const
+{
+    const auto &cover = parent.cover.words();
+    const auto &uncovered = search.uncovered.words();
+    const auto &positives = search.positives.words();
+    const auto &negatives = search.negatives.words();
+    pool.exampleTags.resize(m_examples.size());
+    std::uint8_t *tags = pool.exampleTags.data();
+    for (std::size_t w = 0; w < cover.size(); ++w) {
+        const std::uint64_t in = cover[w];
+        const std::uint64_t u = uncovered[w] & in;
+        const std::uint64_t p = positives[w] & in;
+        const std::uint64_t n = negatives[w] & in;
+        const std::size_t end = std::min<std::size_t>(64, m_examples.size() - w * 64);
+        for (std::size_t b = 0; b < end; ++b)
+            tags[w * 64 + b] =
+                std::uint8_t(((u >> b) & 1) | (((p >> b) & 1) << 1) | (((n >> b) & 1) << 2));
+    }
 }
 
 // Groups the coded descriptors so that each group's value combinations number at most 64

@@ -169,8 +169,9 @@ private:
         Tallies tallies;
         Tallies groupTallies;
         TallyCache *cache = nullptr;
-        std::vector<std::size_t> offsets; // of the coded descriptors' tallies
-        bool numericRows = false;         // numeric cuts need the rows of a sparse parent
+        std::vector<std::size_t> offsets;      // of the coded descriptors' tallies
+        bool numericRows = false;              // numeric cuts need the rows of a sparse parent
+        std::vector<std::uint8_t> exampleTags; // of a parent that is not sparse, per example
         // Buffers of the numeric cuts, kept for their room.
         std::vector<ValuePoint> points;
         std::vector<CutOffer> cuts;
@@ -196,6 +197,7 @@ private:
     void gatherRows(const Candidate &parent, const Search &search, bool tally,
                     StepPool &pool) const;
     void tallyByBits(const Candidate &parent, const Search &search, StepPool &pool) const;
+    void tagExamples(const Candidate &parent, const Search &search, StepPool &pool) const;
     void preparePool(StepPool &pool, KeySet &seen);
     void groupCodes();
     void tallyGroups(const StepPool &pool, const Tallies &groupTallies, Tallies &tallies) const;
