@@ -5,6 +5,7 @@
 #include "Criteria.h"
 #include "KeySet.h"
 #include "Notation.h"
+#include "SignificanceMemo.h"
 #include "TallyCache.h"
 #include "World.h"
 
@@ -221,7 +222,7 @@ private:
                              int poscov, int posiniz, int negcov) const;
     Shares sharesOf(const Candidate &parent, const CompiledCondition *added, int replaced) const;
     static CriterionValues valuesFrom(const Shares &shares, int poscov, int posiniz, int negcov);
-    bool accepted(int conditions, int poscov, int negcov, const Search &search) const;
+    bool accepted(int conditions, int poscov, int negcov, const Search &search);
     bool improvable(int conditions, int poscov, int negcov, const Search &search) const;
     std::string newVarName(const Candidate &parent, int relation) const;
     std::string candidateLine(const Candidate &candidate) const;
@@ -278,7 +279,8 @@ private:
     int m_indexedHead = -2; // the descriptor whose examples the store holds
     int m_maxVars = 4;
     int m_maxDepth = 12;
-    KeySet m_seen; // the rules one search has met
+    KeySet m_seen;                   // the rules one search has met
+    SignificanceMemo m_significance; // of the search under way
     StepPool m_pool;
     TallyCache m_tallyCache;     // with consistent(1): every search counts every example
     std::uint64_t m_random = 0;  // the split's shuffle, the same on every run

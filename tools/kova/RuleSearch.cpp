@@ -21,6 +21,7 @@ bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
     const std::size_t maxstar = std::size_t(m_data.settings.maxstar);
     const std::size_t maxPs = std::size_t(m_data.settings.maxPs);
     m_seen.clear();
+    m_significance.reset(search.uncoveredCount, search.negativeCount);
     StepPool &pool = m_pool; // its buffers keep their room from one search to the next
     preparePool(pool, m_seen);
     if (pool.cache)
@@ -245,18 +246,13 @@ CriterionValues RuleLearner::valuesFrom(const Shares &shares, int poscov, int po
     return values;
 }
 
-bool RuleLearner::accepted(int conditions, int poscov, int negcov, const Search &search) const
+bool RuleLearner::accepted(int conditions, int poscov, int negcov, const Search &search)
 {
     if (conditions == 0 || poscov == 0 || conditions < search.minLiterals)
         return false;
     if (m_data.settings.consistent)
         return negcov == 0;
-    const double positives = search.uncoveredCount;
-    const double negatives = search.negativeCount;
-    const double p = poscov;
-    const double n = negcov;
-    return p / (p + n) > positives / (positives + negatives) &&
-           likelihoodRatio(p, n, positives, negatives) >= significance;
+    return m_significance.significant(poscov, negcov);
 }
 
 bool RuleLearner::improvable(int conditions, int poscov, int negcov, const Search &search) const
