@@ -44,23 +44,39 @@ std::string criteriaDefinitions()
            "           the rule has no range)\r\n";
 }
 
+std::vector<KnownCriterion> knownCriteria(const std::vector<tools::Criterion> &criteria)
+{
+    std::vector<KnownCriterion> known;
+    for (const tools::Criterion &criterion : criteria) {
+        const int id = criterionId(criterion.name);
+        if (id >= 0)
+            known.push_back({id, &criterion});
+    }
+    return known;
+}
+
 std::vector<std::size_t> bestByCriteria(const std::vector<CriterionValues> &values,
                                         const std::vector<tools::Criterion> &criteria,
                                         std::size_t count)
 {
     // Each criterion's values side by side: every round reads one criterion of each candidate
     // left, and a search step ranks many thousands.
-    std::vector<const tools::Criterion *> used;
+    const std::vector<KnownCriterion> known = knownCriteria(criteria);
     std::vector<double> columns;
-    const std::size_t size = values.size();
-    for (const tools::Criterion &criterion : criteria) {
-        const int id = criterionId(criterion.name);
-        if (id < 0)
-            continue;
-        used.push_back(&criterion);
+    columns.reserve(known.size() * values.size());
+    for (const KnownCriterion &criterion : known) {
         for (const CriterionValues &v : values)
-            columns.push_back(v[std::size_t(id)]);
+            columns.push_back(v[std::size_t(criterion.id)]);
     }
+    return bestByColumns(columns, values.size(), known, count);
+}
+
+std::vector<std::size_t> bestByColumns(std::span<const double> columns, std::size_t size,
+                                       const std::vector<KnownCriterion> &known, std::size_t count)
+{
+    std::vector<const tools::Criterion *> used;
+    for (const KnownCriterion &criterion : known)
+        used.push_back(criterion.criterion);
     std::vector<std::size_t> chosen;
     if (used.empty()) {
         for (std::size_t i = 0; i < std::min(count, size); ++i)

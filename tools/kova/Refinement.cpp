@@ -38,11 +38,16 @@ Bitset RuleLearner::conditionBits(const CompiledCondition &condition) const
     }
     Bitset bits(m_examples.size());
     if (condition.range) {
-        for (int e : domain.sortedByValue) {
-            const double x = domain.numbers[std::size_t(e)];
-            if (x >= condition.low && x <= condition.high)
-                bits.set(std::size_t(e));
-        }
+        // The examples in the range are a run of those in the order of their values.
+        const auto &order = domain.sortedByValue;
+        const auto first = std::partition_point(order.begin(), order.end(), [&](int e) {
+            return domain.numbers[std::size_t(e)] < condition.low;
+        });
+        const auto last = std::partition_point(first, order.end(), [&](int e) {
+            return domain.numbers[std::size_t(e)] <= condition.high;
+        });
+        for (auto e = first; e != last; ++e)
+            bits.set(std::size_t(*e));
         return bits;
     }
     for (std::size_t e = 0; e < m_examples.size(); ++e) {

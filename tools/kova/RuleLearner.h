@@ -176,6 +176,7 @@ private:
         // Buffers of the numeric cuts, kept for their room.
         std::vector<ValuePoint> points;
         std::vector<CutOffer> cuts;
+        std::vector<double> columns; // of the ranking, criterion by criterion
 
         // Whether the rule is new to this search; counts it as generated either way.
         bool fresh(std::uint64_t key)

@@ -22,6 +22,8 @@ bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
     const std::size_t maxPs = std::size_t(m_data.settings.maxPs);
     m_seen.clear();
     m_significance.reset(search.uncoveredCount, search.negativeCount);
+    const std::vector<KnownCriterion> bestKnown = knownCriteria(m_bestLef);
+    const std::vector<KnownCriterion> partialKnown = knownCriteria(m_psLef);
     StepPool &pool = m_pool; // its buffers keep their room from one search to the next
     preparePool(pool, m_seen);
     if (pool.cache)
@@ -90,15 +92,23 @@ bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
             details.push_back("    ... and " + std::to_string(listed - listedPerStep) +
                               " more generated clauses");
 
-        std::vector<CriterionValues> values;
-        values.reserve(std::max(star.size() + complete.size(), partial.size()));
-        for (const Candidate &c : star)
-            values.push_back(c.values);
-        for (std::size_t i : complete)
-            values.push_back(pool.proposals[i].values);
+        // Only the criteria ranked by are read, straight into the ranking's columns, in one
+        // pass over the proposals.
+        std::vector<double> &columns = pool.columns;
+        const std::size_t ranked = star.size() + complete.size();
+        columns.resize(bestKnown.size() * ranked);
+        auto putValues = [&](const std::vector<KnownCriterion> &known, std::size_t size,
+                             std::size_t at, const CriterionValues &values) {
+            for (std::size_t k = 0; k < known.size(); ++k)
+                columns[k * size + at] = values[std::size_t(known[k].id)];
+        };
+        for (std::size_t j = 0; j < star.size(); ++j)
+            putValues(bestKnown, ranked, j, star[j].values);
+        for (std::size_t j = 0; j < complete.size(); ++j)
+            putValues(bestKnown, ranked, star.size() + j, pool.proposals[complete[j]].values);
         bool starChanged = false;
         std::vector<Candidate> nextStar;
-        for (std::size_t chosen : bestByCriteria(values, m_bestLef, maxstar)) {
+        for (std::size_t chosen : bestByColumns(columns, ranked, bestKnown, maxstar)) {
             if (chosen < star.size()) {
                 nextStar.push_back(std::move(star[chosen]));
                 continue;
@@ -107,11 +117,11 @@ bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
             nextStar.push_back(
                 build(pool.proposals[complete[chosen - star.size()]], beam, pool.built));
         }
-        values.clear();
-        for (std::size_t i : partial)
-            values.push_back(pool.proposals[i].values);
+        columns.resize(partialKnown.size() * partial.size());
+        for (std::size_t j = 0; j < partial.size(); ++j)
+            putValues(partialKnown, partial.size(), j, pool.proposals[partial[j]].values);
         std::vector<Candidate> nextBeam;
-        for (std::size_t chosen : bestByCriteria(values, m_psLef, maxPs))
+        for (std::size_t chosen : bestByColumns(columns, partial.size(), partialKnown, maxPs))
             nextBeam.push_back(build(pool.proposals[partial[chosen]], beam, pool.built));
         star = std::move(nextStar);
         beam = std::move(nextBeam);
