@@ -123,6 +123,25 @@ void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int d
         std::stable_sort(
             buffer.begin(), buffer.begin() + std::ptrdiff_t(kept),
             [](const ValuePoint &a, const ValuePoint &b) { return a.value < b.value; });
+    } else if (!domain.fewValues.empty()) {
+        // One point for each value, counted over the value's examples a word at a time.
+        if (buffer.size() < domain.fewValues.size())
+            buffer.resize(domain.fewValues.size());
+        const std::uint64_t *const sets[3] = {search.uncovered.words().data(),
+                                              search.positives.words().data(),
+                                              search.negatives.words().data()};
+        for (std::size_t v = 0; v < domain.fewValues.size(); ++v) {
+            int known[3] = {0, 0, 0};
+            const Bitset &bits = domain.fewValueBits[v];
+            popcountWithin(parent.cover.words().data(), bits.words().data(), sets,
+                           bits.words().size(), known);
+            const unsigned any = (known[0] | known[1] | known[2]) != 0 ? 1 : 0;
+            total.poscov += known[0];
+            total.posiniz += known[1];
+            total.negcov += known[2];
+            buffer[kept] = {domain.fewValues[v], {known[0], known[1], known[2]}};
+            kept += any;
+        }
     } else {
         // The examples with a number are in the order of their values already.
         if (buffer.size() < domain.sortedByValue.size())

@@ -94,6 +94,10 @@ private:
         std::size_t tallyOffset = 0;
         std::vector<double> numbers;    // per example, NaN when it has none
         std::vector<int> sortedByValue; // the examples with a number, by increasing value
+        // A numeric descriptor of few values among the examples: those values, increasing, and
+        // the examples of each, counted a word at a time rather than an example at a time.
+        std::vector<double> fewValues;
+        std::vector<Bitset> fewValueBits;
     };
 
     // The examples a search counts: with consistent(0) the growing part of the split.
@@ -189,6 +193,7 @@ private:
     void prepareDomains();
     void prepareExamples(const tools::Condition &target);
     void indexExamples();
+    void indexFewValues(DescriptorDomain &domain) const;
     bool typeMatches(int descriptorType, int varType) const;
     bool isConceptDescriptor(int descriptor) const;
 
@@ -273,6 +278,7 @@ private:
         std::size_t size = 0;
     };
     static constexpr std::size_t maxGroupColumns = 6;
+    static constexpr std::size_t maxFewValues = 16;
     std::vector<CodeGroup> m_codeGroups;     // empty: every descriptor counted alone
     std::vector<std::uint16_t> m_groupCodes; // per example, per group offset + combined code
     std::vector<std::uint8_t> m_groupValues; // per combined code, its columns' codes
