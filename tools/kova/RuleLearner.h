@@ -278,7 +278,7 @@ private:
         std::size_t size = 0;
     };
     static constexpr std::size_t maxGroupColumns = 6;
-    static constexpr std::size_t maxFewValues = 16;
+    static constexpr std::size_t maxFewValues = 64;
     std::vector<CodeGroup> m_codeGroups;     // empty: every descriptor counted alone
     std::vector<std::uint16_t> m_groupCodes; // per example, per group offset + combined code
     std::vector<std::uint8_t> m_groupValues; // per combined code, its columns' codes
