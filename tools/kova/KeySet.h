@@ -34,11 +34,11 @@ public:
         }
     }
 
-    // Empties the set, keeping room for as many keys as it held: the next search is likely
-    // as long, and growing rehashes every key met.
+    // Empties the set, keeping its room: the next search may be as long as the longest so
+    // far, and growing rehashes every key met.
     void clear()
     {
-        std::size_t slots = 1024;
+        std::size_t slots = std::max<std::size_t>(1024, m_slots.size());
         while (slots * 3 < m_size * 4 + 4)
             slots *= 2;
         if (slots == m_slots.size())

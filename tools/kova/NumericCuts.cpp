@@ -194,6 +194,8 @@ void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int d
     model.parent = parentIndex;
     model.condition = base;
     model.replaced = existing;
+    if (!m_sharesRanked)
+        model.values = valuesFrom(shares, 0, 0, 0); // the counts' values are set for each cut
     for (std::size_t k = 0; k < std::min(ahead, cuts.size()); ++k)
         pool.seen->prefetch(cuts[k].key);
     for (std::size_t k = 0; k < cuts.size(); ++k) {
@@ -209,10 +211,11 @@ void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int d
         proposal.poscov = cut.counts.poscov;
         proposal.posiniz = cut.counts.posiniz;
         proposal.negcov = cut.counts.negcov;
-        proposal.values =
-            m_sharesRanked ? valuesOf(parent, &proposal.condition, existing, proposal.poscov,
-                                      proposal.posiniz, proposal.negcov)
-                           : valuesFrom(shares, proposal.poscov, proposal.posiniz, proposal.negcov);
+        if (m_sharesRanked)
+            proposal.values = valuesOf(parent, &proposal.condition, existing, proposal.poscov,
+                                       proposal.posiniz, proposal.negcov);
+        else
+            setCountValues(proposal.values, proposal.poscov, proposal.posiniz, proposal.negcov);
     }
 }
 

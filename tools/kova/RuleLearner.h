@@ -228,6 +228,8 @@ private:
                              int poscov, int posiniz, int negcov) const;
     Shares sharesOf(const Candidate &parent, const CompiledCondition *added, int replaced) const;
     static CriterionValues valuesFrom(const Shares &shares, int poscov, int posiniz, int negcov);
+    // The values that depend on the counts alone.
+    static void setCountValues(CriterionValues &values, int poscov, int posiniz, int negcov);
     bool accepted(int conditions, int poscov, int negcov, const Search &search);
     bool improvable(int conditions, int poscov, int negcov, const Search &search) const;
     std::string newVarName(const Candidate &parent, int relation) const;

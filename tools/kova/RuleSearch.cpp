@@ -244,16 +244,21 @@ CriterionValues RuleLearner::valuesFrom(const Shares &shares, int poscov, int po
 {
     CriterionValues values{};
     const double literals = shares.literals;
-    const double covered = posiniz + negcov;
     values[Cost] = shares.cost;
     values[Domain] = literals > 0 ? shares.domain / literals : 1;
-    values[Negcov] = negcov;
     values[Numlet] = literals;
+    values[Range] = shares.ranges > 0 ? shares.range / shares.ranges : 1;
+    setCountValues(values, poscov, posiniz, negcov);
+    return values;
+}
+
+void RuleLearner::setCountValues(CriterionValues &values, int poscov, int posiniz, int negcov)
+{
+    const double covered = posiniz + negcov;
+    values[Negcov] = negcov;
     values[Perneg] = covered > 0 ? 100.0 * negcov / covered : 100;
     values[Poscov] = poscov;
     values[Posiniz] = posiniz;
-    values[Range] = shares.ranges > 0 ? shares.range / shares.ranges : 1;
-    return values;
 }
 
 bool RuleLearner::accepted(int conditions, int poscov, int negcov, const Search &search)
