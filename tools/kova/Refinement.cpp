@@ -363,12 +363,19 @@ void RuleLearner::preparePool(StepPool &pool, KeySet &seen)
     pool.seen = &seen;
     pool.offsets.clear();
     pool.numericRows = false;
+    // As many refinements as a step of the whole beam can make on the head's variable: room
+    // taken once, rather than grown and copied over and over in the first steps.
+    std::size_t refinements = 0;
     for (const DescriptorDomain &domain : m_domains) {
         if (domain.codeColumn >= 0)
             pool.offsets.push_back(domain.tallyOffset);
         pool.numericRows = pool.numericRows || !domain.numbers.empty();
+        refinements += domain.symbols.size() + 2 * domain.sortedValues.size();
     }
     pool.cache = m_data.settings.consistent ? &m_tallyCache : nullptr;
+    constexpr std::size_t mostReserved = std::size_t(1) << 18;
+    pool.proposals.reserve(
+        std::min(mostReserved, refinements * std::size_t(std::max(1, m_data.settings.maxPs))));
 }
 
 void RuleLearner::proposeNominal(const Candidate &parent, int parentIndex, int descriptor,
