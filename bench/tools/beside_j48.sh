@@ -11,7 +11,7 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-# shellcheck source=common.sh
+# shellcheck source-path=SCRIPTDIR source=common.sh
 . "$here/common.sh"
 build=$root/build/default
 kova=
@@ -41,7 +41,7 @@ trap 'rm -rf "$work"' EXIT
 
 now() { date +%s.%N; }
 echo "$name, 10 folds, $runs runs each; load: $(cut -d' ' -f1-3 /proc/loadavg)"
-for run in $(seq "$runs"); do
+for _ in $(seq "$runs"); do
     # The benchmark's own start and its listener count with KOVA's time.
     t0=$(now)
     "$crossval" --runs 1 --kova "$kova" "$work/$name.dat" >/dev/null
