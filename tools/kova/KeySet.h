@@ -50,6 +50,21 @@ public:
         m_hasZero = false;
     }
 
+    // Room for this many keys without growing, taken while the set is empty: growing rehashes
+    // every key met, and a long search grows the set many times over.
+    void reserve(std::size_t keys)
+    {
+        if (m_size != 0 || m_hasZero)
+            return;
+        std::size_t slots = std::max<std::size_t>(1024, m_slots.size());
+        while (slots * 3 < keys * 4 + 4)
+            slots *= 2;
+        if (slots != m_slots.size()) {
+            m_slots.assign(slots, 0);
+            m_shift = shiftFor(slots);
+        }
+    }
+
     // The set outgrows the caches in a long search: a key's slot is asked for ahead of its
     // insert, while other keys are inserted.
     void prefetch(std::uint64_t key) const

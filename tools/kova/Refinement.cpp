@@ -374,8 +374,10 @@ void RuleLearner::preparePool(StepPool &pool, KeySet &seen)
     }
     pool.cache = m_data.settings.consistent ? &m_tallyCache : nullptr;
     constexpr std::size_t mostReserved = std::size_t(1) << 18;
-    pool.proposals.reserve(
-        std::min(mostReserved, refinements * std::size_t(std::max(1, m_data.settings.maxPs))));
+    const std::size_t stepRefinements =
+        std::min(mostReserved, refinements * std::size_t(std::max(1, m_data.settings.maxPs)));
+    pool.proposals.reserve(stepRefinements);
+    seen.reserve(stepRefinements);
 }
 
 void RuleLearner::proposeNominal(const Candidate &parent, int parentIndex, int descriptor,
