@@ -130,7 +130,8 @@ learnCase() {
     rm -f ./*.dat
 }
 
-# Compares the two runs of a case: prints nothing when they are the same.
+# Compares the two runs of a case: says "same" only when they are, so that a case whose
+# comparison broke off counts as differing.
 compareCase() {
     local name=$1 train=$2 test=$3
     learnCase "$old" "$work/old/$name" "$train" "$test"
@@ -140,6 +141,7 @@ compareCase() {
         head -20 "$work/$name.diff"
     else
         rm -rf "$work/old/$name" "$work/new/$name" "$work/$name.diff"
+        echo "$name same"
     fi
 }
 
@@ -154,8 +156,16 @@ while read -r name train test; do
     fi
 done <"$corpus/cases"
 for pid in $(jobs -p); do [ "$pid" = "$sinkpid" ] || wait "$pid"; done
-cat "$work"/*.result
-total=$(wc -l <"$corpus/cases")
-differ=$(cat "$work"/*.result | grep -c ' differs:$' || true)
-echo "$((total - differ)) of $total files learned the same (rule files, reports, recognition)"
-[ "$differ" -eq 0 ]
+total=0
+same=0
+while read -r name _; do
+    total=$((total + 1))
+    if grep -qx "$name same" "$work/$name.result"; then
+        same=$((same + 1))
+    else
+        grep -q . "$work/$name.result" || echo "$name: the comparison broke off"
+        cat "$work/$name.result"
+    fi
+done <"$corpus/cases"
+echo "$same of $total files learned the same (rule files, reports, recognition)"
+[ "$same" -eq "$total" ]
