@@ -67,17 +67,18 @@ private:
 
     // A refinement of a beam candidate, counted and ranked before it is built: most are
     // dropped, and building one copies its parent.
+    // A step makes many thousands: the fields are in an order that leaves no gaps.
     struct Proposal
     {
-        int parent = -1;
         CompiledCondition condition;
+        std::uint64_t key = 0;
+        CriterionValues values{};
+        int parent = -1;
         int replaced = -1; // the parent's condition that the new one narrows
         int built = -1;    // refinements through a related part are built at once
-        std::uint64_t key = 0;
         int poscov = 0;
         int posiniz = 0;
         int negcov = 0;
-        CriterionValues values{};
     };
 
     struct DescriptorDomain
