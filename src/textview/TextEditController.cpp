@@ -215,8 +215,8 @@ bool TextEditController::redo()
     if (readOnly || !history.canRedo())
         return false;
     const EditHistory::Edit &edit = history.redo();
-    changeText(edit.at, edit.removedEnd(), edit.inserted);
-    setSelection(edit.insertedEnd(), edit.insertedEnd());
+    const qint64 end = changeText(edit.at, edit.removedEnd(), edit.inserted);
+    setSelection(end, end);
     return true;
 }
 
@@ -280,19 +280,23 @@ bool TextEditController::applyEdit(qint64 from, qint64 to, const QString &raw, b
     if (from == to && raw.isEmpty())
         return false;
     history.record({from, store.rawText(from, to), raw, anchorPosition, caretPosition}, typed);
-    changeText(from, to, raw);
-    const qint64 end = from + EditHistory::positionsOf(raw);
+    const qint64 end = changeText(from, to, raw);
     setSelection(end, end);
     return true;
 }
 
-void TextEditController::changeText(qint64 from, qint64 to, const QString &raw)
+// Returns where the new text ends, from the store's size rather than by counting the line
+// breaks of a text that may be the whole file again.
+qint64 TextEditController::changeText(qint64 from, qint64 to, const QString &raw)
 {
     emit textAboutToBeReplaced(from, to);
+    const qint64 sizeBefore = store.size();
     const qsizetype blocksBefore = store.blockCount();
     const qsizetype firstBlock = store.blockAt(from);
     const qsizetype lastBlock = store.blockAt(to);
     store.replace(from, to, raw);
     layout.textReplaced(firstBlock, lastBlock, blocksBefore);
-    emit textReplaced(from, from + EditHistory::positionsOf(raw));
+    const qint64 end = to + store.size() - sizeBefore;
+    emit textReplaced(from, end);
+    return end;
 }

@@ -91,7 +91,7 @@ private:
     qint64 lineEnd(qsizetype block) const;
     void setSelection(qint64 anchor, qint64 caret);
     bool applyEdit(qint64 from, qint64 to, const QString &raw, bool typed);
-    void changeText(qint64 from, qint64 to, const QString &raw);
+    qint64 changeText(qint64 from, qint64 to, const QString &raw);
 
     OutputTextStore &store;
     TextRowLayout &layout;
