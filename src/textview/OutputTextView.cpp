@@ -452,25 +452,9 @@ void OutputTextView::ensureVisible(qint64 position)
 {
     resolveTop();
     ensureColumnVisible(position);
-    const Row row = layout.rowOf(position);
-    const Row top = layout.top();
-    if (row.isBefore(top)) {
-        setTop(row);
-        return;
-    }
-    const int wanted = visibleRows();
-    if (!lineWrapping()) {
-        if (row.block >= top.block + wanted)
-            setTop(layout.moveRows(row, -(wanted - 1)));
-        return;
-    }
-    Row walk = top;
-    for (int i = 0; i < wanted; ++i) {
-        if (walk == row)
-            return;
-        walk = layout.moveRows(walk, 1);
-    }
-    setTop(layout.moveRows(row, -(wanted - 1)));
+    const Row top = layout.topShowing(layout.rowOf(position), visibleRows());
+    if (top != layout.top())
+        setTop(top);
 }
 
 // Without wrapping, scrolls sideways as little as needed to show the position.

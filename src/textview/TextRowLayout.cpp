@@ -363,3 +363,18 @@ void TextRowLayout::resolveTop(int visibleRows)
         }
     }
 }
+
+TextRowLayout::Row TextRowLayout::topShowing(Row row, int visibleRows)
+{
+    if (row.isBefore(topRow))
+        return row;
+    if (!wrapping)
+        return row.block >= topRow.block + visibleRows ? moveRows(row, -(visibleRows - 1)) : topRow;
+    Row walk = topRow;
+    for (int i = 0; i < visibleRows; ++i) {
+        if (walk == row)
+            return topRow;
+        walk = moveRows(walk, 1);
+    }
+    return moveRows(row, -(visibleRows - 1));
+}

@@ -107,6 +107,9 @@ public:
     // Puts the first row where it can be with so many rows in view: within the text, and
     // showing the end rather than empty space below it.
     void resolveTop(int visibleRows);
+    // The first row in view that shows the row, scrolling as little as it can: the present one
+    // when the row is in view already.
+    Row topShowing(Row row, int visibleRows);
     // Drops the layouts of blocks far from view once they hold much.
     void trim(int visibleRows);
 

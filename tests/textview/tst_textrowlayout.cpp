@@ -250,6 +250,11 @@ void TestTextRowLayout::firstRowStaysWithinTheText()
     layout.scrollTo(40);
     QVERIFY(!layout.isFollowingEnd());
     QCOMPARE(layout.top(), (Row{40, 0}));
+    // To show a row, the view scrolls as little as it can.
+    QCOMPARE(layout.topShowing(Row{45, 0}, 10), (Row{40, 0}));
+    QCOMPARE(layout.topShowing(Row{49, 0}, 10), (Row{40, 0}));
+    QCOMPARE(layout.topShowing(Row{50, 0}, 10), (Row{41, 0}));
+    QCOMPARE(layout.topShowing(Row{12, 0}, 10), (Row{12, 0}));
 
     // Lines put in above the first row move it down with its text; lines below leave it.
     const auto replace = [&](qint64 from, qint64 to, const QString &text) {
@@ -285,6 +290,11 @@ void TestTextRowLayout::firstRowStaysWithinTheText()
     wrapped.resolveTop(2);
     QCOMPARE(wrapped.top(), (Row{0, 1}));
     QVERIFY(wrapped.isFollowingEnd());
+    QCOMPARE(wrapped.topShowing(Row{1, 0}, 2), (Row{0, 1}));
+    QCOMPARE(wrapped.topShowing(Row{0, 0}, 2), (Row{0, 0}));
+    wrapped.setTop(Row{0, 0});
+    QCOMPARE(wrapped.topShowing(Row{1, 0}, 2), (Row{0, 1}));
+    QCOMPARE(wrapped.topShowing(Row{1, 0}, 3), (Row{0, 0}));
 }
 
 QTEST_MAIN(TestTextRowLayout)
