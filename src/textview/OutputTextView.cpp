@@ -75,8 +75,8 @@ bool isTypedText(const QKeyEvent *event)
 
 OutputTextView::OutputTextView(QWidget *parent)
     : QAbstractScrollArea(parent)
-    , layout(textStore, *this)
-    , editing(textStore, layout)
+    , rowLayout(textStore, *this)
+    , editing(textStore, rowLayout)
 {
     OutputTextAccessible::install();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -91,7 +91,7 @@ OutputTextView::OutputTextView(QWidget *parent)
             &OutputTextView::noteReplacement);
     connect(&editing, &TextEditController::textReplaced, this, &OutputTextView::notifyReplaced);
     // The scroll bars' settings above may have changed the viewport's width.
-    layout.rebuild();
+    rowLayout.rebuild();
 }
 
 OutputTextView::~OutputTextView() = default;
@@ -106,11 +106,11 @@ void OutputTextView::setReadOnly(bool on)
 // Without wrapping a row is as wide as its block, and a horizontal scroll bar shows the rest.
 void OutputTextView::setLineWrapping(bool on)
 {
-    if (layout.isWrapping() == on)
+    if (rowLayout.isWrapping() == on)
         return;
     setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     horizontalScrollBar()->setValue(0);
-    layout.setWrapping(on);
+    rowLayout.setWrapping(on);
     resolveTop();
     scheduleUpdate();
 }
@@ -122,7 +122,7 @@ void OutputTextView::appendText(QStringView added)
     const qint64 at = textStore.size();
     const qsizetype lastBefore = textStore.blockCount() - 1;
     textStore.append(added);
-    layout.textAppended(lastBefore);
+    rowLayout.textAppended(lastBefore);
     syncScrollBar();
     notifyInserted(at, textStore.size() - at);
     scheduleUpdate();
@@ -141,7 +141,7 @@ TextFileForm OutputTextView::setFileBytes(const QByteArray &bytes)
 {
     clear();
     const TextFileForm form = TextStoreFile::load(textStore, bytes);
-    layout.rebuild();
+    rowLayout.rebuild();
     textReset();
     notifyInserted(0, textStore.size());
     emit textChanged();
@@ -156,7 +156,7 @@ TextStoreFile::FileLoad OutputTextView::loadFile(QIODevice &file, bool keepByteO
         return result;
     clear();
     textStore = std::move(loaded);
-    layout.rebuild();
+    rowLayout.rebuild();
     textReset();
     notifyInserted(0, textStore.size());
     emit textChanged();
@@ -166,7 +166,7 @@ TextStoreFile::FileLoad OutputTextView::loadFile(QIODevice &file, bool keepByteO
 // After a new text: shown from the top, with nothing to undo.
 void OutputTextView::textReset()
 {
-    layout.setTop(Row());
+    rowLayout.setTop(Row());
     editing.textReset();
     syncScrollBar();
     scheduleUpdate();
@@ -176,9 +176,9 @@ void OutputTextView::clear()
 {
     textStore.clear();
     editing.textCleared();
-    layout.setTop(Row());
-    layout.setFollowingEnd(true);
-    layout.forgetMeasures();
+    rowLayout.setTop(Row());
+    rowLayout.setFollowingEnd(true);
+    rowLayout.forgetMeasures();
     syncScrollBar();
     if (QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::TextUpdated);
@@ -386,16 +386,17 @@ int OutputTextView::horizontalOffset() const
 // Lays out what is in view and puts the top row where the scroll position says.
 void OutputTextView::resolveTop()
 {
-    layout.resolveTop(visibleRows());
+    rowLayout.resolveTop(visibleRows());
     syncScrollBar();
 }
 
 void OutputTextView::setTop(Row row)
 {
-    layout.setTop(row);
+    rowLayout.setTop(row);
     resolveTop();
-    if (!layout.isFollowingEnd() && verticalScrollBar()->value() >= verticalScrollBar()->maximum())
-        layout.setFollowingEnd(true);
+    if (!rowLayout.isFollowingEnd() &&
+        verticalScrollBar()->value() >= verticalScrollBar()->maximum())
+        rowLayout.setFollowingEnd(true);
     scheduleUpdate();
 }
 
@@ -403,8 +404,8 @@ void OutputTextView::syncScrollBar()
 {
     QScrollBar *bar = verticalScrollBar();
     const int page = visibleRows();
-    const int maximum = int(std::clamp<qint64>(layout.rowCount() - page, 0, INT_MAX));
-    const qint64 value = layout.isFollowingEnd() ? maximum : layout.indexOf(layout.top());
+    const int maximum = int(std::clamp<qint64>(rowLayout.rowCount() - page, 0, INT_MAX));
+    const qint64 value = rowLayout.isFollowingEnd() ? maximum : rowLayout.indexOf(rowLayout.top());
     syncingBar = true;
     bar->setRange(0, maximum);
     bar->setPageStep(page);
@@ -418,11 +419,11 @@ void OutputTextView::syncHorizontalBar()
 {
     if (lineWrapping())
         return;
-    const int content = int(std::min<qreal>(layout.contentWidth() + 2 * margin, INT_MAX));
+    const int content = int(std::min<qreal>(rowLayout.contentWidth() + 2 * margin, INT_MAX));
     QScrollBar *bar = horizontalScrollBar();
     bar->setRange(0, std::max(0, content - viewport()->width()));
     bar->setPageStep(viewport()->width());
-    bar->setSingleStep(std::max(1, int(layout.averageCharWidth() * 2)));
+    bar->setSingleStep(std::max(1, int(rowLayout.averageCharWidth() * 2)));
 }
 
 void OutputTextView::scrollContentsBy(int dx, int)
@@ -435,15 +436,15 @@ void OutputTextView::scrollContentsBy(int dx, int)
     }
     QScrollBar *bar = verticalScrollBar();
     if (bar->value() >= bar->maximum())
-        layout.setFollowingEnd(true);
+        rowLayout.setFollowingEnd(true);
     else
-        layout.scrollTo(bar->value());
+        rowLayout.scrollTo(bar->value());
     scheduleUpdate();
 }
 
 void OutputTextView::scrollToEnd()
 {
-    layout.setFollowingEnd(true);
+    rowLayout.setFollowingEnd(true);
     syncScrollBar();
     scheduleUpdate();
 }
@@ -452,8 +453,8 @@ void OutputTextView::ensureVisible(qint64 position)
 {
     resolveTop();
     ensureColumnVisible(position);
-    const Row top = layout.topShowing(layout.rowOf(position), visibleRows());
-    if (top != layout.top())
+    const Row top = rowLayout.topShowing(rowLayout.rowOf(position), visibleRows());
+    if (top != rowLayout.top())
         setTop(top);
 }
 
@@ -462,7 +463,7 @@ void OutputTextView::ensureColumnVisible(qint64 position)
 {
     if (lineWrapping())
         return;
-    const int x = int(layout.xOf(Row{textStore.blockAt(position), 0}, position));
+    const int x = int(rowLayout.xOf(Row{textStore.blockAt(position), 0}, position));
     QScrollBar *bar = horizontalScrollBar();
     const int width = textWidth();
     if (x < bar->value())
@@ -475,20 +476,20 @@ QRect OutputTextView::positionRect(qint64 position)
 {
     resolveTop();
     position = std::clamp<qint64>(position, 0, textStore.size());
-    const Row row = layout.rowOf(position);
-    const Row top = layout.top();
+    const Row row = rowLayout.rowOf(position);
+    const Row top = rowLayout.top();
     if (row.isBefore(top))
         return QRect();
     qint64 y = margin + qint64(row.line - top.line) * rowHeight();
     if (lineWrapping()) {
         for (qsizetype b = top.block; b < row.block && y < viewport()->height(); ++b)
-            y += qint64(layout.rowsOf(b)) * rowHeight();
+            y += qint64(rowLayout.rowsOf(b)) * rowHeight();
     } else {
         y += qint64(row.block - top.block) * rowHeight();
     }
     if (y >= viewport()->height())
         return QRect();
-    const qreal x = layout.xOf(row, position);
+    const qreal x = rowLayout.xOf(row, position);
     return QRect(margin + int(x) - horizontalOffset(), int(y), 1, rowHeight());
 }
 
@@ -497,8 +498,8 @@ qint64 OutputTextView::positionAt(const QPoint &point)
     resolveTop();
     const int y = point.y() - margin;
     const qint64 offset = y < 0 ? -((-y + rowHeight() - 1) / rowHeight()) : y / rowHeight();
-    return layout.positionAt(layout.moveRows(layout.top(), offset),
-                             point.x() - margin + horizontalOffset());
+    return rowLayout.positionAt(rowLayout.moveRows(rowLayout.top(), offset),
+                                point.x() - margin + horizontalOffset());
 }
 
 // ---- painting
@@ -524,10 +525,10 @@ void OutputTextView::paintEvent(QPaintEvent *)
     const qsizetype caretBlock = textStore.blockAt(caret);
     const int height = viewport()->height();
     const int x = margin - horizontalOffset();
-    const Row top = layout.top();
+    const Row top = rowLayout.top();
     qreal y = margin - qreal(top.line) * rowHeight();
     for (qsizetype b = top.block; b < textStore.blockCount() && y < height; ++b) {
-        QTextLayout &blockLayout = layout.layoutOf(b);
+        QTextLayout &blockLayout = rowLayout.layoutOf(b);
         const OutputTextStore::Block block = textStore.block(b);
         const QPointF origin(x, y);
         QList<QTextLayout::FormatRange> selections;
@@ -541,9 +542,9 @@ void OutputTextView::paintEvent(QPaintEvent *)
                            (editing.preedit().isEmpty() ? 0 : editing.preeditCursor());
             blockLayout.drawCursor(&painter, origin, at, isReadOnly() ? 1 : 2);
         }
-        y += qreal(layout.rowsOf(b)) * rowHeight();
+        y += qreal(rowLayout.rowsOf(b)) * rowHeight();
     }
-    layout.trim(visibleRows());
+    rowLayout.trim(visibleRows());
 }
 
 void OutputTextView::resizeEvent(QResizeEvent *event)
@@ -556,7 +557,7 @@ void OutputTextView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        layout.forgetMeasures();
+        rowLayout.forgetMeasures();
         resolveTop();
         scheduleUpdate();
     }
@@ -635,7 +636,7 @@ void OutputTextView::keyPressEvent(QKeyEvent *event)
     const int page = visibleRows();
     const qint64 target = editing.positionAfterKey(editing.caret(), key, modifiers, page);
     if (key == Qt::Key_PageUp || key == Qt::Key_PageDown)
-        setTop(layout.moveRows(layout.top(), key == Qt::Key_PageUp ? -page : page));
+        setTop(rowLayout.moveRows(rowLayout.top(), key == Qt::Key_PageUp ? -page : page));
     moveCaretTo(target, extend);
     if (key == Qt::Key_End && (modifiers & Qt::ControlModifier))
         scrollToEnd();
@@ -741,7 +742,8 @@ void OutputTextView::autoScroll()
     }
     if (distance.y() != 0) {
         const qint64 count = std::clamp<qint64>(distance.y() / rowHeight(), -10, 10);
-        setTop(layout.moveRows(layout.top(), count != 0 ? count : (distance.y() < 0 ? -1 : 1)));
+        setTop(
+            rowLayout.moveRows(rowLayout.top(), count != 0 ? count : (distance.y() < 0 ? -1 : 1)));
     }
     if (distance.x() != 0) {
         QScrollBar *bar = horizontalScrollBar();

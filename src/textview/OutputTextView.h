@@ -39,7 +39,7 @@ public:
 
     bool isReadOnly() const { return editing.isReadOnly(); }
     void setReadOnly(bool on);
-    bool lineWrapping() const { return layout.isWrapping(); }
+    bool lineWrapping() const { return rowLayout.isWrapping(); }
     void setLineWrapping(bool on);
 
     bool hasSelection() const { return editing.hasSelection(); }
@@ -64,7 +64,7 @@ public:
     // the position is not in the window.
     QRect positionRect(qint64 position);
     // Whether the view keeps the end of the text in view as text arrives.
-    bool isFollowingEnd() const { return layout.isFollowingEnd(); }
+    bool isFollowingEnd() const { return rowLayout.isFollowingEnd(); }
     void scrollToEnd();
     // Scrolls as little as needed to show the position.
     void ensureVisible(qint64 position);
@@ -135,7 +135,7 @@ private:
     void afterUserEdit();
 
     OutputTextStore textStore;
-    TextRowLayout layout;
+    TextRowLayout rowLayout;
     TextEditController editing;
 
     bool syncingBar = false;
