@@ -46,10 +46,10 @@ public:
     // The word, or the run of other characters, around a position.
     std::pair<qint64, qint64> wordAt(qint64 position) const;
 
-    // After the store took a new text: the caret at the start, nothing to undo, and line
-    // breaks typed as the new text's common line end.
+    // After the store took a new text: nothing to undo, and line breaks typed as the new
+    // text's common line end.
     void textReset();
-    // After the store was emptied.
+    // After the store was emptied: the caret at the start, and nothing to undo.
     void textCleared();
 
     // These return whether the text changed; none changes a read-only text.
