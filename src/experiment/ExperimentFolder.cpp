@@ -450,9 +450,9 @@ QList<ExperimentFile::Problem> checkAndWrite(const Experiment &experiment, SafeF
          {layout.partitionsFolder(), layout.unitsFolder(), layout.recordsFolder()}) {
         // The folder the user named is the one that cannot be written; its parts are ours.
         if (!root.makeFolders(layout.below(path), experiment.sharedFolder))
-            return {problem(experiment.folder,
-                            QObject::tr("the folder cannot be written: %1")
-                                .arg(qt_error_string(errno)))};
+            return {problem(
+                experiment.folder,
+                QObject::tr("the folder cannot be written: %1").arg(qt_error_string(errno)))};
     }
     // A run with nothing new to say leaves the copy as it is: no write can fail then.
     const QByteArray text = copyText(experiment, copyPath);
@@ -473,7 +473,8 @@ QList<ExperimentFile::Problem> prepare(const Experiment &experiment, Removed rem
         return {problem(experiment.folder, why)};
     SafeFolder root;
     if (QString why; !openOrMake(experiment, root, why))
-        return {problem(experiment.folder, QObject::tr("the folder cannot be created: %1").arg(why))};
+        return {
+            problem(experiment.folder, QObject::tr("the folder cannot be created: %1").arg(why))};
     if (const QString why = root.openToOthers(); !experiment.sharedFolder && !why.isEmpty())
         return {problem(experiment.folder, notPrivate(why))};
     if (lock && !lock->lock(root, lockName, FolderLock::thisProgram()))
