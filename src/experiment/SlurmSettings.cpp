@@ -121,14 +121,15 @@ SlurmSettings SlurmSettings::fromJson(const QJsonObject &root, QStringList &prob
     settings.memoryPerUnit = textField(object, QStringLiteral("memPerUnit"), problems);
     settings.cpusPerUnit = numberField(object, QStringLiteral("cpusPerUnit"), 1, problems);
     settings.maxRunning = numberField(object, QStringLiteral("maxRunning"), 0, problems);
-    settings.taskSeconds = numberField(object, QStringLiteral("taskSeconds"),
-                                       settings.taskSeconds, problems);
+    settings.taskSeconds =
+        numberField(object, QStringLiteral("taskSeconds"), settings.taskSeconds, problems);
     settings.retries = numberField(object, QStringLiteral("retries"), settings.retries, problems);
     for (const QString &key : object.keys()) {
         static const QStringList known = {
-            QStringLiteral("partition"), QStringLiteral("time"), QStringLiteral("memPerUnit"),
-            QStringLiteral("cpusPerUnit"), QStringLiteral("maxRunning"),
-            QStringLiteral("taskSeconds"), QStringLiteral("retries")};
+            QStringLiteral("partition"),  QStringLiteral("time"),
+            QStringLiteral("memPerUnit"), QStringLiteral("cpusPerUnit"),
+            QStringLiteral("maxRunning"), QStringLiteral("taskSeconds"),
+            QStringLiteral("retries")};
         if (!known.contains(key))
             problems << QObject::tr("slurm.%1 is not a setting of the cluster").arg(key);
     }
