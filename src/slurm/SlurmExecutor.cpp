@@ -557,10 +557,13 @@ bool SlurmExecutor::followTask(Task &task)
             ExperimentFolder::record(experiment, ExperimentUnit::at(experiment, unit));
         if (record) {
             markRequirementsMet();
-            if (record->succeeded)
+            if (record->succeeded) {
                 endUnit(unit, true);
-            else
+            } else {
+                // Tried again or failed once its task has ended, with the cluster's words.
+                anyOpen = true;
                 setState(unit, tr("failed, its task running on %1").arg(task.state.node));
+            }
             continue;
         }
         anyOpen = true;
