@@ -97,8 +97,10 @@ int main(int argc, char *argv[])
                                        QStringLiteral("run on slurm: the partition to submit to."),
                                        QStringLiteral("P"));
     const QCommandLineOption time(QStringLiteral("time"),
-                                  QStringLiteral("run on slurm: each unit's time limit, as sbatch "
-                                                 "--time takes it (minutes, HH:MM:SS, D-HH:MM)."),
+                                  QStringLiteral("run on slurm: each array task's time limit (a "
+                                                 "task runs about --task-seconds of units), as "
+                                                 "sbatch --time takes it (minutes, HH:MM:SS, "
+                                                 "D-HH:MM)."),
                                   QStringLiteral("T"));
     const QCommandLineOption memory(QStringLiteral("mem-per-unit"),
                                     QStringLiteral("run on slurm: each unit's memory, such as "
