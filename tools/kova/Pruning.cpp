@@ -227,10 +227,10 @@ bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &unco
     const bool thinTie = positives.count() < thinEvidence && bestP > 0 && margin >= 0;
     // A rule right on a single held-out example, where the held-out part has positives enough
     // to show more, proves little: searched long enough, noise fits that too. It stands only
-    // when the mistakes it saves on all the examples pay for its conditions.
+    // when the mistakes it saves pay for its conditions twice over.
     const bool oneExample =
         bestP + bestN == 1 && positives.count() >= 2 * thinEvidence &&
-        bitsSaved(p, n, all, all + others) <= ruleBits(chosen.rule.conditions.size());
+        bitsSaved(p, n, all, all + others) <= 2 * ruleBits(chosen.rule.conditions.size());
     if (!oneExample && (margin > 0 || thinTie) && p / (p + n) > all / (all + others) &&
         likelihoodRatio(p, n, all, others) >= significance)
         return true;
