@@ -98,9 +98,9 @@ int main(int argc, char *argv[])
                                        QStringLiteral("P"));
     const QCommandLineOption time(QStringLiteral("time"),
                                   QStringLiteral("run on slurm: each array task's time limit (a "
-                                                 "task runs about --task-seconds of units), as "
-                                                 "sbatch --time takes it (minutes, HH:MM:SS, "
-                                                 "D-HH:MM)."),
+                                                 "task runs about --task-seconds of units, at "
+                                                 "most half the limit), as sbatch --time takes "
+                                                 "it (minutes, HH:MM:SS, D-HH:MM)."),
                                   QStringLiteral("T"));
     const QCommandLineOption memory(QStringLiteral("mem-per-unit"),
                                     QStringLiteral("run on slurm: each unit's memory, such as "

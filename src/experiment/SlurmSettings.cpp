@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 const QString runOnKey = QStringLiteral("runOn");
@@ -53,6 +56,44 @@ bool SlurmSettings::isTimeLimit(const QString &text)
                                        "|\\d+-\\d+:\\d{1,2}|\\d+-\\d+:\\d{1,2}:\\d{1,2}"
                                        "|infinite|unlimited|INFINITE|UNLIMITED"),
                         text);
+}
+
+std::optional<int> SlurmSettings::timeLimitSeconds(const QString &text)
+{
+    if (!isTimeLimit(text) || !text.at(0).isDigit())
+        return std::nullopt;
+    // sbatch reads "M", "M:S", "H:M:S", "D-H", "D-H:M" and "D-H:M:S".
+    const qsizetype dash = text.indexOf(QLatin1Char('-'));
+    const long long days = dash < 0 ? 0 : text.left(dash).toLongLong();
+    const QStringList parts = text.mid(dash + 1).split(QLatin1Char(':'));
+    QList<long long> numbers;
+    for (const QString &part : parts)
+        numbers << part.toLongLong();
+    long long seconds = 0;
+    if (dash < 0) {
+        if (numbers.size() == 1)
+            seconds = numbers[0] * 60;
+        else if (numbers.size() == 2)
+            seconds = numbers[0] * 60 + numbers[1];
+        else
+            seconds = numbers[0] * 3600 + numbers[1] * 60 + numbers[2];
+    } else {
+        seconds = days * 86400 + numbers[0] * 3600;
+        if (numbers.size() > 1)
+            seconds += numbers[1] * 60;
+        if (numbers.size() > 2)
+            seconds += numbers[2];
+    }
+    // Slurm takes 0 as no limit.
+    if (seconds <= 0)
+        return std::nullopt;
+    return int(std::min<long long>(seconds, std::numeric_limits<int>::max()));
+}
+
+int SlurmSettings::packingSeconds() const
+{
+    const std::optional<int> limit = timeLimitSeconds(timeLimit);
+    return limit ? std::max(1, std::min(taskSeconds, *limit / 2)) : taskSeconds;
 }
 
 bool SlurmSettings::isMemorySize(const QString &text)

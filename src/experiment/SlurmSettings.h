@@ -39,6 +39,11 @@ struct SlurmSettings
     static bool isPartitionName(const QString &text);
     static bool isTimeLimit(const QString &text);
     static bool isMemorySize(const QString &text);
+    // The seconds a --time text allows; none for an empty text, "infinite" or "unlimited".
+    static std::optional<int> timeLimitSeconds(const QString &text);
+    // How long a packed task aims to run: taskSeconds, but no more than half the time limit,
+    // so that a limit set for one unit still holds for the chunk of units a task runs.
+    int packingSeconds() const;
 
     bool operator==(const SlurmSettings &other) const = default;
 };

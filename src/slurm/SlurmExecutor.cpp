@@ -325,8 +325,8 @@ void SlurmExecutor::onRoom(const QByteArray &queue)
     if (probing)
         units = toSubmit.mid(0, probeUnits);
     const int perTask = probing ? probeUnits
-                                : unitsPerTask(int(units.size()), unitSeconds, settings.taskSeconds,
-                                               slotCount, free.room);
+                                : unitsPerTask(int(units.size()), unitSeconds,
+                                               settings.packingSeconds(), slotCount, free.room);
     submitChunks(packedChunks(units, perTask));
 }
 

@@ -62,6 +62,8 @@ private slots:
     void badFilesAreRefusedWithFilePlaceAndReason();
     void writtenFileReadsBackAsTheSameExperiment();
     void clusterSettingsOfOlderFilesStayAsTheyWere();
+    void packedTasksStayWithinHalfTheTimeLimit_data();
+    void packedTasksStayWithinHalfTheTimeLimit();
     void everyProblemIsGivenAtOnce();
     void setUpProblemsNameNoFile();
     void folderIsTakenFromTheFilesFolder_data();
@@ -324,6 +326,37 @@ void TestExperimentFile::writtenFileReadsBackAsTheSameExperiment()
     parsed = ExperimentFile::read(file);
     QCOMPARE(parsed.problems, QList<ExperimentFile::Problem>());
     QVERIFY(parsed.experiment.holmCorrection);
+}
+
+void TestExperimentFile::packedTasksStayWithinHalfTheTimeLimit_data()
+{
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<int>("limitSeconds"); // -1: no limit
+    QTest::addColumn<int>("packingSeconds");
+
+    // An older file's limit was meant for one unit; a packed task must still fit in it.
+    QTest::newRow("minutes") << "1" << 60 << 30;
+    QTest::newRow("minutes:seconds") << "0:30" << 30 << 15;
+    QTest::newRow("hours:minutes:seconds") << "1:00:00" << 3600 << 60;
+    QTest::newRow("days-hours") << "1-2" << 93600 << 60;
+    QTest::newRow("days-hours:minutes") << "0-0:3" << 180 << 60;
+    QTest::newRow("days-hours:minutes:seconds") << "0-0:0:1" << 1 << 1;
+    QTest::newRow("none") << "" << -1 << 60;
+    QTest::newRow("unlimited") << "unlimited" << -1 << 60;
+    QTest::newRow("zero is no limit") << "0" << -1 << 60;
+}
+
+void TestExperimentFile::packedTasksStayWithinHalfTheTimeLimit()
+{
+    QFETCH(QString, time);
+    QFETCH(int, limitSeconds);
+    QFETCH(int, packingSeconds);
+
+    const std::optional<int> limit = SlurmSettings::timeLimitSeconds(time);
+    QCOMPARE(limit.value_or(-1), limitSeconds);
+    SlurmSettings settings;
+    settings.timeLimit = time;
+    QCOMPARE(settings.packingSeconds(), packingSeconds);
 }
 
 void TestExperimentFile::clusterSettingsOfOlderFilesStayAsTheyWere()
