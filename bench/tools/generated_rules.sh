@@ -31,32 +31,15 @@ while getopts g:b:k:s:n:w option; do
     esac
 done
 [ -n "$generator" ] || { echo "usage: $0 -g GENERATOR [-b BUILD_DIR] [-k KOVA] [-s SEEDS] [-n SIZES] [-w]" >&2; exit 2; }
-kova=${kova:-$build/tools/kova/kova.exe}
-a2d=$build/tools/arff2dat/arff2dat
-[ -x "$kova" ] && [ -x "$a2d" ] || cmake --build "$build" --target kova arff2dat
+# shellcheck source=bench/tools/arff_runs.sh
+. "$root/bench/tools/arff_runs.sh"
+useBuiltTools "$build"
 work=$(mktemp -d /tmp/ondrel-generated-XXXXXX)
 
-# Accepts the tools' connections and drops their text.
-python3 - "$work/port" <<'PY' &
-import socket, sys, threading
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-s.listen(16)
-open(sys.argv[1], "w").write(str(s.getsockname()[1]))
-def drain(c):
-    while c.recv(65536):
-        pass
-    c.close()
-while True:
-    c, _ = s.accept()
-    threading.Thread(target=drain, args=(c,), daemon=True).start()
-PY
-sinkpid=$!
+startSink "$work/port"
 trap 'kill $sinkpid 2>/dev/null; rm -rf "$work"' EXIT
-while [ ! -s "$work/port" ]; do sleep 0.1; done
-sink=$(cat "$work/port")
-recipe="--max-ps 20 --best-lef perneg,min,0.05 --best-lef poscov,max,0.0 --best-lef numlet,min,0.0
-        --ps-lef poscov,max,0.5 --ps-lef perneg,min,0.0 --consistent 0 --verbosity off,off,on,off,off"
+# The generated sets are converted like noisy real data.
+recipe=$(arffOptions generated)
 
 # Weka's accuracy on the clean test file after training on $1.arff, from its report.
 wekaAccuracy() {

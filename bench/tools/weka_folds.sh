@@ -37,30 +37,12 @@ shift $((OPTIND - 1))
 [ $# -gt 0 ] || set -- weather.nominal weather.numeric contact-lenses iris vote breast-cancer \
     soybean labor credit-g diabetes segment-challenge
 jar=${WEKA_JAR:-/usr/share/java/weka.jar}
-kova=${kova:-$build/tools/kova/kova.exe}
-a2d=$build/tools/arff2dat/arff2dat
-[ -x "$kova" ] && [ -x "$a2d" ] || cmake --build "$build" --target kova arff2dat
+# shellcheck source=bench/tools/arff_runs.sh
+. "$root/bench/tools/arff_runs.sh"
+useBuiltTools "$build"
 [ -f "$jar" ] || { echo "no Weka at $jar (apt-get install weka)" >&2; exit 1; }
 work=$(mktemp -d /tmp/ondrel-weka-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-
-# The arff2dat options of examples/README.md; the sets it does not name are converted like
-# its other noisy real data (credit-g's line).
-recipe() {
-    lef="--best-lef poscov,max,0.0 --best-lef numlet,min,0.0 --ps-lef perneg,min,0.0 --ps-lef poscov,max,0.0"
-    noisy="--consistent 0 --verbosity off,off,on,off,off"
-    ps_perneg="--ps-lef perneg,min,0.0 --ps-lef poscov,max,0.0"
-    ps_poscov="--ps-lef poscov,max,0.5 --ps-lef perneg,min,0.0"
-    vote="--max-ps 20 --best-lef perneg,min,0.05 --best-lef poscov,max,0.0 --best-lef numlet,min,0.0 $ps_poscov"
-    case $1 in
-    weather.nominal | weather.numeric) echo "$lef --verbosity off,off,on,off,off" ;;
-    contact-lenses) echo "$vote --consistent 0 --verbosity off,off,on,off,off" ;;
-    iris) echo "--max-ps 20 --best-lef perneg,min,0.1 --best-lef poscov,max,0.0 --best-lef numlet,min,0.0 $ps_poscov $noisy" ;;
-    breast-cancer) echo "--max-ps 20 --best-lef perneg,min,0.1 --best-lef poscov,max,0.0 --best-lef numlet,min,0.0 $ps_perneg $noisy" ;;
-    soybean) echo "--best-lef perneg,min,0.02 --best-lef poscov,max,0.0 --best-lef numlet,min,0.0 $ps_poscov $noisy" ;;
-    *) echo "$vote $noisy" ;;
-    esac
-}
 
 now() { date +%s.%N; }
 
@@ -89,8 +71,7 @@ folds() {
     [ -z "$cache" ] || weka=$cache/$1.$2
     mkdir -p "$dir" "$weka"
     cd "$dir"
-    sink=$(cat "$work/port")
-    options=$(recipe "$name")
+    options=$(arffOptions "$name")
     tk=0 tj=0 ak=0 aj=0 ap=0 a48=0 lk=0 lj=0
     for f in 1 2 3 4 5 6 7 8 9 10; do
         if [ ! -s "$weka/done$f" ]; then
@@ -125,24 +106,8 @@ folds() {
     echo "$ak $aj $ap $a48 $lk $lj $tk $tj"
 }
 
-# Accepts the tools' connections and drops their text.
-python3 - "$work/port" <<'PY' &
-import socket, sys, threading
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-s.listen(64)
-open(sys.argv[1], "w").write(str(s.getsockname()[1]))
-def drain(c):
-    while c.recv(65536):
-        pass
-    c.close()
-while True:
-    c, _ = s.accept()
-    threading.Thread(target=drain, args=(c,), daemon=True).start()
-PY
-sinkpid=$!
+startSink "$work/port"
 trap 'kill $sinkpid 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
-while [ ! -s "$work/port" ]; do sleep 0.1; done
 
 echo "KOVA $kova beside Weka $jar; seeds $seeds; load: $(cut -d' ' -f1-3 /proc/loadavg)"
 running=0

@@ -18,12 +18,7 @@ namespace {
 
 constexpr int maxJobs = 1024;
 
-int usageError(const QString &text)
-{
-    ProgramStart::say(text);
-    std::fputs("Try 'ondrel-experiment --help'.\n", stderr);
-    return ExperimentCommand::badInput;
-}
+using ProgramStart::usageError;
 
 } // namespace
 
@@ -45,10 +40,7 @@ int main(int argc, char *argv[])
             "Exit status: 0 every unit succeeded, 1 some failed or have not run, 2 bad input\n"
             "(or, on a cluster, a requirement not met, which is explained before anything runs),\n"
             "128 + the signal's number when a run was stopped by SIGINT or SIGTERM."));
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help."));
-    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Show the version."));
+    ProgramStart::addHelpAndVersion(parser);
     const QCommandLineOption jobs(QStringList{QStringLiteral("j"), QStringLiteral("jobs")},
                                   QStringLiteral("run: at most N units at once (default: the "
                                                  "number of processors)."),
@@ -112,24 +104,17 @@ int main(int argc, char *argv[])
                                     QStringLiteral("run: accept a results folder that other users "
                                                    "may change, such as a group's folder on a "
                                                    "cluster (no link in it is followed still)."));
-    parser.addOptions({help, version, jobs, kova, peltrix, executor, partition, time, memory, cpus,
-                       maxRunning, dropRemoved, shared, csv, units, stats, format});
+    parser.addOptions({jobs, kova, peltrix, executor, partition, time, memory, cpus, maxRunning,
+                       dropRemoved, shared, csv, units, stats, format});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("run, status or report."));
     parser.addPositionalArgument(
         QStringLiteral("target"),
         QStringLiteral("The experiment file (run) or its results folder."));
 
-    if (!parser.parse(FileName::arguments(argc, argv)))
-        return usageError(parser.errorText());
-    if (parser.isSet(help)) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        std::printf("ondrel-experiment %s\n", ONDREL_VERSION);
-        return 0;
-    }
+    if (const std::optional<int> done =
+            ProgramStart::parse(parser, FileName::arguments(argc, argv)))
+        return *done;
     const QStringList words = parser.positionalArguments();
     if (words.size() != 2)
         return usageError(words.isEmpty() ? QStringLiteral("a command and its file are needed")
