@@ -12,7 +12,10 @@
 # GENERATOR is a program called as GENERATOR OUTDIR --sizes N,N --seed S (for example a copy
 # of gen_rules_data.py); Weka comes from Debian's package weka.
 set -eu
-root=$(cd "$(dirname "$0")/../.." && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+# shellcheck source-path=SCRIPTDIR source=common.sh
+. "$here/common.sh"
 build=$root/build/default
 kova=
 generator=
@@ -31,15 +34,16 @@ while getopts g:b:k:s:n:w option; do
     esac
 done
 [ -n "$generator" ] || { echo "usage: $0 -g GENERATOR [-b BUILD_DIR] [-k KOVA] [-s SEEDS] [-n SIZES] [-w]" >&2; exit 2; }
-# shellcheck source=bench/tools/arff_runs.sh
-. "$root/bench/tools/arff_runs.sh"
-useBuiltTools "$build"
+kova=${kova:-$build/tools/kova/kova.exe}
+a2d=$build/tools/arff2dat/arff2dat
+[ -x "$kova" ] && [ -x "$a2d" ] || cmake --build "$build" --target kova arff2dat
 work=$(mktemp -d /tmp/ondrel-generated-XXXXXX)
 
 startSink "$work/port"
 trap 'kill $sinkpid 2>/dev/null; rm -rf "$work"' EXIT
+sink=$(cat "$work/port")
 # The generated sets are converted like noisy real data.
-recipe=$(arffOptions generated)
+options=$(recipe generated)
 
 # Weka's accuracy on the clean test file after training on $1.arff, from its report.
 wekaAccuracy() {
@@ -54,10 +58,10 @@ for seed in $seeds; do
     "$generator" "$dir" --sizes "${sizes// /,}" --seed "$seed" >/dev/null
     cd "$dir"
     # shellcheck disable=SC2086
-    "$a2d" -q -f $recipe -o test_clean.dat test_clean.arff
+    "$a2d" -q -f $options -o test_clean.dat test_clean.arff
     for n in $sizes; do
         # shellcheck disable=SC2086
-        "$a2d" -q -f $recipe -o train_$n.dat train_$n.arff
+        "$a2d" -q -f $options -o train_$n.dat train_$n.arff
         "$kova" server "$sink" learn train_$n >/dev/null
         "$kova" server "$sink" recognum test_clean train_$n >/dev/null
         accuracy=$(awk '/^Accuracy for /{sub(/.*: /,""); print $1; exit}' test_clean.rec)

@@ -15,7 +15,10 @@
 # its three learners' results and J48's times are kept in CACHE_DIR and reused by later runs,
 # so that comparing KOVA builds runs only KOVA (Weka's figures stay those of the first run).
 set -eu
-root=$(cd "$(dirname "$0")/../.." && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+# shellcheck source-path=SCRIPTDIR source=common.sh
+. "$here/common.sh"
 build=$root/build/default
 kova=
 seeds="1 2 3"
@@ -34,12 +37,12 @@ while getopts b:k:s:j:w:c: option; do
     esac
 done
 shift $((OPTIND - 1))
-[ $# -gt 0 ] || set -- weather.nominal weather.numeric contact-lenses iris vote breast-cancer \
-    soybean labor credit-g diabetes segment-challenge
+# shellcheck disable=SC2086
+[ $# -gt 0 ] || set -- $wekaSets
 jar=${WEKA_JAR:-/usr/share/java/weka.jar}
-# shellcheck source=bench/tools/arff_runs.sh
-. "$root/bench/tools/arff_runs.sh"
-useBuiltTools "$build"
+kova=${kova:-$build/tools/kova/kova.exe}
+a2d=$build/tools/arff2dat/arff2dat
+[ -x "$kova" ] && [ -x "$a2d" ] || cmake --build "$build" --target kova arff2dat
 [ -f "$jar" ] || { echo "no Weka at $jar (apt-get install weka)" >&2; exit 1; }
 work=$(mktemp -d /tmp/ondrel-weka-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -71,7 +74,8 @@ folds() {
     [ -z "$cache" ] || weka=$cache/$1.$2
     mkdir -p "$dir" "$weka"
     cd "$dir"
-    options=$(arffOptions "$name")
+    sink=$(cat "$work/port")
+    options=$(recipe "$name")
     tk=0 tj=0 ak=0 aj=0 ap=0 a48=0 lk=0 lj=0
     for f in 1 2 3 4 5 6 7 8 9 10; do
         if [ ! -s "$weka/done$f" ]; then

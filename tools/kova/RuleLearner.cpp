@@ -18,7 +18,10 @@ using tools::DescriptorKind;
 namespace {
 
 constexpr std::uint64_t splitSeed = 0x6b6f7661u;
-constexpr int splitsTried = 3;
+// The thin splits tried in a row before a concept's learning ends: its last positives are
+// few, so the third held out may leave a sound rule one or two to be judged by, and the
+// objects the concept leaves go to its rivals' rules.
+constexpr int splitsTried = 4;
 
 tools::Criterion criterion(const char *name, bool maximise, double tolerance)
 {
@@ -160,6 +163,26 @@ void RuleLearner::indexExamples()
         }
         std::stable_sort(domain.sortedByValue.begin(), domain.sortedByValue.end(),
                          [&](int a, int b) { return domain.numbers[a] < domain.numbers[b]; });
+        indexFewValues(domain);
+    }
+}
+
+void RuleLearner::indexFewValues(DescriptorDomain &domain) const
+{
+    domain.fewValues.clear();
+    domain.fewValueBits.clear();
+    for (int e : domain.sortedByValue) {
+        const double value = domain.numbers[std::size_t(e)];
+        if (domain.fewValues.empty() || domain.fewValues.back() < value) {
+            if (domain.fewValues.size() == maxFewValues) {
+                domain.fewValues.clear();
+                domain.fewValueBits.clear();
+                return;
+            }
+            domain.fewValues.push_back(value);
+            domain.fewValueBits.emplace_back(m_examples.size());
+        }
+        domain.fewValueBits.back().set(std::size_t(e));
     }
 }
 

@@ -1,18 +1,8 @@
-# What weka_folds.sh and generated_rules.sh share, sourced by both: KOVA and arff2dat of a
-# build, the arff2dat options of examples/README.md, and a listener for the tools' text.
-# shellcheck shell=bash
+# What the tool benchmark scripts share; sourced, not run.
 
-# Sets kova (unless it is set) and a2d to the programs of the build folder $1, building them
-# when they are missing.
-useBuiltTools() {
-    kova=${kova:-$1/tools/kova/kova.exe}
-    a2d=$1/tools/arff2dat/arff2dat
-    [ -x "$kova" ] && [ -x "$a2d" ] || cmake --build "$1" --target kova arff2dat
-}
-
-# The arff2dat options of examples/README.md for Weka's data set $1; the sets it does not name
-# are converted like its other noisy real data (credit-g's line).
-arffOptions() {
+# The arff2dat options of examples/README.md for one of Weka's example sets; the sets it does
+# not name are converted like its other noisy real data (credit-g's line).
+recipe() {
     lef="--best-lef poscov,max,0.0 --best-lef numlet,min,0.0 --ps-lef perneg,min,0.0 --ps-lef poscov,max,0.0"
     noisy="--consistent 0 --verbosity off,off,on,off,off"
     ps_perneg="--ps-lef perneg,min,0.0 --ps-lef poscov,max,0.0"
@@ -28,16 +18,21 @@ arffOptions() {
     esac
 }
 
-# Starts a listener on a free loopback port that accepts the tools' connections and drops
-# their text; sets sink to its port and sinkpid to its process. The port is written to the
-# file $1 on the way.
+# The eleven of Weka's example sets the benchmarks compare on.
+wekaSets="weather.nominal weather.numeric contact-lenses iris vote breast-cancer soybean labor
+    credit-g diabetes segment-challenge"
+
+# Starts a listener on 127.0.0.1 that accepts the tools' connections and drops their text;
+# writes its port to the file $1 and its process id to $sinkpid.
 startSink() {
     python3 - "$1" <<'PY' &
-import socket, sys, threading
+import os, socket, sys, threading
 s = socket.socket()
 s.bind(("127.0.0.1", 0))
 s.listen(64)
-open(sys.argv[1], "w").write(str(s.getsockname()[1]))
+# Written whole before it is seen: the caller reads the file as soon as it is not empty.
+open(sys.argv[1] + ".new", "w").write(str(s.getsockname()[1]))
+os.rename(sys.argv[1] + ".new", sys.argv[1])
 def drain(c):
     while c.recv(65536):
         pass
@@ -46,9 +41,6 @@ while True:
     c, _ = s.accept()
     threading.Thread(target=drain, args=(c,), daemon=True).start()
 PY
-    # shellcheck disable=SC2034 # read by the scripts that source this file
     sinkpid=$!
     while [ ! -s "$1" ]; do sleep 0.1; done
-    # shellcheck disable=SC2034
-    sink=$(cat "$1")
 }
