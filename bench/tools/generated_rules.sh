@@ -12,7 +12,10 @@
 # GENERATOR is a program called as GENERATOR OUTDIR --sizes N,N --seed S (for example a copy
 # of gen_rules_data.py); Weka comes from Debian's package weka.
 set -eu
-root=$(cd "$(dirname "$0")/../.." && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+# shellcheck source-path=SCRIPTDIR source=common.sh
+. "$here/common.sh"
 build=$root/build/default
 kova=
 generator=
@@ -36,27 +39,11 @@ a2d=$build/tools/arff2dat/arff2dat
 [ -x "$kova" ] && [ -x "$a2d" ] || cmake --build "$build" --target kova arff2dat
 work=$(mktemp -d /tmp/ondrel-generated-XXXXXX)
 
-# Accepts the tools' connections and drops their text.
-python3 - "$work/port" <<'PY' &
-import socket, sys, threading
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-s.listen(16)
-open(sys.argv[1], "w").write(str(s.getsockname()[1]))
-def drain(c):
-    while c.recv(65536):
-        pass
-    c.close()
-while True:
-    c, _ = s.accept()
-    threading.Thread(target=drain, args=(c,), daemon=True).start()
-PY
-sinkpid=$!
+startSink "$work/port"
 trap 'kill $sinkpid 2>/dev/null; rm -rf "$work"' EXIT
-while [ ! -s "$work/port" ]; do sleep 0.1; done
 sink=$(cat "$work/port")
-recipe="--max-ps 20 --best-lef perneg,min,0.05 --best-lef poscov,max,0.0 --best-lef numlet,min,0.0
-        --ps-lef poscov,max,0.5 --ps-lef perneg,min,0.0 --consistent 0 --verbosity off,off,on,off,off"
+# The generated sets are converted like noisy real data.
+options=$(recipe generated)
 
 # Weka's accuracy on the clean test file after training on $1.arff, from its report.
 wekaAccuracy() {
@@ -71,10 +58,10 @@ for seed in $seeds; do
     "$generator" "$dir" --sizes "${sizes// /,}" --seed "$seed" >/dev/null
     cd "$dir"
     # shellcheck disable=SC2086
-    "$a2d" -q -f $recipe -o test_clean.dat test_clean.arff
+    "$a2d" -q -f $options -o test_clean.dat test_clean.arff
     for n in $sizes; do
         # shellcheck disable=SC2086
-        "$a2d" -q -f $recipe -o train_$n.dat train_$n.arff
+        "$a2d" -q -f $options -o train_$n.dat train_$n.arff
         "$kova" server "$sink" learn train_$n >/dev/null
         "$kova" server "$sink" recognum test_clean train_$n >/dev/null
         accuracy=$(awk '/^Accuracy for /{sub(/.*: /,""); print $1; exit}' test_clean.rec)

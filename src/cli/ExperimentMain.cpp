@@ -18,12 +18,7 @@ namespace {
 
 constexpr int maxJobs = 1024;
 
-int usageError(const QString &text)
-{
-    ProgramStart::say(text);
-    std::fputs("Try 'ondrel-experiment --help'.\n", stderr);
-    return ExperimentCommand::badInput;
-}
+using ProgramStart::usageError;
 
 } // namespace
 
@@ -46,10 +41,7 @@ int main(int argc, char *argv[])
             "3 the cluster cannot run the units (a requirement not met, which is explained,\n"
             "or jobs it refuses), 128 + the signal's number when a run was stopped by SIGINT\n"
             "or SIGTERM."));
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help."));
-    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Show the version."));
+    ProgramStart::addHelpAndVersion(parser);
     const QCommandLineOption jobs(QStringList{QStringLiteral("j"), QStringLiteral("jobs")},
                                   QStringLiteral("run: at most N units at once (default: the "
                                                  "number of processors)."),
@@ -133,25 +125,18 @@ int main(int argc, char *argv[])
                                     QStringLiteral("run: accept a results folder that other users "
                                                    "may change, such as a group's folder on a "
                                                    "cluster (no link in it is followed still)."));
-    parser.addOptions({help,   version, jobs,  kova,       peltrix,     executor, partition,
-                       time,   memory,  cpus,  maxRunning, taskSeconds, retries,  dropRemoved,
-                       shared, csv,     units, stats,      format,      marks});
+    parser.addOptions({jobs, kova, peltrix, executor, partition, time, memory, cpus, maxRunning,
+                       taskSeconds, retries, dropRemoved, shared, csv, units, stats, format,
+                       marks});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("run, status or report."));
     parser.addPositionalArgument(
         QStringLiteral("target"),
         QStringLiteral("The experiment file (run) or its results folder."));
 
-    if (!parser.parse(FileName::arguments(argc, argv)))
-        return usageError(parser.errorText());
-    if (parser.isSet(help)) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        std::printf("ondrel-experiment %s\n", ONDREL_VERSION);
-        return 0;
-    }
+    if (const std::optional<int> done =
+            ProgramStart::parse(parser, FileName::arguments(argc, argv)))
+        return *done;
     const QStringList words = parser.positionalArguments();
     if (words.size() != 2)
         return usageError(words.isEmpty() ? QStringLiteral("a command and its file are needed")

@@ -88,7 +88,7 @@ int CrossValidationRun::foldsRunning() const
 bool CrossValidationRun::waitingForMemory() const
 {
     return runState == State::RunningFolds && nextFold <= setup.folds &&
-           foldSlots.waitingForMemory(memoryInUse());
+           foldSlots.waitingForMemory([this] { return memoryInUse(); });
 }
 
 double CrossValidationRun::elapsedSeconds() const
@@ -265,7 +265,8 @@ void CrossValidationRun::startNextFolds()
     if (runState != State::RunningFolds)
         return;
     const bool wasWaiting = memoryWait.isActive();
-    int startable = nextFold <= setup.folds ? foldSlots.startable(memoryInUse()) : 0;
+    const RunSlots::InUseReader inUse = [this] { return memoryInUse(); };
+    int startable = nextFold <= setup.folds ? foldSlots.startable(inUse) : 0;
     for (; startable > 0 && nextFold <= setup.folds; --startable) {
         const int fold = nextFold++;
         results[fold - 1].state = FoldResult::State::Running;
@@ -280,7 +281,7 @@ void CrossValidationRun::startNextFolds()
         return;
     }
     // A run that ends asks again; memory that other programs free is seen on the timer.
-    if (nextFold <= setup.folds && foldSlots.waitingForMemory(memoryInUse()))
+    if (nextFold <= setup.folds && foldSlots.waitingForMemory(inUse))
         memoryWait.start();
     else
         memoryWait.stop();

@@ -35,12 +35,18 @@ void RunSlots::setLimit(int limit)
 
 int RunSlots::startable(qint64 inUse) const
 {
+    return startable([inUse] { return inUse; });
+}
+
+int RunSlots::startable(const InUseReader &readInUse) const
+{
     const int free = most - runs;
     if (free <= 0)
         return 0;
     const Memory memory = readMemory ? readMemory() : Memory();
     if (memory.total <= 0)
         return free; // no figures: the limit alone
+    const qint64 inUse = readInUse();
     const qint64 reserve = memory.total / 100 * reservePercent;
     if (!measured) {
         // All or one: the estimate is trusted only where it leaves room for every run.
@@ -55,6 +61,11 @@ int RunSlots::startable(qint64 inUse) const
 }
 
 bool RunSlots::waitingForMemory(qint64 inUse) const
+{
+    return runs < most && startable(inUse) == 0;
+}
+
+bool RunSlots::waitingForMemory(const InUseReader &inUse) const
 {
     return runs < most && startable(inUse) == 0;
 }

@@ -51,8 +51,13 @@ public:
     // (their resident sizes), which the available figure no longer counts; what they may
     // still grow to reach the peak is kept free for them.
     int startable(qint64 inUse = 0) const;
+    // The same with inUse read after the machine's figures: a tool that ends between the two
+    // readings is then counted as neither held nor free, never as both.
+    using InUseReader = std::function<qint64()>;
+    int startable(const InUseReader &inUse) const;
     // Whether runs are held back by memory alone: fewer than the limit run, and no more fit.
     bool waitingForMemory(qint64 inUse = 0) const;
+    bool waitingForMemory(const InUseReader &inUse) const;
     void runStarted();
     // A run's peak may be known before the run's slot is free (a fold's learning run ends
     // before its recognition run). A peak of 0 (not read) changes nothing.

@@ -1,4 +1,7 @@
 // ondrel-rules as a user runs it: a child process on real files.
+#include "platform/FileIo.h"
+#include "platform/FileName.h"
+#include "platform/NativeCommand.h"
 #include "rules/RulesExport.h"
 #include "support/TestFiles.h"
 
@@ -9,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 struct Outcome
@@ -18,9 +23,13 @@ struct Outcome
     QByteArray err;
 };
 
+// The arguments reach the program as the system's bytes, a name's byte that is not UTF-8 too.
 Outcome rulesCommand(const QStringList &arguments)
 {
+    const auto command =
+        std::make_shared<NativeCommand>(QStringLiteral(ONDREL_RULES_PATH), arguments, QString());
     QProcess program;
+    program.setChildProcessModifier([command] { command->executeInChild(); });
     program.start(QStringLiteral(ONDREL_RULES_PATH), arguments);
     if (!program.waitForFinished(60000))
         return {};
@@ -40,10 +49,13 @@ class TestRulesCli : public QObject
 
 private slots:
     void init();
+    void cleanup();
     void badUsage_data();
     void badUsage();
     void csvAndJson();
     void unreadableStatementsAreNamed();
+    void fileNamesKeepTheirBytes_data();
+    void fileNamesKeepTheirBytes();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -61,24 +73,41 @@ void TestRulesCli::init()
     QVERIFY(QFile::copy(QStringLiteral(ONDREL_EXAMPLES_DIR "/weather-numeric.dat"), dataFile));
 }
 
+void TestRulesCli::cleanup()
+{
+    removeTree(dir->path()); // names that are not UTF-8 included
+}
+
 void TestRulesCli::badUsage_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("no files") << QStringList{};
-    QTest::newRow("one file") << QStringList{"a.rul"};
-    QTest::newRow("three files") << QStringList{"a.rul", "a.dat", "b.dat"};
-    QTest::newRow("unknown option") << QStringList{"--tset", "b.dat", "a.rul", "a.dat"};
-    QTest::newRow("both forms") << QStringList{"--json", "--csv", "a.rul", "a.dat"};
-    QTest::newRow("test without its file") << QStringList{"a.rul", "a.dat", "--test"};
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("no files") << QStringList{}
+                              << QByteArray("a rule file and a data file are needed");
+    QTest::newRow("one file") << QStringList{"a.rul"}
+                              << QByteArray("a rule file and a data file are needed");
+    QTest::newRow("three files") << QStringList{"a.rul", "a.dat", "b.dat"}
+                                 << QByteArray("a rule file and a data file are needed");
+    QTest::newRow("unknown option")
+        << QStringList{"--tset", "b.dat", "a.rul", "a.dat"} << QByteArray("Unknown option 'tset'.");
+    QTest::newRow("unknown option with controls")
+        << QStringList{"--x\x1b]0;t\x07", "a.rul", "a.dat"}
+        << QByteArray("Unknown option 'x\\x1b]0;t\\x07'.");
+    QTest::newRow("both forms") << QStringList{"--json", "--csv", "a.rul", "a.dat"}
+                                << QByteArray("--json and --csv exclude each other");
+    QTest::newRow("test without its file")
+        << QStringList{"a.rul", "a.dat", "--test"} << QByteArray("Missing value after '--test'.");
 }
 
 void TestRulesCli::badUsage()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, said);
     const Outcome outcome = rulesCommand(arguments);
     QCOMPARE(outcome.code, 2);
     QVERIFY(outcome.out.isEmpty());
     QVERIFY(outcome.err.contains("Try 'ondrel-rules --help'."));
+    QCOMPARE(outcome.err, "ondrel-rules: " + said + "\nTry 'ondrel-rules --help'.\n");
 }
 
 // The same table as the window exports, and JSON of the documented format.
@@ -130,6 +159,37 @@ void TestRulesCli::unreadableStatementsAreNamed()
     QCOMPARE(missing.code, 1);
     QVERIFY(missing.out.isEmpty());
     QVERIFY(missing.err.contains("cannot open the file"));
+}
+
+// A rule file's name is any string of bytes: the file is opened by them, and they are said as
+// they are but for the control characters.
+void TestRulesCli::fileNamesKeepTheirBytes_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9.rul") << QByteArray("caf\xe9.rul");
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9.rul") << QByteArray("caf\xc3\xa9.rul");
+    QTest::newRow("controls") << QByteArray("a\x1b[2J\xc2\x9b\n.rul")
+                              << QByteArray("a\\x1b[2J\\x9b\\x0a.rul");
+}
+
+void TestRulesCli::fileNamesKeepTheirBytes()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, said);
+    const QByteArray folder = FileName::toNative(dir->path()) + '/';
+    QVERIFY(FileIo::writeFile(FileName::fromNative(folder + name),
+                              weatherRules + "play(X)=.no\r\n :- outlook(X)=.sunny.\x7f\r\n"));
+
+    const Outcome outcome = rulesCommand({FileName::fromNative(folder + name), dataFile});
+    QCOMPARE(outcome.code, 1);
+    QCOMPARE(outcome.out.count('\n'), 3);
+    QCOMPARE(outcome.err, "ondrel-rules: " + folder + said +
+                              ":6: unexpected text \"\\x7f\" after the statement at column 34\n");
+
+    const Outcome missing = rulesCommand({ruleFile, FileName::fromNative(folder + "none-" + name)});
+    QCOMPARE(missing.code, 1);
+    QVERIFY2(missing.err.contains(folder + "none-" + said), missing.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestRulesCli)

@@ -111,6 +111,8 @@ private slots:
     void csvCellNeverRuns();
     void controlCharactersEscaped_data();
     void controlCharactersEscaped();
+    void controlBytesEscaped_data();
+    void controlBytesEscaped();
 };
 
 void TestPlatform::fileFilter_data()
@@ -533,6 +535,26 @@ void TestPlatform::controlCharactersEscaped()
     QFETCH(QString, text);
     QFETCH(QString, kept);
     QTEST(PrintableText::escaped(text, kept), "shown");
+}
+
+// Bytes that are not decoded: the same controls escaped, every other byte kept.
+void TestPlatform::controlBytesEscaped_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("escape, bell, NUL and line break")
+        << QByteArray("a\x1b]0;x\x07\0\nz", 10) << QByteArray("a\\x1b]0;x\\x07\\x00\\x0az");
+    QTest::newRow("DEL and C1") << QByteArray("x\x7f\xc2\x80\xc2\x9b")
+                                << QByteArray("x\\x7f\\x80\\x9b");
+    QTest::newRow("UTF-8 beside C1")
+        << QByteArray("\xc2\xa0\xc3\x85") << QByteArray("\xc2\xa0\xc3\x85");
+    QTest::newRow("not UTF-8") << QByteArray("caf\xe9 \x9b\xc2") << QByteArray("caf\xe9 \x9b\xc2");
+}
+
+void TestPlatform::controlBytesEscaped()
+{
+    QFETCH(QByteArray, bytes);
+    QTEST(PrintableText::escapedBytes(bytes), "shown");
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

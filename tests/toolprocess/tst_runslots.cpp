@@ -22,6 +22,7 @@ private slots:
     void anEstimateThatLeavesRoomForAllStartsThemAll();
     void runsFitTheMemoryAboveTheReserve_data();
     void runsFitTheMemoryAboveTheReserve();
+    void aToolEndingAsTheFiguresAreReadIsCountedOnce();
     void withoutFiguresTheLimitAlone();
     void aFreedSlotIsFreeAtOnce();
     void largestPeakStands();
@@ -139,6 +140,22 @@ void TestRunSlots::runsFitTheMemoryAboveTheReserve()
         runs.runStarted();
     QCOMPARE(runs.startable(inUse * mb), startable);
     QCOMPARE(runs.waitingForMemory(inUse * mb), startable == 0 && running < limit);
+}
+
+// A fold keeps its slot between its two tools. When its first tool ends as the machine's
+// figures are read, they show its memory free; taking the size it had a moment before as still
+// held would count that memory twice, and the fold's next tool would find it taken.
+void TestRunSlots::aToolEndingAsTheFiguresAreReadIsCountedOnce()
+{
+    bool toolEnded = false;
+    // Total 1000 MB, so 100 MB stay free; once the tool of 100 MB has ended, 250 MB above that.
+    RunSlots runs(4, [&toolEnded] {
+        toolEnded = true;
+        return RunSlots::Memory{1000 * mb, 350 * mb};
+    });
+    runs.runStarted();
+    runs.notePeak(100 * mb);
+    QCOMPARE(runs.startable([&toolEnded] { return toolEnded ? 0 : 100 * mb; }), 1);
 }
 
 void TestRunSlots::withoutFiguresTheLimitAlone()
