@@ -91,10 +91,14 @@ int LocalExecutor::freeSlots() const
     const int cautious = runSlots.startable(0);
     if (cautious >= maxJobs - runSlots.running())
         return cautious;
-    qint64 inUse = 0;
-    for (qint64 pid : toolOf)
-        inUse += ProcessMemory::resident(pid);
-    return runSlots.startable(inUse);
+    // The tools' sizes are read after the machine's figures, so that a tool ending in between
+    // is not counted both as held and as free.
+    return runSlots.startable([this] {
+        qint64 inUse = 0;
+        for (qint64 pid : toolOf)
+            inUse += ProcessMemory::resident(pid);
+        return inUse;
+    });
 }
 
 qsizetype LocalExecutor::nextStartable() const
