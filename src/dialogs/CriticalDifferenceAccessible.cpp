@@ -120,7 +120,8 @@ QAccessibleInterface *CriticalDifferenceAccessible::childAt(int x, int y) const
 {
     const QPoint local = view()->mapFromGlobal(QPoint(x, y));
     const QList<CriticalDifferenceView::Item> items = view()->items();
-    for (qsizetype i = 0; i < items.size(); ++i) {
+    // The groups' bars lie across the variants' lines: the later, smaller parts come first.
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
         if (items[i].area.contains(local))
             return child(int(i));
     }

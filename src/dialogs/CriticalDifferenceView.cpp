@@ -160,8 +160,7 @@ CriticalDifferenceView::Geometry CriticalDifferenceView::layOut(const QFontMetri
         g.groupY << below;
         const double overhang = 0.25 * g.line;
         g.groupBars << QRectF(g.x(group.lowest) - overhang, below - 0.12 * g.line,
-                              g.x(group.highest) - g.x(group.lowest) + 2 * overhang,
-                              0.24 * g.line);
+                              g.x(group.highest) - g.x(group.lowest) + 2 * overhang, 0.24 * g.line);
     }
     const double firstRow = below + g.line;
     for (int i = 0; i < k; ++i) {
@@ -254,9 +253,9 @@ void CriticalDifferenceView::paintDiagram(QPainter &painter, const Geometry &g,
         const double tick = step % 2 == 0 ? 0.35 * g.line : 0.2 * g.line;
         painter.drawLine(QPointF(g.x(rank), g.axisY), QPointF(g.x(rank), g.axisY - tick));
         if (step % 2 == 0)
-            painter.drawText(QRectF(g.x(rank) - 2 * g.line, g.axisY - 1.4 * g.line, 4 * g.line,
-                                    g.line),
-                             Qt::AlignHCenter | Qt::AlignBottom, QString::number(int(rank)));
+            painter.drawText(
+                QRectF(g.x(rank) - 2 * g.line, g.axisY - 1.4 * g.line, 4 * g.line, g.line),
+                Qt::AlignHCenter | Qt::AlignBottom, QString::number(int(rank)));
     }
 
     // The critical difference from rank 1, no longer than the axis; its label gives its
@@ -265,10 +264,10 @@ void CriticalDifferenceView::paintDiagram(QPainter &painter, const Geometry &g,
     painter.drawLine(QPointF(g.rankOneX, g.barY), QPointF(barEnd, g.barY));
     for (double x : {g.rankOneX, barEnd})
         painter.drawLine(QPointF(x, g.barY - 0.2 * g.line), QPointF(x, g.barY + 0.2 * g.line));
-    painter.drawText(g.barLabel, Qt::AlignLeft | Qt::AlignBottom,
-                     tr("CD = %1 at %2")
-                         .arg(rankText(ranks.criticalDifference),
-                              QString::number(ranks.significance)));
+    painter.drawText(
+        g.barLabel, Qt::AlignLeft | Qt::AlignBottom,
+        tr("CD = %1 at %2")
+            .arg(rankText(ranks.criticalDifference), QString::number(ranks.significance)));
 
     for (int v = 0; v < k; ++v) {
         const double x = g.x(ranks.averageRanks[v]);
@@ -301,11 +300,13 @@ QByteArray CriticalDifferenceView::toSvg() const
     buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
-    generator.setTitle(accessibleName());
+    // The generator writes the title and the description as they are, unlike the text it
+    // draws: a name with "&" or "<" would break the file.
+    generator.setTitle(accessibleName().toHtmlEscaped());
     QStringList described;
     for (const Item &item : items())
         described << item.name;
-    generator.setDescription(described.join(QLatin1Char('\n')));
+    generator.setDescription(described.join(QLatin1Char('\n')).toHtmlEscaped());
     const QFont chosen = exportFont();
     const QSizeF size = pictureSize(QFontMetricsF(chosen, &generator));
     generator.setSize(size.toSize());

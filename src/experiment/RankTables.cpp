@@ -109,11 +109,10 @@ Table groupTable(const ExperimentSummary &summary, const RankStatistics &statist
                      .arg(formatNumber(statistics.criticalDifference, 3))}};
     const QList<RankGroup> groups = RankGroup::of(statistics);
     for (qsizetype g = 0; g < groups.size(); ++g)
-        table << QStringList{QString::number(g + 1),
-                             groups[g].names(names).join(QStringLiteral(", ")),
-                             QStringLiteral("%1 to %2")
-                                 .arg(formatNumber(groups[g].lowest, 3),
-                                      formatNumber(groups[g].highest, 3))};
+        table << QStringList{
+            QString::number(g + 1), groups[g].names(names).join(QStringLiteral(", ")),
+            QStringLiteral("%1 to %2")
+                .arg(formatNumber(groups[g].lowest, 3), formatNumber(groups[g].highest, 3))};
     if (groups.isEmpty())
         table << QStringList{QStringLiteral("none"),
                              QStringLiteral("every two variants' average ranks differ by the "
@@ -166,7 +165,8 @@ QList<Table> tables(const ExperimentSummary &summary, const RankStatistics &stat
     QList<Table> all{headingTable(summary, statistics)};
     if (statistics.ranked())
         all << rankTable(summary, statistics) << testTable(statistics)
-            << groupTable(summary, statistics) << baselineTable(summary, statistics) << pairTable(summary, statistics);
+            << groupTable(summary, statistics) << baselineTable(summary, statistics)
+            << pairTable(summary, statistics);
     return all;
 }
 
