@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class AcrossDataFilesPanel;
 class ExperimentExecutor;
 class QBarCategoryAxis;
 class QChart;
@@ -20,6 +21,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTabWidget;
 class QTableWidget;
 class QValueAxis;
 
@@ -97,6 +99,7 @@ public:
     Experiment currentExperiment();
     bool isRunning() const;
     QChart *chart() const { return accuracyChart; }
+    AcrossDataFilesPanel *acrossDataFilesPanel() const { return acrossDataFiles; }
 
     void addDataFile(const QString &path);
     // Every ".dat" file of the folder, in the order of their names.
@@ -127,6 +130,8 @@ private:
     void buildControls();
     QWidget *buildSetup();
     QWidget *buildChart();
+    // The comparison across data files: the critical-difference diagram and the exports.
+    void addAcrossDataFiles(QTabWidget *tabs);
     QLayout *buildRunOn(QWidget *box);
     void showRunOn();
     ExperimentExecutor *makeExecutor();
@@ -185,4 +190,5 @@ private:
     QPlainTextEdit *problems = nullptr;
     QChart *accuracyChart = nullptr;
     QBarCategoryAxis *fileAxis = nullptr;
+    AcrossDataFilesPanel *acrossDataFiles = nullptr;
 };
