@@ -3,6 +3,7 @@
 #include "dialogs/CriticalDifferenceView.h"
 #include "dialogs/ExportFile.h"
 #include "experiment/ExperimentFolder.h"
+#include "experiment/ExportProvenance.h"
 #include "experiment/RankStatistics.h"
 #include "experiment/RankTables.h"
 
@@ -189,6 +190,12 @@ void AcrossDataFilesPanel::exportTables(ReportFormats::Format format)
     // Read again, so that the file says what the folder holds, as the command line would.
     const ExperimentSummary summary =
         ExperimentSummary::of(experiment, ExperimentFolder::records(experiment));
+    // A CSV file says where its results came from, as every CSV export does; the tables after
+    // that line are the command line's bytes.
+    const QByteArray head = format == ReportFormats::Format::Csv
+                                ? ExportProvenance::of(experiment).csvHead()
+                                : QByteArray();
     saveExportFile(this, kind.filter, suggestedPath(QStringLiteral("_results.") + kind.suffix),
-                   kind.suffix, ReportFormats::report(format, summary, true), experiment.folder);
+                   kind.suffix, head + ReportFormats::report(format, summary, true),
+                   experiment.folder);
 }

@@ -15,7 +15,8 @@ class QToolButton;
 // The Experiment window's comparison of the variants across the data files: the
 // critical-difference diagram over the rank tests' tables, and the exports of the diagram
 // (SVG, PDF) and of every table (TSV, CSV, Markdown, LaTeX, as ondrel-experiment report
-// --stats --format writes them). Exports go beside the results folder, never into it.
+// --stats --format prints them, the CSV file after its provenance lines). Exports go beside
+// the results folder, never into it.
 class AcrossDataFilesPanel : public QWidget
 {
     Q_OBJECT

@@ -613,7 +613,15 @@ void TestExperimentDlg::acrossDataFilesExportsAsTheCommandLineReports()
         const QString path = dir->filePath(QStringLiteral("tables.") + name);
         ui->fileAnswers << path;
         panel->tablesAction(format)->trigger();
-        QCOMPARE(testFileContent(path), commandLineReport(folder, name));
+        const QByteArray saved = testFileContent(path);
+        const QByteArray printed = commandLineReport(folder, name);
+        if (format != ReportFormats::Format::Csv) {
+            QCOMPARE(saved, printed);
+            continue;
+        }
+        // The CSV file's provenance lines, then the very tables.
+        QVERIFY(saved.startsWith("# Ondrel experiment,"));
+        QCOMPARE(saved.mid(saved.indexOf("\r\n\r\n") + 4), printed);
     }
     QCOMPARE(ui->saveSuggestions.first(), folder + QStringLiteral("_results.tsv"));
 
