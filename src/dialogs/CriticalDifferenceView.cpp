@@ -26,8 +26,9 @@ constexpr int pdfResolution = 288;
 constexpr double stepWidth = 3.5;
 constexpr double labelGap = 0.4;
 constexpr double rowStep = 1.1;
-// The narrowest picture, in lines of text.
+// The narrowest picture and the shortest axis, in lines of text.
 constexpr double minimumLines = 20;
+constexpr double minimumAxis = 16;
 
 QString rankText(double rank)
 {
@@ -189,7 +190,9 @@ QSizeF CriticalDifferenceView::pictureSize(const QFontMetricsF &metrics) const
     if (ranks.ranked()) {
         const auto [left, right] = labelWidths(metrics, RankGroup::rankOrder(ranks));
         const double margins = 2 * 0.6 * line + left + right + 2 * (labelGap * line + line);
-        width = std::max(width, margins + stepWidth * line * double(ranks.averageRanks.size() - 1));
+        const double axis =
+            std::max(minimumAxis, stepWidth * double(ranks.averageRanks.size() - 1)) * line;
+        width = std::max(width, margins + axis);
     }
     const Geometry fitted = layOut(metrics, QRectF(0, 0, width, 1e6));
     return QSizeF(std::ceil(width), std::ceil(fitted.bottom));
@@ -345,8 +348,9 @@ QSize CriticalDifferenceView::sizeHint() const
 
 QSize CriticalDifferenceView::minimumSizeHint() const
 {
+    // Narrower is allowed, the axis giving way; lower would cut the names off.
     const QFontMetricsF metrics(font());
-    return QSize(int(minimumLines * metrics.height()), int(6 * metrics.height()));
+    return QSize(int(minimumLines * metrics.height()), sizeHint().height());
 }
 
 void CriticalDifferenceView::paintEvent(QPaintEvent *)
