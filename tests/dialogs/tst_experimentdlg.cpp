@@ -646,8 +646,15 @@ void TestExperimentDlg::acrossDataFilesExportsAsTheCommandLineReports()
     ui->fileAnswers << inside;
     panel->pictureAction(AcrossDataFilesPanel::Picture::Svg)->trigger();
     QVERIFY(!QFileInfo::exists(inside));
-    QCOMPARE(ui->messages.size(), 1);
-    QVERIFY(ui->messages.first().text.contains(QStringLiteral("lies inside the results folder")));
+    // Nor through a link that leads into it.
+    const QString link = dir->filePath(QStringLiteral("link"));
+    QVERIFY(QFile::link(folder + QStringLiteral("/records"), link));
+    ui->fileAnswers << link + QStringLiteral("/ranks.tex");
+    panel->tablesAction(ReportFormats::Format::Latex)->trigger();
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/records/ranks.tex")));
+    QCOMPARE(ui->messages.size(), 2);
+    for (const ScriptedUi::Message &message : std::as_const(ui->messages))
+        QVERIFY(message.text.contains(QStringLiteral("lies inside the results folder")));
 }
 
 QTEST_MAIN(TestExperimentDlg)
