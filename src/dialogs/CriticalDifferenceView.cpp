@@ -333,7 +333,9 @@ QByteArray CriticalDifferenceView::toPdf() const
     const QFont chosen = exportFont();
     const QSizeF size = pictureSize(QFontMetricsF(chosen, &writer));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(size * 72.0 / pdfResolution, QPageSize::Point));
+    // Exactly the picture's size: a near standard size would crop or pad it.
+    writer.setPageSize(
+        QPageSize(size * 72.0 / pdfResolution, QPageSize::Point, QString(), QPageSize::ExactMatch));
     QPainter painter(&writer);
     painter.setFont(chosen);
     paint(painter, QRectF(QPointF(0, 0), size), {Qt::black, Qt::white});
