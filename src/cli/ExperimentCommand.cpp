@@ -170,8 +170,11 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
         return 128 + stops.received();
     }
     const ExperimentSummary summary = folderSummary();
-    printTable(CrossValidationTables::tablesToTabSeparated(
-        {ExperimentTables::accuracyMatrix(summary), ExperimentTables::scoreTable(summary)}));
+    QList<ExperimentTables::Table> tables{ExperimentTables::accuracyMatrix(summary),
+                                          ExperimentTables::scoreTable(summary)};
+    if (const QString note = ExperimentTables::holmNote(summary.experiment); !note.isEmpty())
+        tables << ExperimentTables::Table{{note}};
+    printTable(CrossValidationTables::tablesToTabSeparated(tables));
     return outcome();
 }
 
@@ -257,7 +260,9 @@ bool ExperimentCommand::prepareFolder(ExperimentFolder::Removed removed)
 // The summary of the folder's records, read one at a time.
 ExperimentSummary ExperimentCommand::folderSummary() const
 {
-    return ExperimentSummary::of(experiment, [this](int index) {
+    Experiment marked = experiment;
+    marked.holmCorrection = holmCorrection.value_or(experiment.holmCorrection);
+    return ExperimentSummary::of(marked, [this](int index) {
         return ExperimentFolder::record(experiment, ExperimentUnit::at(experiment, index));
     });
 }

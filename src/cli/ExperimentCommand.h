@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 class StopSignals;
 
@@ -43,6 +44,9 @@ public:
             ExperimentFolder::Removed removed = ExperimentFolder::Removed::Refuse,
             bool sharedFolder = false);
     int status(const QString &folder);
+    // Whether the marks that run and report print are Holm-corrected; unset: as the
+    // experiment file says.
+    void setHolmCorrection(std::optional<bool> corrected) { holmCorrection = corrected; }
     // With acrossDataFiles, the rank statistics follow the per-data-file tables.
     int report(const QString &folder, const QString &csvFile, const QString &unitsFile,
                bool acrossDataFiles = false,
@@ -74,6 +78,7 @@ private:
     QString reasonsSaid;           // the pending reasons said last
     bool pendingSaying = false;    // a summary is due once the states of one look have come
     Experiment experiment;
+    std::optional<bool> holmCorrection;
     FolderLock folderLock; // held while a run uses the results folder
     QElapsedTimer clock;
     int ended = 0;

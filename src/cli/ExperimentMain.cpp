@@ -78,6 +78,14 @@ int main(int argc, char *argv[])
                                                    "default), csv, markdown or latex (the "
                                                    "accuracy table, for booktabs)."),
                                     QStringLiteral("NAME"));
+    const QCommandLineOption marks(QStringLiteral("marks"),
+                                   QStringLiteral("run, report: the marks against the baseline "
+                                                  "on each data file: uncorrected (each "
+                                                  "variant's own test) or holm (Holm's "
+                                                  "correction across the variants compared "
+                                                  "with the baseline); default: as the file "
+                                                  "says, else uncorrected."),
+                                   QStringLiteral("NAME"));
     const QCommandLineOption executor(QStringLiteral("executor"),
                                       QStringLiteral("run: where the units run: local (this "
                                                      "machine) or slurm (a Slurm cluster, through "
@@ -113,7 +121,7 @@ int main(int argc, char *argv[])
                                                    "may change, such as a group's folder on a "
                                                    "cluster (no link in it is followed still)."));
     parser.addOptions({help, version, jobs, kova, peltrix, executor, partition, time, memory, cpus,
-                       maxRunning, dropRemoved, shared, csv, units, stats, format});
+                       maxRunning, dropRemoved, shared, csv, units, stats, format, marks});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("run, status or report."));
     parser.addPositionalArgument(
@@ -139,6 +147,8 @@ int main(int argc, char *argv[])
     const bool reporting = command == QLatin1String("report");
     if (!running && !reporting && command != QLatin1String("status"))
         return usageError(QStringLiteral("unknown command %1").arg(command));
+    if (parser.isSet(marks) && !running && !reporting)
+        return usageError(QStringLiteral("--marks does not go with %1").arg(command));
     for (const QCommandLineOption *option :
          {&jobs, &kova, &peltrix, &executor, &partition, &time, &memory, &cpus, &maxRunning,
           &dropRemoved, &shared, &csv, &units, &stats, &format}) {
@@ -187,7 +197,16 @@ int main(int argc, char *argv[])
     if (!reportFormat)
         return usageError(QStringLiteral("--format must be tsv, csv, markdown or latex"));
 
+    std::optional<bool> holmCorrection;
+    if (parser.isSet(marks)) {
+        const QString name = parser.value(marks);
+        if (name != QLatin1String("uncorrected") && name != QLatin1String("holm"))
+            return usageError(QStringLiteral("--marks must be uncorrected or holm"));
+        holmCorrection = name == QLatin1String("holm");
+    }
+
     ExperimentCommand experiment(stdout, stderr);
+    experiment.setHolmCorrection(holmCorrection);
     if (running)
         return experiment.run(words[1], jobCount, toolsFrom(parser, kova, peltrix), cluster,
                               parser.isSet(dropRemoved) ? ExperimentFolder::Removed::Drop

@@ -27,6 +27,7 @@
 #include <QBoxSet>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -322,6 +323,10 @@ QWidget *CExperimentDlg::buildSetup()
         numbers->addWidget(makeRightAlignedLabel(label, box));
         numbers->addWidget(edit);
     }
+    auto *holm = makeControl<QCheckBox>(HolmCorrectionCheck, box, tr("Holm-corrected marks"));
+    holm->setToolTip(tr("Mark a variant better or worse on a data file only after Holm's "
+                        "correction across the variants compared with the baseline there"));
+    numbers->addWidget(holm);
     grid->addLayout(numbers, 4, 0, 1, 6);
     grid->addLayout(buildRunOn(box), 5, 0, 1, 6);
     folderEdit = makeEdit(ResultsFolderEdit, box);
@@ -401,6 +406,7 @@ void CExperimentDlg::exchange(DataExchange &dx)
     dx.integer(FoldsEdit, folds, Experiment::minFolds, Experiment::maxFolds);
     dx.integer(JobsEdit, jobs, 1, maxJobs);
     dx.number(SignificanceEdit, significance, minSignificance, maxSignificance);
+    dx.checkBox(HolmCorrectionCheck, holmCorrection);
     dx.comboIndex(RunOnCombo, runOn);
     dx.text(PartitionEdit, partition);
     dx.text(TimeLimitEdit, timeLimit);
@@ -509,6 +515,7 @@ Experiment CExperimentDlg::currentExperiment()
     experiment.repetitions = repetitions;
     experiment.folds = folds;
     experiment.significance = significance;
+    experiment.holmCorrection = holmCorrection;
     experiment.slurm.runOnCluster = runOn == 1;
     experiment.slurm.partition = partition.trimmed();
     experiment.slurm.timeLimit = timeLimit.trimmed();
@@ -565,7 +572,8 @@ QString CExperimentDlg::setupText() const
             parts << QString::fromUtf8(statement);
     }
     parts << QString() << QString::number(baseline->currentIndex())
-          << QString::number(runOnCombo->currentIndex());
+          << QString::number(runOnCombo->currentIndex())
+          << QString::number(findControl<QCheckBox>(this, HolmCorrectionCheck)->isChecked());
     for (int id : {RepetitionsEdit, FoldsEdit, SignificanceEdit, PartitionEdit, TimeLimitEdit,
                    MemoryEdit, MaxRunningEdit, ResultsFolderEdit})
         parts << findControl<QLineEdit>(this, id)->text();
@@ -756,7 +764,7 @@ void CExperimentDlg::showRunState()
         findControl<QLineEdit>(this, id)->setReadOnly(active);
     statements->setReadOnly(active);
     for (int id : {AddDataFileButton, AddDataFolderButton, RemoveDataFileButton, AddVariantButton,
-                   RemoveVariantButton, OpenButton})
+                   RemoveVariantButton, OpenButton, HolmCorrectionCheck})
         findControl<QWidget>(this, id)->setEnabled(!active);
     baseline->setEnabled(!active);
     runOnCombo->setEnabled(!active);
@@ -790,13 +798,14 @@ void CExperimentDlg::showResults()
     }
     if (!isRunning())
         status->setText(tr("%1 of %2 units succeeded, %3 failed, %4 not run; marks against %5 "
-                           "at %6.")
+                           "at %6%7.")
                             .arg(summary.succeeded())
                             .arg(running.unitCount())
                             .arg(summary.failed())
                             .arg(summary.missing())
                             .arg(running.variants.value(running.baseline).name)
-                            .arg(running.significance));
+                            .arg(running.significance)
+                            .arg(running.holmCorrection ? tr(", Holm-corrected") : QString()));
 
     QStringList failures;
     for (qsizetype index = 0; index < records.size(); ++index) {
@@ -871,6 +880,7 @@ bool CExperimentDlg::loadExperiment(const QString &path)
     repetitions = parsed.experiment.repetitions;
     folds = parsed.experiment.folds;
     significance = parsed.experiment.significance;
+    holmCorrection = parsed.experiment.holmCorrection;
     runOn = parsed.experiment.slurm.runOnCluster ? 1 : 0;
     partition = parsed.experiment.slurm.partition;
     timeLimit = parsed.experiment.slurm.timeLimit;

@@ -72,6 +72,7 @@ public:
         MaxRunningEdit = 1331,
         ResultsFolderEdit = 1332,
         AddDataFolderButton = 1333,
+        HolmCorrectionCheck = 1334,
         CloseButton = 2,
     };
 
@@ -85,6 +86,7 @@ public:
     qint32 folds = Experiment::defaultFolds;
     qint32 jobs = 1;
     double significance = Experiment::defaultSignificance;
+    bool holmCorrection = false; // the marks Holm-corrected across the variants
     // Where the units run (0 this machine, 1 the Slurm cluster) and what each asks there.
     int runOn = 0;
     QString partition;

@@ -42,6 +42,10 @@ struct Experiment
     int folds = defaultFolds;
     quint32 seed = 1;
     double significance = defaultSignificance;
+    // The marks against the baseline on each data file: each variant's own test at the
+    // significance, or with Holm's step-down correction across the variants compared with the
+    // baseline there, so that the chance of any false mark on a data file stays at the level.
+    bool holmCorrection = false;
     QString folder;      // where the partitions, units and result records go, absolute
     QString folderGiven; // the folder as the experiment file names it; empty for the default
     // Other users may change the folder on purpose (a group's folder on a cluster); otherwise
@@ -55,7 +59,8 @@ struct Experiment
     {
         return qint64(dataFiles.size()) * qint64(variants.size()) * repetitions * folds;
     }
-    // What makes the units what they are; the significance and the baseline are not part of it.
+    // What makes the units what they are; the significance, the baseline and the correction
+    // are not part of it.
     bool sameUnits(const Experiment &other) const
     {
         return dataFiles == other.dataFiles && variants == other.variants &&

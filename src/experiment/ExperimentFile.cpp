@@ -28,8 +28,8 @@ const QStringList knownKeys{
     QStringLiteral("format"), QStringLiteral("version"), QStringLiteral("dataFiles"),
     QStringLiteral("variants"), QStringLiteral("baseline"), QStringLiteral("repetitions"),
     QStringLiteral("folds"), QStringLiteral("seed"), QStringLiteral("significance"),
-    QStringLiteral("folder"), QStringLiteral("sharedFolder"), QStringLiteral("runOn"),
-    QStringLiteral("slurm"),
+    QStringLiteral("holmCorrection"), QStringLiteral("folder"), QStringLiteral("sharedFolder"),
+    QStringLiteral("runOn"), QStringLiteral("slurm"),
     // Written by the experiment's folder into its copy, and not read from there.
     QStringLiteral("dataFileDigests")};
 
@@ -83,6 +83,8 @@ private:
                         ExperimentVariant &variant);
     void readBaseline(const QJsonValue &value);
     void readFolder(const QJsonValue &value);
+    // A key that is true or false; false where the file is silent.
+    bool flag(const QJsonObject &root, const QString &key);
     void checkUnitCount();
 
     QString file;
@@ -254,16 +256,22 @@ void Reader::read(const QJsonObject &root)
         else
             experiment.significance = level;
     }
+    experiment.holmCorrection = flag(root, QStringLiteral("holmCorrection"));
     readFolder(root.value(QStringLiteral("folder")));
-    const QJsonValue shared = root.value(QStringLiteral("sharedFolder"));
-    if (!shared.isUndefined() && !shared.isBool())
-        fail(QStringLiteral("sharedFolder"), QObject::tr("sharedFolder must be true or false"));
-    experiment.sharedFolder = shared.toBool();
+    experiment.sharedFolder = flag(root, QStringLiteral("sharedFolder"));
     QStringList clusterProblems;
     experiment.slurm = SlurmSettings::fromJson(root, clusterProblems);
     for (const QString &problem : clusterProblems)
         fail(QStringLiteral("slurm"), problem);
     checkUnitCount();
+}
+
+bool Reader::flag(const QJsonObject &root, const QString &key)
+{
+    const QJsonValue value = root.value(key);
+    if (!value.isUndefined() && !value.isBool())
+        fail(key, QObject::tr("%1 must be true or false").arg(key));
+    return value.toBool();
 }
 
 void Reader::readFolder(const QJsonValue &value)
@@ -460,6 +468,10 @@ QByteArray toJson(const Experiment &experiment, const QString &filePath)
     root.insert(QStringLiteral("folds"), experiment.folds);
     root.insert(QStringLiteral("seed"), qint64(experiment.seed));
     root.insert(QStringLiteral("significance"), experiment.significance);
+    // Only when set: a file that does not use it stays as older versions, which refuse keys
+    // they do not know, wrote and read it.
+    if (experiment.holmCorrection)
+        root.insert(QStringLiteral("holmCorrection"), true);
     // Relative even outside the file's folder, so that the file and its results can move
     // together; the default folder is left out, so that it follows the file's name.
     if (!experiment.folder.isEmpty() && experiment.folder != defaultFolder(filePath))

@@ -56,19 +56,45 @@ ExperimentSummary::Cell cellOf(const Column &column)
 }
 
 // The variant against the baseline on one data file.
-void markAgainstBaseline(const Experiment &experiment, const Column &column,
-                         ExperimentSummary::Cell &cell)
+void testAgainstBaseline(const Column &column, ExperimentSummary::Cell &cell)
 {
     cell.test = Statistics::correctedResampledTTest(
         column.differences, column.training > 0 ? column.testing / column.training : 0);
     cell.pairs = int(column.differences.size());
-    if (!cell.test.valid || cell.pairs < experiment.repetitions * experiment.folds)
-        cell.mark = ExperimentSummary::Mark::Untested;
-    else if (cell.test.p >= experiment.significance || cell.test.meanDifference == 0)
-        cell.mark = ExperimentSummary::Mark::Neither;
-    else
-        cell.mark = cell.test.meanDifference > 0 ? ExperimentSummary::Mark::Better
-                                                 : ExperimentSummary::Mark::Worse;
+}
+
+bool isTestable(const Experiment &experiment, const ExperimentSummary::Cell &cell)
+{
+    return cell.test.valid && cell.pairs >= experiment.repetitions * experiment.folds;
+}
+
+ExperimentSummary::Mark markOf(const Experiment &experiment, const ExperimentSummary::Cell &cell,
+                               double p)
+{
+    if (!isTestable(experiment, cell))
+        return ExperimentSummary::Mark::Untested;
+    if (p >= experiment.significance || cell.test.meanDifference == 0)
+        return ExperimentSummary::Mark::Neither;
+    return cell.test.meanDifference > 0 ? ExperimentSummary::Mark::Better
+                                        : ExperimentSummary::Mark::Worse;
+}
+
+// Holm's step-down across the variants compared with the baseline on one data file. A variant
+// that cannot be tested there yet counts with p = 1: no adjusted p-value rises when one of the
+// p-values falls, so the others' marks can only gain when its units come in.
+void adjustAcrossVariants(const Experiment &experiment, QList<ExperimentSummary::Cell> &cells)
+{
+    QList<double> p;
+    for (qsizetype v = 0; v < cells.size(); ++v) {
+        if (v != experiment.baseline)
+            p << (isTestable(experiment, cells[v]) ? cells[v].test.p : 1.0);
+    }
+    const QList<double> adjusted = Statistics::holmAdjusted(p);
+    qsizetype next = 0;
+    for (qsizetype v = 0; v < cells.size(); ++v) {
+        if (v != experiment.baseline)
+            cells[v].adjustedP = adjusted[next++];
+    }
 }
 
 // Each fold of each repetition of each data file in turn, with its records under every
@@ -115,18 +141,25 @@ ExperimentSummary ExperimentSummary::of(const Experiment &experiment, const Reco
     for (const QList<Column> &row : columns) {
         QList<Cell> cells;
         for (int v = 0; v < variants; ++v) {
-            Cell cell = cellOf(row[v]);
+            cells << cellOf(row[v]);
+            if (v != experiment.baseline)
+                testAgainstBaseline(row[v], cells.last());
+        }
+        if (experiment.holmCorrection)
+            adjustAcrossVariants(experiment, cells);
+        for (int v = 0; v < variants; ++v) {
+            Cell &cell = cells[v];
             if (v == experiment.baseline) {
                 cell.pairs = cell.units;
                 cell.mark = Mark::Baseline;
-            } else {
-                markAgainstBaseline(experiment, row[v], cell);
-                Score &score = summary.scores[v];
-                score.wins += cell.mark == Mark::Better;
-                score.losses += cell.mark == Mark::Worse;
-                score.ties += cell.mark == Mark::Neither;
+                continue;
             }
-            cells << cell;
+            cell.mark =
+                markOf(experiment, cell, experiment.holmCorrection ? cell.adjustedP : cell.test.p);
+            Score &score = summary.scores[v];
+            score.wins += cell.mark == Mark::Better;
+            score.losses += cell.mark == Mark::Worse;
+            score.ties += cell.mark == Mark::Neither;
         }
         summary.cells << cells;
     }

@@ -30,6 +30,9 @@ struct ExperimentSummary
         // its units). Under r·k the cell is not marked: a missing unit would otherwise decide
         // a verdict unseen.
         int pairs = 0;
+        // With the experiment's Holm correction: the test's p adjusted across the variants
+        // compared with the baseline on this data file, which the mark follows.
+        double adjustedP = 1;
         Mark mark = Mark::Untested;
     };
 

@@ -70,39 +70,71 @@ QString markText(ExperimentSummary::Mark mark)
     return QString();
 }
 
+QString marksHeading(const Experiment &experiment)
+{
+    const QString heading = QStringLiteral("Against %1 at %2")
+                                .arg(experiment.variants.value(experiment.baseline).name)
+                                .arg(experiment.significance);
+    return experiment.holmCorrection ? heading + QStringLiteral(", Holm-corrected") : heading;
+}
+
+QString holmNote(const Experiment &experiment)
+{
+    if (!experiment.holmCorrection)
+        return QString();
+    return QStringLiteral("Marks against %1 at %2 are Holm-corrected across the variants "
+                          "compared with it on each data file.")
+        .arg(experiment.variants.value(experiment.baseline).name)
+        .arg(experiment.significance);
+}
+
 Table summaryTable(const ExperimentSummary &summary)
 {
     const Experiment &experiment = summary.experiment;
-    Table table{{QStringLiteral("Data file"), QStringLiteral("Variant"), QStringLiteral("Units"),
-                 QStringLiteral("Failed"), QStringLiteral("Not run"),
-                 QStringLiteral("Accuracy (%)"), QStringLiteral("Sample standard deviation"),
-                 QStringLiteral("Rules"), QStringLiteral("Literals"), QStringLiteral("Seconds"),
-                 QStringLiteral("Difference"), QStringLiteral("95 % interval from"),
-                 QStringLiteral("95 % interval to"), QStringLiteral("t"), QStringLiteral("p"),
-                 QStringLiteral("Against %1 at %2")
-                     .arg(experiment.variants.value(experiment.baseline).name)
-                     .arg(experiment.significance)}};
+    QStringList header{QStringLiteral("Data file"),
+                       QStringLiteral("Variant"),
+                       QStringLiteral("Units"),
+                       QStringLiteral("Failed"),
+                       QStringLiteral("Not run"),
+                       QStringLiteral("Accuracy (%)"),
+                       QStringLiteral("Sample standard deviation"),
+                       QStringLiteral("Rules"),
+                       QStringLiteral("Literals"),
+                       QStringLiteral("Seconds"),
+                       QStringLiteral("Difference"),
+                       QStringLiteral("95 % interval from"),
+                       QStringLiteral("95 % interval to"),
+                       QStringLiteral("t"),
+                       QStringLiteral("p")};
+    if (experiment.holmCorrection)
+        header << QStringLiteral("Holm p");
+    Table table{header << marksHeading(experiment)};
     for (qsizetype d = 0; d < summary.cells.size(); ++d) {
         for (qsizetype v = 0; v < summary.cells[d].size(); ++v) {
             const ExperimentSummary::Cell &cell = summary.cells[d][v];
             const bool any = cell.units > 0;
-            table << QStringList{fileName(experiment.dataFiles[d]),
-                                 experiment.variants[v].name,
-                                 QString::number(cell.units),
-                                 QString::number(cell.failed),
-                                 QString::number(cell.missing),
-                                 any ? formatNumber(cell.accuracyMean, 2) : QString(),
-                                 any ? formatNumber(cell.accuracyDeviation, 2) : QString(),
-                                 any ? formatNumber(cell.rulesMean, 1) : QString(),
-                                 any ? formatNumber(cell.literalsMean, 1) : QString(),
-                                 any ? formatNumber(cell.secondsMean, 3) : QString(),
-                                 testFigure(cell.test, cell.test.meanDifference, 2),
-                                 testFigure(cell.test, cell.test.low, 2),
-                                 testFigure(cell.test, cell.test.high, 2),
-                                 testFigure(cell.test, cell.test.t, 3),
-                                 testFigure(cell.test, cell.test.p, 4),
-                                 summary.isComplete(cell) ? markText(cell.mark)
-                                                          : pairsText(summary, cell)};
+            QStringList row{fileName(experiment.dataFiles[d]),
+                            experiment.variants[v].name,
+                            QString::number(cell.units),
+                            QString::number(cell.failed),
+                            QString::number(cell.missing),
+                            any ? formatNumber(cell.accuracyMean, 2) : QString(),
+                            any ? formatNumber(cell.accuracyDeviation, 2) : QString(),
+                            any ? formatNumber(cell.rulesMean, 1) : QString(),
+                            any ? formatNumber(cell.literalsMean, 1) : QString(),
+                            any ? formatNumber(cell.secondsMean, 3) : QString(),
+                            testFigure(cell.test, cell.test.meanDifference, 2),
+                            testFigure(cell.test, cell.test.low, 2),
+                            testFigure(cell.test, cell.test.high, 2),
+                            testFigure(cell.test, cell.test.t, 3),
+                            testFigure(cell.test, cell.test.p, 4)};
+            if (experiment.holmCorrection)
+                row << (cell.mark == ExperimentSummary::Mark::Baseline ||
+                                cell.mark == ExperimentSummary::Mark::Untested
+                            ? QString()
+                            : testFigure(cell.test, cell.adjustedP, 4));
+            table << (row << (summary.isComplete(cell) ? markText(cell.mark)
+                                                       : pairsText(summary, cell)));
         }
     }
     return table;

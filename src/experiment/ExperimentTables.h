@@ -18,9 +18,14 @@ using Table = CrossValidationTables::Table;
 
 // "better", "worse", "neither", "baseline" or "" when there was nothing to test.
 QString markText(ExperimentSummary::Mark mark);
+// What the marks are made against: "Against base at 0.05", and ", Holm-corrected" when they are.
+QString marksHeading(const Experiment &experiment);
+// The sentence saying that the marks are Holm-corrected; empty when they are not.
+QString holmNote(const Experiment &experiment);
 
 // One row per data file and variant: units, accuracy mean and deviation, rules, literals,
-// seconds, the test against the baseline and its mark.
+// seconds, the test against the baseline (with Holm's p when the marks are corrected) and its
+// mark.
 Table summaryTable(const ExperimentSummary &summary);
 // Wins, ties and losses of each variant against the baseline.
 Table scoreTable(const ExperimentSummary &summary);

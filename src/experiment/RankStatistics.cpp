@@ -223,15 +223,7 @@ RankStatistics::Pair RankStatistics::wilcoxonOf(const QList<double> &first,
 
 QList<double> RankStatistics::holmAdjusted(const QList<double> &p)
 {
-    const QList<int> order = orderBy(p);
-    const qsizetype m = p.size();
-    QList<double> adjusted(m);
-    double running = 0;
-    for (qsizetype i = 0; i < m; ++i) {
-        running = std::max(running, std::min(1.0, double(m - i) * p[order[i]]));
-        adjusted[order[i]] = running;
-    }
-    return adjusted;
+    return Statistics::holmAdjusted(p);
 }
 
 RankStatistics RankStatistics::of(const QList<QList<double>> &scores, int baseline,

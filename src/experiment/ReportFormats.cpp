@@ -56,6 +56,20 @@ QString latexText(const QString &text)
         case '^':
             escaped += QStringLiteral("\\textasciicircum{}");
             break;
+        // In the default OT1 font encoding these characters print as other glyphs (¡, ¿, —).
+        case '<':
+            escaped += QStringLiteral("\\textless{}");
+            break;
+        case '>':
+            escaped += QStringLiteral("\\textgreater{}");
+            break;
+        case '|':
+            escaped += QStringLiteral("\\textbar{}");
+            break;
+        // A cell that begins with [ after a row's \\ would be read as its optional argument.
+        case '[':
+            escaped += QStringLiteral("{[}");
+            break;
         case '&':
         case '%':
         case '$':
@@ -193,10 +207,14 @@ QByteArray toLatex(const ExperimentSummary &summary, const RankStatistics *stati
                 "(\\%) $\\pm$ sample standard deviation over %1 $\\times$ %2 folds; higher is "
                 "better, the best mean of each row in bold. $\\uparrow$ significantly better, "
                 "$\\downarrow$ significantly worse than %3, the baseline, by the corrected "
-                "resampled t-test at %4.%5}\n\\end{table}\n")
+                "resampled t-test at %4%5.%6}\n\\end{table}\n")
                 .arg(experiment.repetitions)
                 .arg(experiment.folds)
                 .arg(baseline, levelText(experiment.significance),
+                     experiment.holmCorrection
+                         ? QStringLiteral(" with Holm's correction across the variants compared "
+                                          "with it on each data file")
+                         : QString(),
                      ranked ? rankNote(*statistics) : QString());
     return text.toUtf8();
 }

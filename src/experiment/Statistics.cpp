@@ -1,7 +1,9 @@
 #include "experiment/Statistics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace Statistics {
 
@@ -198,6 +200,22 @@ double studentTQuantile(double probability, double degrees)
         (studentTCdf(middle, degrees) < probability ? low : high) = middle;
     }
     return (low + high) / 2;
+}
+
+QList<double> holmAdjusted(const QList<double> &p)
+{
+    QList<qsizetype> order(p.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&p](qsizetype a, qsizetype b) { return p[a] < p[b]; });
+    const qsizetype m = p.size();
+    QList<double> adjusted(m);
+    double running = 0;
+    for (qsizetype i = 0; i < m; ++i) {
+        running = std::max(running, std::min(1.0, double(m - i) * p[order[i]]));
+        adjusted[order[i]] = running;
+    }
+    return adjusted;
 }
 
 TTest correctedResampledTTest(const QList<double> &differences, double testToTrain)

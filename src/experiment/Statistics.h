@@ -29,6 +29,10 @@ double studentizedRangeQuantile(int k, double alpha);
 // The t with P(T <= t) = probability, for 0 < probability < 1.
 double studentTQuantile(double probability, double degrees);
 
+// Holm's step-down adjusted p-values of a family of tests, in the order given: the i-th
+// smallest p times (m - i + 1), kept from falling below the one before and capped at 1.
+QList<double> holmAdjusted(const QList<double> &p);
+
 struct TTest
 {
     bool valid = false; // at least two differences

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,6 +47,8 @@ private slots:
     void reportReplacesALinkNotItsTarget();
     void reportAcrossDataFiles_data();
     void reportAcrossDataFiles();
+    void holmMarksAsTheFileOrTheCommandLineSays();
+    void latexReportCompilesWithPdflatex();
     void progressBar_data();
     void progressBar();
     void pendingSummary_data();
@@ -172,6 +175,12 @@ void TestExperimentCli::exitStatus_data()
     QTest::newRow("stats of another command")
         << QStringList{"status", ".", "--stats"} << QByteArray("maxstar(10).") << QByteArray() << 2
         << "--stats does not go with status";
+    QTest::newRow("marks of another command")
+        << QStringList{"status", ".", "--marks", "holm"} << QByteArray("maxstar(10).")
+        << QByteArray() << 2 << "--marks does not go with status";
+    QTest::newRow("unknown marks")
+        << QStringList{"report", ".", "--marks", "bonferroni"} << QByteArray("maxstar(10).")
+        << QByteArray() << 2 << "--marks must be uncorrected or holm";
     QTest::newRow("unknown format")
         << QStringList{"report", ".", "--format", "pdf"} << QByteArray("maxstar(10).")
         << QByteArray() << 2 << "--format must be tsv, csv, markdown or latex";
@@ -362,6 +371,73 @@ void TestExperimentCli::reportAcrossDataFiles()
     QCOMPARE(latex.code, code);
     QVERIFY(latex.out.startsWith("% Needs \\usepackage{booktabs}.\n\\begin{table}"));
     QCOMPARE(latex.out.contains("Average rank & "), code == 0);
+}
+
+// The file asks for Holm's correction; the command line can take it back, and says which.
+void TestExperimentCli::holmMarksAsTheFileOrTheCommandLineSays()
+{
+    QByteArray text = testFileContent(dir->filePath(QStringLiteral("e.json")));
+    text.insert(text.lastIndexOf('}'), ", \"holmCorrection\": true");
+    writeTestFile(dir->filePath(QStringLiteral("e.json")), text);
+    const QByteArray note = "\nMarks against five at 0.05 are Holm-corrected across the variants "
+                            "compared with it on each data file.\n";
+    const Result run = runProgram(runArguments(4));
+    QCOMPARE(run.code, 0);
+    QVERIFY2(run.out.contains(note), run.out.constData());
+    const QByteArray corrected = "\tp\tHolm p\tAgainst five at 0.05, Holm-corrected\n";
+    const Result report = runProgram({QStringLiteral("report"), QStringLiteral("e_experiment")});
+    QVERIFY2(report.out.contains(corrected), report.out.constData());
+    const Result uncorrected =
+        runProgram({QStringLiteral("report"), QStringLiteral("e_experiment"),
+                    QStringLiteral("--marks"), QStringLiteral("uncorrected")});
+    QVERIFY2(uncorrected.out.contains("\tt\tp\tAgainst five at 0.05\n"),
+             uncorrected.out.constData());
+    QVERIFY(!uncorrected.out.contains("Holm"));
+    const Result plainRun =
+        runProgram(runArguments(4) << QStringLiteral("--marks") << QStringLiteral("uncorrected"));
+    QCOMPARE(plainRun.code, 0);
+    QVERIFY(!plainRun.out.contains("Holm"));
+}
+
+// The LaTeX table of an experiment whose names hold what LaTeX treats specially, with marks,
+// bold means and the rank row, in a document that loads only booktabs.
+void TestExperimentCli::latexReportCompilesWithPdflatex()
+{
+    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
+    if (pdflatex.isEmpty())
+        QSKIP("pdflatex is not installed (texlive-latex-base, texlive-latex-recommended)");
+    QVERIFY(QFile::copy(dir->filePath(QStringLiteral("b.dat")),
+                        dir->filePath(QStringLiteral("[b]_1%&#.dat"))));
+    writeTestFile(dir->filePath(QStringLiteral("e.json")),
+                  R"json({"format": "ondrel-experiment", "version": 1,
+                      "dataFiles": ["a.dat", "[b]_1%&#.dat"],
+                      "variants": [{"name": "five & 5% _x", "statements": []},
+                                   {"name": "[ten] <b> | {c} $d$ #e ~f ^g \\h", "statements": []}],
+                      "repetitions": 2, "folds": 3})json");
+    kova->setScript(ExperimentFixtures::secondVariantPerfectScript());
+    QCOMPARE(runProgram(runArguments(4)).code, 0);
+    const Result latex = runProgram({QStringLiteral("report"), QStringLiteral("e_experiment"),
+                                     QStringLiteral("--stats"), QStringLiteral("--format"),
+                                     QStringLiteral("latex")});
+    QCOMPARE(latex.code, 0);
+    QVERIFY2(latex.out.contains("$\\uparrow$ \\\\\n") && latex.out.contains("\\textbf{"),
+             latex.out.constData());
+    writeTestFile(dir->filePath(QStringLiteral("table.tex")),
+                  "\\documentclass{article}\n\\usepackage{booktabs}\n\\begin{document}\n" +
+                      latex.out + "\\end{document}\n");
+    QProcess compile;
+    compile.setWorkingDirectory(dir->path());
+    compile.start(pdflatex,
+                  {QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
+                   QStringLiteral("-no-shell-escape"), QStringLiteral("table.tex")});
+    QVERIFY(compile.waitForFinished(runTimeout));
+    const QByteArray log = testFileContent(dir->filePath(QStringLiteral("table.log")));
+    // The log from its first error on; the fonts and packages it lists before are noise.
+    const QByteArray errors = log.mid(std::max(qsizetype(0), log.indexOf("\n! ")), 2000);
+    QVERIFY2(compile.exitStatus() == QProcess::NormalExit && compile.exitCode() == 0,
+             errors.constData());
+    QVERIFY2(!log.contains("\n! ") && !log.contains("Missing character"), errors.constData());
+    QVERIFY(QFileInfo(dir->filePath(QStringLiteral("table.pdf"))).size() > 0);
 }
 
 void TestExperimentCli::stoppedRunKeepsFinishedUnitsAndRerunDoesTheRest_data()

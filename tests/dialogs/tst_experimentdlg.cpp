@@ -17,6 +17,7 @@
 
 #include <QBoxPlotSeries>
 #include <QChart>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -344,6 +345,8 @@ void TestExperimentDlg::experimentFileSavedAndOpenedAgain()
     describe(dlg, QStringLiteral("3"), QStringLiteral("2"));
     findControl<QComboBox>(&dlg, Id::BaselineCombo)->setCurrentIndex(1);
     findControl<QLineEdit>(&dlg, Id::SignificanceEdit)->setText(QStringLiteral("0.01"));
+    findControl<QCheckBox>(&dlg, Id::HolmCorrectionCheck)->click();
+    QVERIFY(dlg.hasUnsavedChanges());
     const QString file = dir->filePath(QStringLiteral("compare.json"));
     ui->fileAnswers << dir->filePath(QStringLiteral("compare"));
     click(dlg, Id::SaveExperimentButton);
@@ -355,6 +358,7 @@ void TestExperimentDlg::experimentFileSavedAndOpenedAgain()
     QCOMPARE(saved.experiment.repetitions, 3);
     QCOMPARE(saved.experiment.folds, 2);
     QCOMPARE(saved.experiment.significance, 0.01);
+    QVERIFY(saved.experiment.holmCorrection);
     QCOMPARE(saved.experiment.folder, dir->filePath(QStringLiteral("compare_experiment")));
 
     CExperimentDlg other{QString()};
@@ -365,6 +369,8 @@ void TestExperimentDlg::experimentFileSavedAndOpenedAgain()
     QVERIFY(opened.sameUnits(saved.experiment));
     QCOMPARE(opened.baseline, 1);
     QCOMPARE(opened.significance, 0.01);
+    QVERIFY(opened.holmCorrection);
+    QVERIFY(findControl<QCheckBox>(&other, Id::HolmCorrectionCheck)->isChecked());
     QCOMPARE(opened.folder, saved.experiment.folder);
     QCOMPARE(findControl<QLineEdit>(&other, Id::FoldsEdit)->text(), QStringLiteral("2"));
     QVERIFY(ui->messages.isEmpty());
@@ -463,7 +469,8 @@ void TestExperimentDlg::setUpIsReadOnlyDuringARun()
                    Id::ResultsFolderEdit})
         QVERIFY2(findControl<QLineEdit>(&dlg, id)->isReadOnly(), qPrintable(QString::number(id)));
     for (int id : {Id::AddDataFileButton, Id::RemoveDataFileButton, Id::AddVariantButton,
-                   Id::RemoveVariantButton, Id::OpenButton, Id::BaselineCombo, Id::RunOnCombo}) {
+                   Id::RemoveVariantButton, Id::OpenButton, Id::BaselineCombo, Id::RunOnCombo,
+                   Id::HolmCorrectionCheck}) {
         const QWidget *control = findControl<QWidget>(&dlg, id);
         QVERIFY2(control && !control->isEnabled(), qPrintable(QString::number(id)));
     }

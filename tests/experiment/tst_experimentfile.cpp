@@ -104,7 +104,7 @@ void TestExperimentFile::goodFileGivesItsExperiment()
 {
     const ExperimentFile::Parsed parsed = readText(experimentText(R"(,
   "baseline": "ten", "repetitions": 3, "folds": 4, "seed": 4294967295,
-  "significance": 0.01, "folder": "../results")"));
+  "significance": 0.01, "holmCorrection": true, "folder": "../results")"));
     QCOMPARE(parsed.problems, QList<ExperimentFile::Problem>());
     const Experiment &experiment = parsed.experiment;
     QCOMPARE(experiment.dataFiles, QStringList{dir->filePath(QStringLiteral("data/a.dat"))});
@@ -116,6 +116,7 @@ void TestExperimentFile::goodFileGivesItsExperiment()
     QCOMPARE(experiment.folds, 4);
     QCOMPARE(experiment.seed, 4294967295u);
     QCOMPARE(experiment.significance, 0.01);
+    QVERIFY(experiment.holmCorrection);
     QCOMPARE(experiment.folder, QDir::cleanPath(dir->path() + QStringLiteral("/../results")));
     QCOMPARE(experiment.unitCount(), qint64(1 * 2 * 3 * 4));
 }
@@ -129,6 +130,7 @@ void TestExperimentFile::defaultsWhereTheFileIsSilent()
     QCOMPARE(parsed.experiment.folds, 10);
     QCOMPARE(parsed.experiment.seed, 1u);
     QCOMPARE(parsed.experiment.significance, 0.05);
+    QVERIFY(!parsed.experiment.holmCorrection);
     QCOMPARE(parsed.experiment.folder, dir->filePath(QStringLiteral("exp_experiment")));
 }
 
@@ -224,6 +226,9 @@ void TestExperimentFile::badFilesAreRefusedWithFilePlaceAndReason_data()
         << experimentText(R"(, "significance": 1)") << ""
         << "significance"
         << "significance must be a number between 0 and 1, such as 0.05";
+    QTest::newRow("correction not a flag") << experimentText(R"(, "holmCorrection": "yes")") << ""
+                                           << "holmCorrection"
+                                           << "holmCorrection must be true or false";
     QTest::newRow("empty folder") << experimentText(R"(, "folder": "")") << ""
                                   << "folder"
                                   << "folder must be the name of a folder";
@@ -300,6 +305,8 @@ void TestExperimentFile::writtenFileReadsBackAsTheSameExperiment()
     experiment.significance = 0.1;
     experiment.folder = dir->filePath(QStringLiteral("out"));
     writeTestFile(file, ExperimentFile::toJson(experiment, file));
+    // What the file does not use it does not name, so that older versions read it.
+    QVERIFY(!testFileContent(file).contains("holmCorrection"));
     QVERIFY(testFileContent(file).contains("\"data/a.dat\""));
     ExperimentFile::Parsed parsed = ExperimentFile::read(file);
     QCOMPARE(parsed.problems, QList<ExperimentFile::Problem>());
@@ -308,6 +315,13 @@ void TestExperimentFile::writtenFileReadsBackAsTheSameExperiment()
     QCOMPARE(parsed.experiment.baseline, 1);
     QCOMPARE(parsed.experiment.significance, 0.1);
     QCOMPARE(parsed.experiment.folder, experiment.folder);
+    QVERIFY(!parsed.experiment.holmCorrection);
+
+    experiment.holmCorrection = true;
+    writeTestFile(file, ExperimentFile::toJson(experiment, file));
+    parsed = ExperimentFile::read(file);
+    QCOMPARE(parsed.problems, QList<ExperimentFile::Problem>());
+    QVERIFY(parsed.experiment.holmCorrection);
 }
 
 void TestExperimentFile::everyProblemIsGivenAtOnce()

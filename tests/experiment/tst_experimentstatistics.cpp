@@ -52,6 +52,31 @@ QList<std::optional<UnitRecord>> smallRecords(const Experiment &experiment)
     return records;
 }
 
+// One data file, the baseline and three variants, two repetitions of two folds. The baseline
+// gets 50, 60, 50, 60 %; "high" is 20, 20, 30, 30 points above it, "mid" 10, 20, 20, 30 and
+// "low" 0, 10, 10, 20.
+Experiment fourVariants()
+{
+    Experiment experiment = smallExperiment();
+    experiment.variants = {{QStringLiteral("base"), {}},
+                           {QStringLiteral("high"), {"maxstar(2)."}},
+                           {QStringLiteral("mid"), {"maxstar(3)."}},
+                           {QStringLiteral("low"), {"maxstar(4)."}}};
+    return experiment;
+}
+
+QList<std::optional<UnitRecord>> fourVariantRecords(const Experiment &experiment)
+{
+    const int correct[4][4] = {{5, 6, 5, 6}, {7, 8, 8, 9}, {6, 8, 7, 9}, {5, 7, 6, 8}};
+    QList<std::optional<UnitRecord>> records;
+    for (int index = 0; index < experiment.unitCount(); ++index) {
+        const ExperimentUnit unit = ExperimentUnit::at(experiment, index);
+        const int position = (unit.repetition - 1) * experiment.folds + unit.fold - 1;
+        records << recordOf(experiment, index, correct[unit.variant][position]);
+    }
+    return records;
+}
+
 } // namespace
 
 class TestExperimentStatistics : public QObject
@@ -71,6 +96,8 @@ private slots:
     void summaryMeansDeviationsAndMarks();
     void stricterSignificanceMarksNeither();
     void failedAndMissingUnitsAreCountedNotAveraged();
+    void holmCorrectionAcrossTheVariants_data();
+    void holmCorrectionAcrossTheVariants();
     void tablesHoldTheFigures();
 };
 
@@ -264,6 +291,71 @@ void TestExperimentStatistics::failedAndMissingUnitsAreCountedNotAveraged()
     QCOMPARE(summary.succeeded(), 6);
     QCOMPARE(summary.failed(), 1);
     QCOMPARE(summary.missing(), 1);
+}
+
+// By hand, with n = 4 and n_test/n_train = 1/9, t = mean / sqrt((1/4 + 1/9) · s²) on 3 degrees
+// of freedom, whose two-sided p is 1 - (2/π)(θ + sin θ cos θ) with θ = atan(t/√3):
+//   high: mean 25, s² = 100/3, t = 7.20577, p = 0.005509
+//   mid:  mean 20, s² = 200/3, t = 4.07620, p = 0.026656
+//   low:  mean 10, s² = 200/3, t = 2.03810, p = 0.134292 (with its last unit not run:
+//         0, 10, 10 on 2 degrees, t = √3, p = 1 - t / √(2 + t²) = 0.225403)
+// Holm at 0.05: high 3 · 0.005509 = 0.016528 stays better; mid max(0.016528, 2 · 0.026656) =
+// 0.053311 is better uncorrected but not after Holm; low max(0.053311, 0.134292) = 0.134292.
+// With a unit of low not run, low cannot be tested and counts as p = 1 in the family of
+// three: were it left out, mid would be max(2 · 0.005509, 0.026656) = 0.026656, better.
+void TestExperimentStatistics::holmCorrectionAcrossTheVariants_data()
+{
+    QTest::addColumn<bool>("holm");
+    QTest::addColumn<bool>("lowIncomplete");
+    QTest::addColumn<QStringList>("p");
+    QTest::addColumn<QStringList>("holmP");
+    QTest::addColumn<QStringList>("marks");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("uncorrected") << false << false << QStringList{"0.0055", "0.0267", "0.1343"}
+                                 << QStringList() << QStringList{"better", "better", "neither"}
+                                 << "Against base at 0.05";
+    QTest::newRow("Holm") << true << false << QStringList{"0.0055", "0.0267", "0.1343"}
+                          << QStringList{"0.0165", "0.0533", "0.1343"}
+                          << QStringList{"better", "neither", "neither"}
+                          << "Against base at 0.05, Holm-corrected";
+    QTest::newRow("Holm, a variant not yet tested")
+        << true << true << QStringList{"0.0055", "0.0267", "0.2254"}
+        << QStringList{"0.0165", "0.0533", ""} << QStringList{"better", "neither", "3 of 4 pairs"}
+        << "Against base at 0.05, Holm-corrected";
+}
+
+void TestExperimentStatistics::holmCorrectionAcrossTheVariants()
+{
+    QFETCH(bool, holm);
+    QFETCH(bool, lowIncomplete);
+    QFETCH(QStringList, p);
+    QFETCH(QStringList, holmP);
+    QFETCH(QStringList, marks);
+    QFETCH(QString, heading);
+    Experiment experiment = fourVariants();
+    experiment.holmCorrection = holm;
+    QList<std::optional<UnitRecord>> records = fourVariantRecords(experiment);
+    if (lowIncomplete)
+        records[ExperimentUnit::indexOf(experiment, 0, 3, 2, 2)].reset();
+    const ExperimentSummary summary = ExperimentSummary::of(experiment, records);
+    const ExperimentTables::Table table = ExperimentTables::summaryTable(summary);
+    QCOMPARE(table[0].last(), heading);
+    QCOMPARE(table[0].contains(QStringLiteral("Holm p")), holm);
+    const qsizetype pColumn = table[0].indexOf(QStringLiteral("p"));
+    QStringList gotP;
+    QStringList gotHolmP;
+    QStringList gotMarks;
+    for (int row = 2; row < table.size(); ++row) {
+        gotP << table[row][pColumn];
+        if (holm)
+            gotHolmP << table[row][pColumn + 1];
+        gotMarks << table[row].last();
+    }
+    QCOMPARE(gotP, p);
+    QCOMPARE(gotHolmP, holmP);
+    QCOMPARE(gotMarks, marks);
+    QCOMPARE(summary.scores[2].wins, holm ? 0 : 1);
+    QCOMPARE(ExperimentTables::holmNote(experiment).isEmpty(), !holm);
 }
 
 void TestExperimentStatistics::tablesHoldTheFigures()

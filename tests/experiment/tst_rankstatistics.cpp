@@ -4,7 +4,9 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -35,6 +37,40 @@ QList<double> demsarRanks()
     return {44 / 14.0, 2.0, 40.5 / 14, 27.5 / 14};
 }
 
+// P(R <= q) for the range of k standard normal values, k ∫ φ(x) (Φ(x + q) - Φ(x))^(k-1) dx,
+// by five-point Gauss-Legendre on 480 panels over [-12, 12]: another rule, range and grid than
+// the program's, so that a slip in its numerics shows.
+double rangeCdfByGaussLegendre(int k, double q)
+{
+    constexpr double nodes[] = {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831,
+                                0.9061798459386640};
+    constexpr double weights[] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889,
+                                  0.4786286704993665, 0.2369268850561891};
+    constexpr int panels = 480;
+    constexpr double from = -12;
+    const double width = 24.0 / panels;
+    const auto phi = [](double x) { return std::exp(-x * x / 2) / std::sqrt(2 * M_PI); };
+    const auto cdf = [](double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); };
+    double sum = 0;
+    for (int panel = 0; panel < panels; ++panel) {
+        const double centre = from + (panel + 0.5) * width;
+        for (int i = 0; i < 5; ++i) {
+            const double x = centre + nodes[i] * width / 2;
+            sum += weights[i] * phi(x) * std::pow(cdf(x + q) - cdf(x), k - 1);
+        }
+    }
+    return k * sum * width / 2;
+}
+
+double rangeQuantileByGaussLegendre(int k, double alpha)
+{
+    double low = 0;
+    double high = 12;
+    while (high - low > 1e-12)
+        (rangeCdfByGaussLegendre(k, (low + high) / 2) < 1 - alpha ? low : high) = (low + high) / 2;
+    return (low + high) / 2;
+}
+
 } // namespace
 
 class TestRankStatistics : public QObject
@@ -46,6 +82,7 @@ private slots:
     void distributionTails();
     void studentizedRangeMatchesDemsarsTable_data();
     void studentizedRangeMatchesDemsarsTable();
+    void studentizedRangeBeyondTenByTwoOtherMethods();
     void ranksPerDataFile_data();
     void ranksPerDataFile();
     void demsarsExample();
@@ -104,8 +141,9 @@ void TestRankStatistics::studentizedRangeMatchesDemsarsTable_data()
     QTest::addColumn<int>("k");
     QTest::addColumn<double>("at05");
     QTest::addColumn<double>("at10");
-    // Demšar (2006), table 5(a), the studentized range over √2, for 2 to 10 classifiers; for
-    // 11 to 20, the studentized range at infinite degrees of freedom (Harter 1960) over √2.
+    // Demšar (2006), table 5(a), the studentized range over √2, for 2 to 10 classifiers. For 11
+    // to 20 no printed table was at hand: those rows hold what the program computes, to three
+    // decimals, so that a change shows; studentizedRangeBeyondTenByTwoOtherMethods checks them.
     const double table[][3] = {
         {2, 1.960, 1.645},  {3, 2.343, 2.052},  {4, 2.569, 2.291},  {5, 2.728, 2.459},
         {6, 2.850, 2.589},  {7, 2.949, 2.693},  {8, 3.031, 2.780},  {9, 3.102, 2.855},
@@ -127,6 +165,57 @@ void TestRankStatistics::studentizedRangeMatchesDemsarsTable()
     const double q10 = Statistics::studentizedRangeQuantile(k, 0.10) / std::sqrt(2.0);
     QVERIFY2(near(q05, at05, 0.001 + 1e-9), qPrintable(shown(q05)));
     QVERIFY2(near(q10, at10, 0.001 + 1e-9), qPrintable(shown(q10)));
+}
+
+// For 11 to 20 variants at 0.05 and 0.10: the same integral by another quadrature to 1e-6,
+// and, independently of the integral, a simulation: of 10^6 draws of 20 standard normal values,
+// the range of the first k exceeds q_alpha in a share that lies within 4.5 standard errors of
+// alpha (a share of 0.05 is known to ±0.001 and so q to about ±0.006).
+void TestRankStatistics::studentizedRangeBeyondTenByTwoOtherMethods()
+{
+    constexpr int smallest = 11;
+    constexpr int largest = 20;
+    constexpr int draws = 1'000'000;
+    const double alphas[] = {0.05, 0.10};
+    double q[largest + 1][2];
+    for (int k = smallest; k <= largest; ++k) {
+        for (int a = 0; a < 2; ++a) {
+            q[k][a] = Statistics::studentizedRangeQuantile(k, alphas[a]);
+            const double other = rangeQuantileByGaussLegendre(k, alphas[a]);
+            QVERIFY2(near(q[k][a], other, 1e-6),
+                     qPrintable(QStringLiteral("k=%1 alpha=%2: %3, by Gauss-Legendre %4")
+                                    .arg(k)
+                                    .arg(alphas[a])
+                                    .arg(shown(q[k][a]), shown(other))));
+        }
+    }
+    std::mt19937_64 generator(20060101);
+    std::normal_distribution<double> normal;
+    int beyond[largest + 1][2] = {};
+    for (int draw = 0; draw < draws; ++draw) {
+        double low = qInf();
+        double high = -qInf();
+        for (int k = 1; k <= largest; ++k) {
+            const double value = normal(generator);
+            low = std::min(low, value);
+            high = std::max(high, value);
+            if (k < smallest)
+                continue;
+            for (int a = 0; a < 2; ++a)
+                beyond[k][a] += high - low > q[k][a];
+        }
+    }
+    for (int k = smallest; k <= largest; ++k) {
+        for (int a = 0; a < 2; ++a) {
+            const double share = double(beyond[k][a]) / draws;
+            const double error = std::sqrt(alphas[a] * (1 - alphas[a]) / draws);
+            QVERIFY2(near(share, alphas[a], 4.5 * error),
+                     qPrintable(QStringLiteral("k=%1 alpha=%2: simulated %3")
+                                    .arg(k)
+                                    .arg(alphas[a])
+                                    .arg(share)));
+        }
+    }
 }
 
 void TestRankStatistics::ranksPerDataFile_data()

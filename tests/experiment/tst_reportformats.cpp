@@ -48,6 +48,8 @@ private slots:
     void formatNames();
     void latexTable();
     void latexTableWithRanks();
+    void latexEscapesNames_data();
+    void latexEscapesNames();
     void markdownTables();
 };
 
@@ -96,6 +98,12 @@ void TestReportFormats::latexTable()
     const ExperimentSummary summary = summaryOf();
     QCOMPARE(ReportFormats::toLatex(summary, nullptr), expected);
     QCOMPARE(ReportFormats::report(ReportFormats::Format::Latex, summary, false), expected);
+    ExperimentSummary corrected = summary;
+    corrected.experiment.holmCorrection = true;
+    QByteArray holm = expected;
+    holm.replace("t-test at 0.05.}", "t-test at 0.05 with Holm's correction across the variants "
+                                     "compared with it on each data file.}");
+    QCOMPARE(ReportFormats::toLatex(corrected, nullptr), holm);
 }
 
 // Ranks 2, 3, 1 and 1, 3, 2 (70.004 above 70.001, though both print as 70.00): average 1.5,
@@ -113,6 +121,35 @@ void TestReportFormats::latexTableWithRanks()
                           "3.000$, $p = 0.2231$; Iman--Davenport $F_F = 3.000$, $p = 0.2500$; "
                           "Nemenyi's critical difference 2.344 at 0.05.}\n\\end{table}\n"),
              got.constData());
+}
+
+void TestReportFormats::latexEscapesNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("escaped");
+    QTest::newRow("specials") << "a&b%c$d#e_f{g}h" << QByteArray("a\\&b\\%c\\$d\\#e\\_f\\{g\\}h");
+    QTest::newRow("no command") << "~^\\"
+                                << QByteArray(
+                                       "\\textasciitilde{}\\textasciicircum{}\\textbackslash{}");
+    // OT1 would print ¡, ¿ and — for them.
+    QTest::newRow("angles and bar")
+        << "<5>|" << QByteArray("\\textless{}5\\textgreater{}\\textbar{}");
+    // Read as the optional argument of the \\ before it.
+    QTest::newRow("leading bracket") << "[x]" << QByteArray("{[}x]");
+    QTest::newRow("control characters") << "a\tb\nc" << QByteArray("a b c");
+}
+
+// The names stand at the start of a row, as a data file's does, and in the header.
+void TestReportFormats::latexEscapesNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, escaped);
+    ExperimentSummary summary = summaryOf();
+    summary.experiment.dataFiles[1] = QStringLiteral("/d/") + name + QStringLiteral(".dat");
+    summary.experiment.variants[2].name = name;
+    const QByteArray latex = ReportFormats::toLatex(summary, nullptr);
+    QVERIFY2(latex.contains(" & " + escaped + " \\\\\n\\midrule\n"), latex.constData());
+    QVERIFY2(latex.contains("\\\\\n" + escaped + ".dat & "), latex.constData());
 }
 
 void TestReportFormats::markdownTables()
