@@ -144,6 +144,37 @@ private:
         return text;
     }
 
+    // Objects of three numeric attributes of the integers 0 to 99, with every flipEvery-th
+    // label flipped (0: none): yes when x >= 75 or y >= 80, z is no part of it.
+    static QByteArray thresholdData(int objects, int flipEvery, quint32 seed)
+    {
+        QByteArray text = "concept_list([class(X)=.yes,class(X)=.no]).\r\n\r\n";
+        for (const char *name : {"x", "y", "z"})
+            text += QByteArray("descriptor(") + name + "(X), object, numeric).\r\n";
+        text += "\r\nbest_lef([[perneg,min,0.05],[poscov,max,0.0],[numlet,min,0.0]]).\r\n"
+                "ps_lef([[poscov,max,0.5],[perneg,min,0.0]]).\r\n\r\n"
+                "maxstar(5).\r\nconsistent(0).\r\nmax_ps(20).\r\n\r\n"
+                "verbosity(off,off,on,off,off).\r\n\r\n";
+        quint32 state = seed;
+        auto next = [&state] {
+            state = state * 1103515245u + 12345u;
+            return int((state >> 16) % 100u);
+        };
+        for (int i = 1; i <= objects; ++i) {
+            const QByteArray id = "g" + QByteArray::number(i);
+            const int x = next();
+            const int y = next();
+            const int z = next();
+            bool yes = x >= 75 || y >= 80;
+            if (flipEvery > 0 && i % flipEvery == 0)
+                yes = !yes;
+            text += "object(" + id + ",[x(" + id + ")=." + QByteArray::number(x) + ",y(" + id +
+                    ")=." + QByteArray::number(y) + ",z(" + id + ")=." + QByteArray::number(z) +
+                    ",class(" + id + ")=." + (yes ? "yes" : "no") + "]).\r\n";
+        }
+        return text;
+    }
+
     // Objects of six nominal attributes of three values, a nominal attribute w of wideValues
     // values (0: none) and a numeric x of numericValues integer values, all the same when 1,
     // with a1 and x left out of every missingEvery-th object (0: none) and every 13th label
@@ -213,6 +244,8 @@ private slots:
     void costlyRulesAreLeftOut();
     void knownRulesAreLearned_data();
     void knownRulesAreLearned();
+    void thresholdsAreLearnedOpen_data();
+    void thresholdsAreLearnedOpen();
     void faultsFarIntoALargeFile_data();
     void faultsFarIntoALargeFile();
     void bkAmongTheObjectsHoldsInEveryObject();
@@ -750,6 +783,36 @@ void TestKova::knownRulesAreLearned()
         QVERIFY(learning.text.contains("objects no rule covers are given this value"));
         QVERIFY2(ruleText.contains("% concept class(X)=.c: 1 rules"), ruleText.constData());
     }
+    QVERIFY2(recognitionAccuracy(dir.filePath(QStringLiteral("clean")), base,
+                                 QStringLiteral("class"), dir.path()) >= 99,
+             ruleText.constData());
+}
+
+void TestKova::thresholdsAreLearnedOpen_data()
+{
+    QTest::addColumn<quint32>("seed");
+    // A range fitted on two thirds of the examples ends below x's or y's highest values, or
+    // at the positives an earlier rule covers, and more rules then patch the gap.
+    QTest::newRow("sample 1") << 1u;
+    QTest::newRow("sample 8") << 8u;
+}
+
+// Noisy labels of a concept of two thresholds: few rules, which recognise clean data.
+void TestKova::thresholdsAreLearnedOpen()
+{
+    QFETCH(quint32, seed);
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("train"));
+    QVERIFY(writeFile(base + ".dat", thresholdData(600, 20, seed)));
+    QVERIFY(
+        writeFile(dir.filePath(QStringLiteral("clean.dat")), thresholdData(2000, 0, seed + 50)));
+    QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
+    const QByteArray ruleText = readFile(base + ".rul");
+    const QList<Rule> rules = readRules(ruleText);
+    QVERIFY2(std::count_if(rules.begin(), rules.end(),
+                           [](const Rule &rule) { return rule.value == QLatin1String("yes"); }) <=
+                 3,
+             ruleText.constData());
     QVERIFY2(recognitionAccuracy(dir.filePath(QStringLiteral("clean")), base,
                                  QStringLiteral("class"), dir.path()) >= 99,
              ruleText.constData());

@@ -34,6 +34,18 @@ double bitsSaved(double p, double n, double positives, double rest)
 
 } // namespace
 
+RuleLearner::Candidate RuleLearner::withRangeOpened(const Candidate &rule, std::size_t index,
+                                                    bool openLow) const
+{
+    Candidate wider = rule;
+    CompiledCondition &c = wider.rule.conditions[index];
+    wider.key -= conditionKey(c);
+    (openLow ? c.low : c.high) = openLow ? -infinity : infinity;
+    wider.key += conditionKey(c);
+    wider.cover = coverOf(wider.rule);
+    return wider;
+}
+
 RuleLearner::Split RuleLearner::splitFor(const Bitset &uncovered)
 {
     Split split;
@@ -72,59 +84,101 @@ RuleLearner::Search RuleLearner::searchOn(const Bitset &uncovered, const Bitset 
     return search;
 }
 
-// Drops the rule's last conditions as long as that gains at least as many held-out positives
-// as negatives (the share of held-out examples the rule gets right does not fall); the rule
-// is kept only if it then covers more held-out positives than negatives.
-// Drops conditions one at a time, each time the one whose loss makes the rule best on the
-// held-out examples, as long as the rule gets no worse there. Any condition on the head's own
-// variable may go but the first `kept`; a condition through a related part only from the end,
-// so that every variable is still brought in before it is used.
+// Widens the rule one step at a time, each time by the step that makes it best on the
+// held-out examples: dropping a condition, as long as the rule gets no worse there, or opening
+// one side of a range closed on both sides, only when the rule gets better there. Any
+// condition on the head's own variable may go but the first `kept`; a condition through a
+// related part only from the end, so that every variable is still brought in before it is
+// used. Then every bound that keeps out no negative example at all is opened.
 double RuleLearner::pruned(Candidate &rule, const Bitset &positives, const Bitset &negatives,
-                           double base, int minLiterals, std::size_t kept, int &p, int &n) const
+                           const Bitset &uncovered, double base, int minLiterals, std::size_t kept,
+                           int &p, int &n) const
 {
     const std::size_t least = std::size_t(std::max(1, minLiterals));
-    auto worthOf = [&](const Candidate &c, int &covered, int &wrong) {
-        covered = c.cover.countAnd(positives);
-        wrong = c.cover.countAnd(negatives);
-        // The majority's rules decide only against other values' rules: there a rule's
-        // precision counts, not its reach.
+    // The majority's rules decide only against other values' rules: there a rule's precision
+    // counts, not its reach.
+    auto worthFrom = [&](int covered, int wrong) {
         if (m_majority)
             return (covered + 1.0) / (covered + wrong + 2.0);
         return covered - base * (covered + wrong);
+    };
+    auto worthOf = [&](const Candidate &c, int &covered, int &wrong) {
+        covered = c.cover.countAnd(positives);
+        wrong = c.cover.countAnd(negatives);
+        return worthFrom(covered, wrong);
+    };
+    // The same worth over every example the search had, the ones it grew on too.
+    auto worthOnAll = [&](const Candidate &c) {
+        return worthFrom(c.cover.countAnd(uncovered), c.cover.countAnd(m_negative));
     };
     double worth = worthOf(rule, p, n);
     const auto &conditions = rule.rule.conditions;
     const bool onHead = std::all_of(conditions.begin(), conditions.end(),
                                     [](const auto &c) { return c.var == 0 && c.var2 < 0; });
-    while (rule.rule.conditions.size() > least) {
+    for (;;) {
         const std::size_t length = rule.rule.conditions.size();
         double bestWorth = -infinity;
         Candidate best;
         int bestP = 0;
         int bestN = 0;
-        const std::size_t first = onHead ? kept : std::max(kept, length - 1);
-        if (first >= length)
-            break;
-        for (std::size_t k = length; k-- > first;) {
-            Candidate shorter = withoutCondition(rule, k);
+        bool bestIsWider = false;
+        auto consider = [&](Candidate &&other, bool wider) {
             int covered = 0;
             int wrong = 0;
-            const double w = worthOf(shorter, covered, wrong);
+            const double w = worthOf(other, covered, wrong);
             if (w > bestWorth) {
                 bestWorth = w;
-                best = std::move(shorter);
+                best = std::move(other);
                 bestP = covered;
                 bestN = wrong;
+                bestIsWider = wider;
+            }
+        };
+        const std::size_t first = onHead ? kept : std::max(kept, length - 1);
+        if (length > least) {
+            for (std::size_t k = length; k-- > first;)
+                consider(withoutCondition(rule, k), false);
+        }
+        // A range closed on both sides was cut to fit the examples it grew on. Opening a side
+        // keeps the condition's count, so unlike a drop it must earn its place: at a tie the
+        // held-out examples cannot tell the wider range from the fitted one, and what it
+        // gains there must outweigh what it loses on the examples it grew on.
+        for (std::size_t k = kept; k < length; ++k) {
+            const CompiledCondition &c = rule.rule.conditions[k];
+            if (!c.range || !std::isfinite(c.low) || !std::isfinite(c.high))
+                continue;
+            for (const bool openLow : {true, false}) {
+                Candidate wider = withRangeOpened(rule, k, openLow);
+                if (worthOnAll(wider) >= worthOnAll(rule))
+                    consider(std::move(wider), true);
             }
         }
-        if (bestWorth < worth)
+        if (bestWorth == -infinity || bestWorth < worth || (bestIsWider && bestWorth == worth))
             break;
         worth = bestWorth;
         rule = std::move(best);
         p = bestP;
         n = bestN;
     }
-    return worth;
+    openIdleBounds(rule, kept);
+    return worthOf(rule, p, n);
+}
+
+// A bound that keeps out only positives (often ones earlier rules cover, which the search
+// does not count) narrows the rule for nothing; it is opened, except in the first `kept`
+// conditions.
+void RuleLearner::openIdleBounds(Candidate &rule, std::size_t kept) const
+{
+    for (std::size_t k = kept; k < rule.rule.conditions.size(); ++k) {
+        for (const bool openLow : {true, false}) {
+            const CompiledCondition &c = rule.rule.conditions[k];
+            if (!c.range || !std::isfinite(c.low) || !std::isfinite(c.high))
+                continue;
+            Candidate wider = withRangeOpened(rule, k, openLow);
+            if (wider.cover.countAnd(m_negative) == rule.cover.countAnd(m_negative))
+                rule = std::move(wider);
+        }
+    }
 }
 
 bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &uncovered,
@@ -149,7 +203,8 @@ bool RuleLearner::pruneAndJudge(std::vector<Candidate> &star, const Bitset &unco
     for (Candidate &rule : star) {
         int p = 0;
         int n = 0;
-        const double worth = pruned(rule, positives, negatives, base, minLiterals, kept, p, n);
+        const double worth =
+            pruned(rule, positives, negatives, uncovered, base, minLiterals, kept, p, n);
         if (worth > bestWorth) {
             bestWorth = worth;
             bestP = p;

@@ -226,11 +226,14 @@ private:
     bool findRule(const Search &search, std::vector<Candidate> &star);
     Split splitFor(const Bitset &uncovered);
     Search searchOn(const Bitset &uncovered, const Bitset &within) const;
-    double pruned(Candidate &rule, const Bitset &positives, const Bitset &negatives, double base,
-                  int minLiterals, std::size_t kept, int &p, int &n) const;
+    double pruned(Candidate &rule, const Bitset &positives, const Bitset &negatives,
+                  const Bitset &uncovered, double base, int minLiterals, std::size_t kept, int &p,
+                  int &n) const;
     bool pruneAndJudge(std::vector<Candidate> &star, const Bitset &uncovered, const Split &split,
                        int minLiterals, std::size_t kept, Candidate &chosen, int &evidence);
     Candidate withoutCondition(const Candidate &rule, std::size_t index) const;
+    Candidate withRangeOpened(const Candidate &rule, std::size_t index, bool openLow) const;
+    void openIdleBounds(Candidate &rule, std::size_t kept) const;
     void countOnAll(Candidate &candidate, const Bitset &uncovered) const;
     void dropRulesWithinOthers(ConceptResult &result, std::size_t seeded) const;
     void dropCostlyRules(ConceptResult &result, std::size_t seeded) const;
