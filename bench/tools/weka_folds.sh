@@ -15,7 +15,10 @@
 # its three learners' results and J48's times are kept in CACHE_DIR and reused by later runs,
 # so that comparing KOVA builds runs only KOVA (Weka's figures stay those of the first run).
 set -eu
-root=$(cd "$(dirname "$0")/../.." && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+# shellcheck source-path=SCRIPTDIR source=common.sh
+. "$here/common.sh"
 build=$root/build/default
 kova=
 seeds="1 2 3"
@@ -34,8 +37,8 @@ while getopts b:k:s:j:w:c: option; do
     esac
 done
 shift $((OPTIND - 1))
-[ $# -gt 0 ] || set -- weather.nominal weather.numeric contact-lenses iris vote breast-cancer \
-    soybean labor credit-g diabetes segment-challenge
+# shellcheck disable=SC2086
+[ $# -gt 0 ] || set -- $wekaSets
 jar=${WEKA_JAR:-/usr/share/java/weka.jar}
 kova=${kova:-$build/tools/kova/kova.exe}
 a2d=$build/tools/arff2dat/arff2dat
@@ -43,24 +46,6 @@ a2d=$build/tools/arff2dat/arff2dat
 [ -f "$jar" ] || { echo "no Weka at $jar (apt-get install weka)" >&2; exit 1; }
 work=$(mktemp -d /tmp/ondrel-weka-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-
-# The arff2dat options of examples/README.md; the sets it does not name are converted like
-# its other noisy real data (credit-g's line).
-recipe() {
-    lef="--best-lef poscov,max,0.0 --best-lef numlet,min,0.0 --ps-lef perneg,min,0.0 --ps-lef poscov,max,0.0"
-    noisy="--consistent 0 --verbosity off,off,on,off,off"
-    ps_perneg="--ps-lef perneg,min,0.0 --ps-lef poscov,max,0.0"
-    ps_poscov="--ps-lef poscov,max,0.5 --ps-lef perneg,min,0.0"
-    vote="--max-ps 20 --best-lef perneg,min,0.05 --best-lef poscov,max,0.0 --best-lef numlet,min,0.0 $ps_poscov"
-    case $1 in
-    weather.nominal | weather.numeric) echo "$lef --verbosity off,off,on,off,off" ;;
-    contact-lenses) echo "$vote --consistent 0 --verbosity off,off,on,off,off" ;;
-    iris) echo "--max-ps 20 --best-lef perneg,min,0.1 --best-lef poscov,max,0.0 --best-lef numlet,min,0.0 $ps_poscov $noisy" ;;
-    breast-cancer) echo "--max-ps 20 --best-lef perneg,min,0.1 --best-lef poscov,max,0.0 --best-lef numlet,min,0.0 $ps_perneg $noisy" ;;
-    soybean) echo "--best-lef perneg,min,0.02 --best-lef poscov,max,0.0 --best-lef numlet,min,0.0 $ps_poscov $noisy" ;;
-    *) echo "$vote $noisy" ;;
-    esac
-}
 
 now() { date +%s.%N; }
 
@@ -125,24 +110,8 @@ folds() {
     echo "$ak $aj $ap $a48 $lk $lj $tk $tj"
 }
 
-# Accepts the tools' connections and drops their text.
-python3 - "$work/port" <<'PY' &
-import socket, sys, threading
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-s.listen(64)
-open(sys.argv[1], "w").write(str(s.getsockname()[1]))
-def drain(c):
-    while c.recv(65536):
-        pass
-    c.close()
-while True:
-    c, _ = s.accept()
-    threading.Thread(target=drain, args=(c,), daemon=True).start()
-PY
-sinkpid=$!
+startSink "$work/port"
 trap 'kill $sinkpid 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
-while [ ! -s "$work/port" ]; do sleep 0.1; done
 
 echo "KOVA $kova beside Weka $jar; seeds $seeds; load: $(cut -d' ' -f1-3 /proc/loadavg)"
 running=0

@@ -1,16 +1,12 @@
 #pragma once
 
-#include "textview/EditHistory.h"
 #include "textview/OutputTextStore.h"
+#include "textview/TextEditController.h"
+#include "textview/TextRowLayout.h"
 #include "textview/TextStoreFile.h"
 
 #include <QAbstractScrollArea>
 #include <QTimer>
-
-#include <memory>
-#include <unordered_map>
-
-class QTextLayout;
 
 // A view of a text of any size that costs the same per character whatever the length of its
 // lines: it keeps the text in a store of its own and lays out only the blocks it shows. It
@@ -19,7 +15,7 @@ class QTextLayout;
 // keyboard, and copies exactly what was selected; wrapped rows add no line breaks. Made
 // editable, it takes typing, input methods, cut and paste, with undo and redo; each line keeps
 // the line end it came with, and lines the user starts take the text's most common one.
-class OutputTextView : public QAbstractScrollArea
+class OutputTextView : public QAbstractScrollArea, private TextRowLayout::Surface
 {
     Q_OBJECT
 
@@ -41,16 +37,16 @@ public:
     QString toPlainText() const { return textStore.plainText(); }
     qint64 characterCount() const { return textStore.size(); }
 
-    bool isReadOnly() const { return readOnly; }
+    bool isReadOnly() const { return editing.isReadOnly(); }
     void setReadOnly(bool on);
-    bool lineWrapping() const { return wrapping; }
+    bool lineWrapping() const { return rowLayout.isWrapping(); }
     void setLineWrapping(bool on);
 
-    bool hasSelection() const { return anchor != caret; }
-    qint64 selectionStart() const { return std::min(anchor, caret); }
-    qint64 selectionEnd() const { return std::max(anchor, caret); }
-    qint64 cursorPosition() const { return caret; }
-    QString selectedText() const;
+    bool hasSelection() const { return editing.hasSelection(); }
+    qint64 selectionStart() const { return editing.selectionStart(); }
+    qint64 selectionEnd() const { return editing.selectionEnd(); }
+    qint64 cursorPosition() const { return editing.caret(); }
+    QString selectedText() const { return editing.selectedText(); }
     // Selects from anchor to position; the caret is at position.
     void select(qint64 anchorPosition, qint64 position);
     void setCursorPosition(qint64 position);
@@ -59,8 +55,8 @@ public:
     // Nothing happens in a read-only view.
     void replaceText(qint64 from, qint64 to, const QString &text);
 
-    bool isUndoAvailable() const { return history.canUndo(); }
-    bool isRedoAvailable() const { return history.canRedo(); }
+    bool isUndoAvailable() const { return editing.isUndoAvailable(); }
+    bool isRedoAvailable() const { return editing.isRedoAvailable(); }
 
     // The position nearest to a point of the viewport.
     qint64 positionAt(const QPoint &point);
@@ -68,7 +64,7 @@ public:
     // the position is not in the window.
     QRect positionRect(qint64 position);
     // Whether the view keeps the end of the text in view as text arrives.
-    bool isFollowingEnd() const { return followingEnd; }
+    bool isFollowingEnd() const { return rowLayout.isFollowingEnd(); }
     void scrollToEnd();
     // Scrolls as little as needed to show the position.
     void ensureVisible(qint64 position);
@@ -108,85 +104,45 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    // A row of the text: a block and a line of its layout.
-    struct Row
-    {
-        qsizetype block = 0;
-        int line = 0;
-    };
-    QTextLayout &layoutOf(qsizetype block);
-    int rowsOf(qsizetype block);
-    int estimatedRows(qsizetype block) const;
-    void setRows(qsizetype block, int rows);
-    qint64 rowsBefore(qsizetype block) const;
-    qsizetype blockOfRow(qint64 row, qint64 *rowInBlock) const;
-    void rebuildRows();
-    void forgetLayouts();
-    void trimLayouts();
-    int textWidth() const;
-    int rowHeight() const;
+    using Row = TextRowLayout::Row;
+
+    // The surface the rows are laid out on.
+    int textWidth() const override;
+    int rowHeight() const override;
+    QFont textFont() const override;
+    QPaintDevice *layoutDevice() const override;
+    void contentWidthChanged() override;
+
     int visibleRows() const;
     int horizontalOffset() const;
-
-    Row rowOf(qint64 position);
-    Row moveRows(Row row, qint64 count);
     void resolveTop();
     void setTop(Row row);
     void syncScrollBar();
     void syncHorizontalBar();
-    void measureRow(qsizetype length, qreal width);
     void ensureColumnVisible(qint64 position);
     void scheduleUpdate();
     void textReset();
 
-    qint64 moveCaret(int key, Qt::KeyboardModifiers modifiers);
-    qint64 lineStart(qsizetype block) const;
-    qint64 lineEnd(qsizetype block) const;
     void moveCaretTo(qint64 position, bool keepAnchor);
-    void selectWordAt(qint64 position);
     void dragTo(const QPoint &point);
     void autoScroll();
     QPoint dragDistance() const;
-    void publishSelection();
     void notifyInserted(qint64 at, qsizetype length);
+    void noteReplacement(qint64 from, qint64 to);
+    void notifyReplaced(qint64 from, qint64 to);
 
     bool editByKey(QKeyEvent *event);
-    qint64 deletionEnd(int key, Qt::KeyboardModifiers modifiers);
-    void typeText(const QString &text, bool typed);
-    void applyEdit(qint64 from, qint64 to, const QString &raw, bool typed);
-    void changeText(qint64 from, qint64 to, const QString &raw);
     void afterUserEdit();
 
     OutputTextStore textStore;
+    TextRowLayout rowLayout;
+    TextEditController editing;
 
-    // Row counts per block: exact for blocks laid out at the present width, estimated from
-    // their length for the others, with their running sums in a Fenwick tree. Without
-    // wrapping every block is one row and these stay empty.
-    QList<qint32> rows;
-    QList<qint64> rowSums;
-    qint64 totalRows = 0;
-    int layoutWidth = -1;
-    qreal averageCharWidth = 8;
-    qreal widestRow = 0;
-    qsizetype measuredLength = 0;
-    qreal measuredWidth = 0;
-
-    std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> layouts;
-
-    Row top;
-    bool followingEnd = true;
     bool syncingBar = false;
-    bool readOnly = true;
-    bool wrapping = true;
-
-    qint64 anchor = 0;
-    qint64 caret = 0;
     bool dragging = false;
     QPoint dragPoint;
     QTimer dragScroll;
-
-    OutputTextStore::LineEnd typedLineEnd = OutputTextStore::LineEnd::CrLf;
-    EditHistory history;
-    QString preedit;
-    int preeditCursor = 0;
+    // What an edit replaces, kept for assistive tools while they listen.
+    bool replacementNoted = false;
+    QString replacedText;
 };

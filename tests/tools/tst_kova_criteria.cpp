@@ -1,5 +1,8 @@
-// Lexicographic ranking of candidates with tolerances, as best_lef and ps_lef apply it.
+// Lexicographic ranking of candidates with tolerances, as best_lef and ps_lef apply it, and the
+// significance test the search asks of each candidate.
 #include "kova/Criteria.h"
+#include "kova/LearnerMath.h"
+#include "kova/SignificanceMemo.h"
 
 #include <QTest>
 
@@ -54,6 +57,14 @@ private slots:
             << "poscov,max,1;numlet,min,0" << 4 << QList<int>{1, 0, 2, 3};
         QTest::newRow("no criteria: generation order")
             << QList<QList<double>>{{1, 0, 1}, {5, 0, 1}} << "" << 2 << QList<int>{0, 1};
+        QTest::newRow("more asked for than there are") << QList<QList<double>>{{2, 0, 1}, {1, 0, 1}}
+                                                       << "poscov,max,0" << 5 << QList<int>{0, 1};
+        QTest::newRow("a third criterion breaks the tie of two")
+            << QList<QList<double>>{{5, 1, 3}, {5, 1, 1}, {5, 2, 1}}
+            << "poscov,max,0;negcov,min,0;numlet,min,0" << 2 << QList<int>{1, 0};
+        QTest::newRow("an unknown criterion is passed over")
+            << QList<QList<double>>{{1, 0, 1}, {5, 0, 1}} << "bogus,min,0;poscov,max,0" << 1
+            << QList<int>{1};
     }
 
     void ranking()
@@ -75,6 +86,36 @@ private slots:
         for (std::size_t index : kova::bestByCriteria(values, list, std::size_t(count)))
             chosen.append(int(index));
         QCOMPARE(chosen, expected);
+    }
+
+    // Kept answers must be those worked out, also for counts beyond the table and for searches
+    // too large to keep any.
+    void significanceAnswersAsComputed_data()
+    {
+        QTest::addColumn<int>("positives");
+        QTest::addColumn<int>("negatives");
+        QTest::newRow("a table") << 60 << 27;
+        QTest::newRow("no negatives") << 12 << 0;
+        QTest::newRow("too large to keep") << 5000 << 3000;
+    }
+
+    void significanceAnswersAsComputed()
+    {
+        QFETCH(int, positives);
+        QFETCH(int, negatives);
+        kova::SignificanceMemo memo;
+        memo.reset(positives, negatives);
+        const double all = positives + negatives;
+        for (int round = 0; round < 2; ++round) {
+            for (int p = 1; p <= std::min(positives, 70) + 2; ++p) {
+                for (int n = 0; n <= std::min(negatives, 40) + 2; ++n) {
+                    const bool expected =
+                        double(p) / (p + n) > positives / all &&
+                        kova::likelihoodRatio(p, n, positives, negatives) >= kova::significance;
+                    QCOMPARE(memo.significant(p, n), expected);
+                }
+            }
+        }
     }
 };
 

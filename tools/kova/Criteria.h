@@ -3,6 +3,7 @@
 #include "Notation.h"
 
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,20 @@ std::string criteriaDefinitions();
 std::vector<std::size_t> bestByCriteria(const std::vector<CriterionValues> &values,
                                         const std::vector<tools::Criterion> &criteria,
                                         std::size_t count);
+
+// A criterion of a list that names one, with its id.
+struct KnownCriterion
+{
+    int id = -1;
+    const tools::Criterion *criterion = nullptr;
+};
+
+// The criteria of the list that name one, in its order.
+std::vector<KnownCriterion> knownCriteria(const std::vector<tools::Criterion> &criteria);
+
+// bestByCriteria for values laid out criterion by criterion: `columns` holds, for each of
+// `known` in turn, the values of the `size` candidates.
+std::vector<std::size_t> bestByColumns(std::span<const double> columns, std::size_t size,
+                                       const std::vector<KnownCriterion> &known, std::size_t count);
 
 } // namespace kova

@@ -34,11 +34,11 @@ public:
         }
     }
 
-    // Empties the set, keeping room for as many keys as it held: the next search is likely
-    // as long, and growing rehashes every key met.
+    // Empties the set, keeping its room: the next search may be as long as the longest so
+    // far, and growing rehashes every key met.
     void clear()
     {
-        std::size_t slots = 1024;
+        std::size_t slots = std::max<std::size_t>(1024, m_slots.size());
         while (slots * 3 < m_size * 4 + 4)
             slots *= 2;
         if (slots == m_slots.size())
@@ -48,6 +48,21 @@ public:
         m_shift = shiftFor(slots);
         m_size = 0;
         m_hasZero = false;
+    }
+
+    // Room for this many keys without growing, taken while the set is empty: growing rehashes
+    // every key met, and a long search grows the set many times over.
+    void reserve(std::size_t keys)
+    {
+        if (m_size != 0 || m_hasZero)
+            return;
+        std::size_t slots = std::max<std::size_t>(1024, m_slots.size());
+        while (slots * 3 < keys * 4 + 4)
+            slots *= 2;
+        if (slots != m_slots.size()) {
+            m_slots.assign(slots, 0);
+            m_shift = shiftFor(slots);
+        }
     }
 
     // The set outgrows the caches in a long search: a key's slot is asked for ahead of its

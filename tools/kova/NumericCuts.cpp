@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <span>
 
 namespace kova {
 
@@ -98,40 +99,59 @@ void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int d
         if (!base.range)
             return;
     }
-    std::vector<ValuePoint> &points = pool.points;
-    points.clear();
+    // The points are written into the buffer's room, its size only ever grows: a pass writes
+    // every example and counts only those it keeps, rather than branching on each.
+    std::vector<ValuePoint> &buffer = pool.points;
+    std::size_t kept = 0;
     Tally total;
-    auto add = [&](double value, bool uncovered, bool positive, bool negative) {
-        if (std::isnan(value) || !(uncovered || positive || negative))
-            return; // no number, or held out
-        const ValuePoint point{value, {int(uncovered), int(positive), int(negative)}};
-        total.poscov += point.counts.poscov;
-        total.posiniz += point.counts.posiniz;
-        total.negcov += point.counts.negcov;
-        points.push_back(point);
+    auto keep = [&](double value, unsigned tag) {
+        const Tally counts{int(tag & 1), int((tag >> 1) & 1), int((tag >> 2) & 1)};
+        total.poscov += counts.poscov;
+        total.posiniz += counts.posiniz;
+        total.negcov += counts.negcov;
+        buffer[kept] = {value, counts};
+        kept += tag != 0; // tag 0: not covered, or held out
     };
     if (pool.sparse) {
         // The few examples the parent covers, sorted here, rather than a pass over them all.
+        if (buffer.size() < pool.rows.size())
+            buffer.resize(pool.rows.size());
         for (std::size_t k = 0; k < pool.rows.size(); ++k) {
-            const std::uint8_t tag = pool.tags[k];
-            add(domain.numbers[pool.rows[k]], tag & 1, tag & 2, tag & 4);
+            const double value = domain.numbers[pool.rows[k]];
+            keep(value, std::isnan(value) ? 0 : pool.tags[k] & 7);
         }
         std::stable_sort(
-            points.begin(), points.end(),
+            buffer.begin(), buffer.begin() + std::ptrdiff_t(kept),
             [](const ValuePoint &a, const ValuePoint &b) { return a.value < b.value; });
-    } else {
-        const auto &cover = parent.cover.words();
-        const auto &uncovered = search.uncovered.words();
-        const auto &positives = search.positives.words();
-        const auto &negatives = search.negatives.words();
-        for (int e : domain.sortedByValue) {
-            const std::size_t w = std::size_t(e) / 64;
-            const std::uint64_t mask = std::uint64_t(1) << (std::size_t(e) % 64);
-            if (cover[w] & mask)
-                add(domain.numbers[std::size_t(e)], uncovered[w] & mask, positives[w] & mask,
-                    negatives[w] & mask);
+    } else if (!domain.fewValues.empty()) {
+        // One point for each value, counted over the value's examples a word at a time.
+        if (buffer.size() < domain.fewValues.size())
+            buffer.resize(domain.fewValues.size());
+        const std::uint64_t *const sets[3] = {search.uncovered.words().data(),
+                                              search.positives.words().data(),
+                                              search.negatives.words().data()};
+        for (std::size_t v = 0; v < domain.fewValues.size(); ++v) {
+            int known[3] = {0, 0, 0};
+            const Bitset &bits = domain.fewValueBits[v];
+            popcountWithin(parent.cover.words().data(), bits.words().data(), sets,
+                           bits.words().size(), known);
+            const unsigned any = (known[0] | known[1] | known[2]) != 0 ? 1 : 0;
+            total.poscov += known[0];
+            total.posiniz += known[1];
+            total.negcov += known[2];
+            buffer[kept] = {domain.fewValues[v], {known[0], known[1], known[2]}};
+            kept += any;
         }
+    } else {
+        // The examples with a number are in the order of their values already.
+        if (buffer.size() < domain.sortedByValue.size())
+            buffer.resize(domain.sortedByValue.size());
+        const std::uint8_t *tags = pool.exampleTags.data();
+        const double *numbers = domain.numbers.data();
+        for (int e : domain.sortedByValue)
+            keep(numbers[e], tags[e]);
     }
+    const std::span<const ValuePoint> points(buffer.data(), kept);
     const bool seeded = search.seed >= 0;
     const double seedValue = seeded && parent.cover.test(std::size_t(search.seed))
                                  ? domain.numbers[std::size_t(search.seed)]
@@ -169,6 +189,13 @@ void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int d
     // Unless a criterion ranks by the shares of the domain or the range, the cuts differ in
     // their counts alone.
     const Shares shares = sharesOf(parent, &base, existing);
+    // Copied whole into place: cheaper than a proposal cleared and then filled in.
+    Proposal model;
+    model.parent = parentIndex;
+    model.condition = base;
+    model.replaced = existing;
+    if (!m_sharesRanked)
+        model.values = valuesFrom(shares, 0, 0, 0); // the counts' values are set for each cut
     for (std::size_t k = 0; k < std::min(ahead, cuts.size()); ++k)
         pool.seen->prefetch(cuts[k].key);
     for (std::size_t k = 0; k < cuts.size(); ++k) {
@@ -177,20 +204,18 @@ void RuleLearner::proposeNumeric(const Candidate &parent, int parentIndex, int d
         const CutOffer &cut = cuts[k];
         if (!pool.seen->insert(cut.key))
             continue;
-        Proposal &proposal = pool.proposals.emplace_back();
-        proposal.parent = parentIndex;
-        proposal.condition = base;
+        Proposal &proposal = pool.proposals.emplace_back(model);
         proposal.condition.low = cut.low;
         proposal.condition.high = cut.high;
-        proposal.replaced = existing;
         proposal.key = cut.key;
         proposal.poscov = cut.counts.poscov;
         proposal.posiniz = cut.counts.posiniz;
         proposal.negcov = cut.counts.negcov;
-        proposal.values =
-            m_sharesRanked ? valuesOf(parent, &proposal.condition, existing, proposal.poscov,
-                                      proposal.posiniz, proposal.negcov)
-                           : valuesFrom(shares, proposal.poscov, proposal.posiniz, proposal.negcov);
+        if (m_sharesRanked)
+            proposal.values = valuesOf(parent, &proposal.condition, existing, proposal.poscov,
+                                       proposal.posiniz, proposal.negcov);
+        else
+            setCountValues(proposal.values, proposal.poscov, proposal.posiniz, proposal.negcov);
     }
 }
 

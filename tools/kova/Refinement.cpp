@@ -38,11 +38,16 @@ Bitset RuleLearner::conditionBits(const CompiledCondition &condition) const
     }
     Bitset bits(m_examples.size());
     if (condition.range) {
-        for (int e : domain.sortedByValue) {
-            const double x = domain.numbers[std::size_t(e)];
-            if (x >= condition.low && x <= condition.high)
-                bits.set(std::size_t(e));
-        }
+        // The examples in the range are a run of those in the order of their values.
+        const auto &order = domain.sortedByValue;
+        const auto first = std::partition_point(order.begin(), order.end(), [&](int e) {
+            return domain.numbers[std::size_t(e)] < condition.low;
+        });
+        const auto last = std::partition_point(first, order.end(), [&](int e) {
+            return domain.numbers[std::size_t(e)] <= condition.high;
+        });
+        for (auto e = first; e != last; ++e)
+            bits.set(std::size_t(*e));
         return bits;
     }
     for (std::size_t e = 0; e < m_examples.size(); ++e) {
@@ -114,6 +119,8 @@ void RuleLearner::refine(const Candidate &parent, int parentIndex, const Search 
     std::vector<Candidate> others; // conditions through related parts, built at once
     const auto &descriptors = m_world.descriptors();
     gatherCovered(parent, search, pool);
+    if (!pool.sparse && pool.numericRows)
+        tagExamples(parent, search, pool);
     for (int var = 0; var < parent.rule.varCount(); ++var) {
         const int varType = parent.varTypes[std::size_t(var)];
         for (std::size_t d = 0; d < descriptors.size(); ++d) {
@@ -176,6 +183,28 @@ void RuleLearner::gatherCovered(const Candidate &parent, const Search &search, S
         tallyByBits(parent, search, pool);
     if (pool.cache && pool.tallied)
         pool.cache->store(parent.key, covered, pool.tallies);
+}
+
+// The sets of every example a parent covering many examples covers (0 for the others), read
+// by each numeric descriptor's pass over its examples in the order of their values.
+void RuleLearner::tagExamples(const Candidate &parent, const Search &search, StepPool &pool) const
+{
+    const auto &cover = parent.cover.words();
+    const auto &uncovered = search.uncovered.words();
+    const auto &positives = search.positives.words();
+    const auto &negatives = search.negatives.words();
+    pool.exampleTags.resize(m_examples.size());
+    std::uint8_t *tags = pool.exampleTags.data();
+    for (std::size_t w = 0; w < cover.size(); ++w) {
+        const std::uint64_t in = cover[w];
+        const std::uint64_t u = uncovered[w] & in;
+        const std::uint64_t p = positives[w] & in;
+        const std::uint64_t n = negatives[w] & in;
+        const std::size_t end = std::min<std::size_t>(64, m_examples.size() - w * 64);
+        for (std::size_t b = 0; b < end; ++b)
+            tags[w * 64 + b] =
+                std::uint8_t(((u >> b) & 1) | (((p >> b) & 1) << 1) | (((n >> b) & 1) << 2));
+    }
 }
 
 // Groups the coded descriptors so that each group's value combinations number at most 64
@@ -334,12 +363,21 @@ void RuleLearner::preparePool(StepPool &pool, KeySet &seen)
     pool.seen = &seen;
     pool.offsets.clear();
     pool.numericRows = false;
+    // As many refinements as a step of the whole beam can make on the head's variable: room
+    // taken once, rather than grown and copied over and over in the first steps.
+    std::size_t refinements = 0;
     for (const DescriptorDomain &domain : m_domains) {
         if (domain.codeColumn >= 0)
             pool.offsets.push_back(domain.tallyOffset);
         pool.numericRows = pool.numericRows || !domain.numbers.empty();
+        refinements += domain.symbols.size() + 2 * domain.sortedValues.size();
     }
     pool.cache = m_data.settings.consistent ? &m_tallyCache : nullptr;
+    constexpr std::size_t mostReserved = std::size_t(1) << 18;
+    const std::size_t stepRefinements =
+        std::min(mostReserved, refinements * std::size_t(std::max(1, m_data.settings.maxPs)));
+    pool.proposals.reserve(stepRefinements);
+    seen.reserve(stepRefinements);
 }
 
 void RuleLearner::proposeNominal(const Candidate &parent, int parentIndex, int descriptor,

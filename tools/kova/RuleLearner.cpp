@@ -160,6 +160,26 @@ void RuleLearner::indexExamples()
         }
         std::stable_sort(domain.sortedByValue.begin(), domain.sortedByValue.end(),
                          [&](int a, int b) { return domain.numbers[a] < domain.numbers[b]; });
+        indexFewValues(domain);
+    }
+}
+
+void RuleLearner::indexFewValues(DescriptorDomain &domain) const
+{
+    domain.fewValues.clear();
+    domain.fewValueBits.clear();
+    for (int e : domain.sortedByValue) {
+        const double value = domain.numbers[std::size_t(e)];
+        if (domain.fewValues.empty() || domain.fewValues.back() < value) {
+            if (domain.fewValues.size() == maxFewValues) {
+                domain.fewValues.clear();
+                domain.fewValueBits.clear();
+                return;
+            }
+            domain.fewValues.push_back(value);
+            domain.fewValueBits.emplace_back(m_examples.size());
+        }
+        domain.fewValueBits.back().set(std::size_t(e));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Criteria.h"
 #include "KeySet.h"
 #include "Notation.h"
+#include "SignificanceMemo.h"
 #include "TallyCache.h"
 #include "World.h"
 
@@ -66,17 +67,18 @@ private:
 
     // A refinement of a beam candidate, counted and ranked before it is built: most are
     // dropped, and building one copies its parent.
+    // A step makes many thousands: the fields are in an order that leaves no gaps.
     struct Proposal
     {
-        int parent = -1;
         CompiledCondition condition;
+        std::uint64_t key = 0;
+        CriterionValues values{};
+        int parent = -1;
         int replaced = -1; // the parent's condition that the new one narrows
         int built = -1;    // refinements through a related part are built at once
-        std::uint64_t key = 0;
         int poscov = 0;
         int posiniz = 0;
         int negcov = 0;
-        CriterionValues values{};
     };
 
     struct DescriptorDomain
@@ -93,6 +95,10 @@ private:
         std::size_t tallyOffset = 0;
         std::vector<double> numbers;    // per example, NaN when it has none
         std::vector<int> sortedByValue; // the examples with a number, by increasing value
+        // A numeric descriptor of few values among the examples: those values, increasing, and
+        // the examples of each, counted a word at a time rather than an example at a time.
+        std::vector<double> fewValues;
+        std::vector<Bitset> fewValueBits;
     };
 
     // The examples a search counts: with consistent(0) the growing part of the split.
@@ -169,11 +175,13 @@ private:
         Tallies tallies;
         Tallies groupTallies;
         TallyCache *cache = nullptr;
-        std::vector<std::size_t> offsets; // of the coded descriptors' tallies
-        bool numericRows = false;         // numeric cuts need the rows of a sparse parent
+        std::vector<std::size_t> offsets;      // of the coded descriptors' tallies
+        bool numericRows = false;              // numeric cuts need the rows of a sparse parent
+        std::vector<std::uint8_t> exampleTags; // of a parent that is not sparse, per example
         // Buffers of the numeric cuts, kept for their room.
         std::vector<ValuePoint> points;
         std::vector<CutOffer> cuts;
+        std::vector<double> columns; // of the ranking, criterion by criterion
 
         // Whether the rule is new to this search; counts it as generated either way.
         bool fresh(std::uint64_t key)
@@ -186,6 +194,7 @@ private:
     void prepareDomains();
     void prepareExamples(const tools::Condition &target);
     void indexExamples();
+    void indexFewValues(DescriptorDomain &domain) const;
     bool typeMatches(int descriptorType, int varType) const;
     bool isConceptDescriptor(int descriptor) const;
 
@@ -196,6 +205,7 @@ private:
     void gatherRows(const Candidate &parent, const Search &search, bool tally,
                     StepPool &pool) const;
     void tallyByBits(const Candidate &parent, const Search &search, StepPool &pool) const;
+    void tagExamples(const Candidate &parent, const Search &search, StepPool &pool) const;
     void preparePool(StepPool &pool, KeySet &seen);
     void groupCodes();
     void tallyGroups(const StepPool &pool, const Tallies &groupTallies, Tallies &tallies) const;
@@ -219,7 +229,9 @@ private:
                              int poscov, int posiniz, int negcov) const;
     Shares sharesOf(const Candidate &parent, const CompiledCondition *added, int replaced) const;
     static CriterionValues valuesFrom(const Shares &shares, int poscov, int posiniz, int negcov);
-    bool accepted(int conditions, int poscov, int negcov, const Search &search) const;
+    // The values that depend on the counts alone.
+    static void setCountValues(CriterionValues &values, int poscov, int posiniz, int negcov);
+    bool accepted(int conditions, int poscov, int negcov, const Search &search);
     bool improvable(int conditions, int poscov, int negcov, const Search &search) const;
     std::string newVarName(const Candidate &parent, int relation) const;
     std::string candidateLine(const Candidate &candidate) const;
@@ -272,6 +284,7 @@ private:
         std::size_t size = 0;
     };
     static constexpr std::size_t maxGroupColumns = 6;
+    static constexpr std::size_t maxFewValues = 64;
     std::vector<CodeGroup> m_codeGroups;     // empty: every descriptor counted alone
     std::vector<std::uint16_t> m_groupCodes; // per example, per group offset + combined code
     std::vector<std::uint8_t> m_groupValues; // per combined code, its columns' codes
@@ -279,7 +292,8 @@ private:
     int m_indexedHead = -2; // the descriptor whose examples the store holds
     int m_maxVars = 4;
     int m_maxDepth = 12;
-    KeySet m_seen; // the rules one search has met
+    KeySet m_seen;                   // the rules one search has met
+    SignificanceMemo m_significance; // of the search under way
     StepPool m_pool;
     TallyCache m_tallyCache;     // with consistent(1): every search counts every example
     std::uint64_t m_random = 0;  // the split's shuffle, the same on every run

@@ -21,6 +21,9 @@ bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
     const std::size_t maxstar = std::size_t(m_data.settings.maxstar);
     const std::size_t maxPs = std::size_t(m_data.settings.maxPs);
     m_seen.clear();
+    m_significance.reset(search.uncoveredCount, search.negativeCount);
+    const std::vector<KnownCriterion> bestKnown = knownCriteria(m_bestLef);
+    const std::vector<KnownCriterion> partialKnown = knownCriteria(m_psLef);
     StepPool &pool = m_pool; // its buffers keep their room from one search to the next
     preparePool(pool, m_seen);
     if (pool.cache)
@@ -89,15 +92,23 @@ bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
             details.push_back("    ... and " + std::to_string(listed - listedPerStep) +
                               " more generated clauses");
 
-        std::vector<CriterionValues> values;
-        values.reserve(std::max(star.size() + complete.size(), partial.size()));
-        for (const Candidate &c : star)
-            values.push_back(c.values);
-        for (std::size_t i : complete)
-            values.push_back(pool.proposals[i].values);
+        // Only the criteria ranked by are read, straight into the ranking's columns, in one
+        // pass over the proposals.
+        std::vector<double> &columns = pool.columns;
+        const std::size_t ranked = star.size() + complete.size();
+        columns.resize(bestKnown.size() * ranked);
+        auto putValues = [&](const std::vector<KnownCriterion> &known, std::size_t size,
+                             std::size_t at, const CriterionValues &values) {
+            for (std::size_t k = 0; k < known.size(); ++k)
+                columns[k * size + at] = values[std::size_t(known[k].id)];
+        };
+        for (std::size_t j = 0; j < star.size(); ++j)
+            putValues(bestKnown, ranked, j, star[j].values);
+        for (std::size_t j = 0; j < complete.size(); ++j)
+            putValues(bestKnown, ranked, star.size() + j, pool.proposals[complete[j]].values);
         bool starChanged = false;
         std::vector<Candidate> nextStar;
-        for (std::size_t chosen : bestByCriteria(values, m_bestLef, maxstar)) {
+        for (std::size_t chosen : bestByColumns(columns, ranked, bestKnown, maxstar)) {
             if (chosen < star.size()) {
                 nextStar.push_back(std::move(star[chosen]));
                 continue;
@@ -106,11 +117,11 @@ bool RuleLearner::findRule(const Search &search, std::vector<Candidate> &found)
             nextStar.push_back(
                 build(pool.proposals[complete[chosen - star.size()]], beam, pool.built));
         }
-        values.clear();
-        for (std::size_t i : partial)
-            values.push_back(pool.proposals[i].values);
+        columns.resize(partialKnown.size() * partial.size());
+        for (std::size_t j = 0; j < partial.size(); ++j)
+            putValues(partialKnown, partial.size(), j, pool.proposals[partial[j]].values);
         std::vector<Candidate> nextBeam;
-        for (std::size_t chosen : bestByCriteria(values, m_psLef, maxPs))
+        for (std::size_t chosen : bestByColumns(columns, partial.size(), partialKnown, maxPs))
             nextBeam.push_back(build(pool.proposals[partial[chosen]], beam, pool.built));
         star = std::move(nextStar);
         beam = std::move(nextBeam);
@@ -233,30 +244,30 @@ CriterionValues RuleLearner::valuesFrom(const Shares &shares, int poscov, int po
 {
     CriterionValues values{};
     const double literals = shares.literals;
-    const double covered = posiniz + negcov;
     values[Cost] = shares.cost;
     values[Domain] = literals > 0 ? shares.domain / literals : 1;
-    values[Negcov] = negcov;
     values[Numlet] = literals;
-    values[Perneg] = covered > 0 ? 100.0 * negcov / covered : 100;
-    values[Poscov] = poscov;
-    values[Posiniz] = posiniz;
     values[Range] = shares.ranges > 0 ? shares.range / shares.ranges : 1;
+    setCountValues(values, poscov, posiniz, negcov);
     return values;
 }
 
-bool RuleLearner::accepted(int conditions, int poscov, int negcov, const Search &search) const
+void RuleLearner::setCountValues(CriterionValues &values, int poscov, int posiniz, int negcov)
+{
+    const double covered = posiniz + negcov;
+    values[Negcov] = negcov;
+    values[Perneg] = covered > 0 ? 100.0 * negcov / covered : 100;
+    values[Poscov] = poscov;
+    values[Posiniz] = posiniz;
+}
+
+bool RuleLearner::accepted(int conditions, int poscov, int negcov, const Search &search)
 {
     if (conditions == 0 || poscov == 0 || conditions < search.minLiterals)
         return false;
     if (m_data.settings.consistent)
         return negcov == 0;
-    const double positives = search.uncoveredCount;
-    const double negatives = search.negativeCount;
-    const double p = poscov;
-    const double n = negcov;
-    return p / (p + n) > positives / (positives + negatives) &&
-           likelihoodRatio(p, n, positives, negatives) >= significance;
+    return m_significance.significant(poscov, negcov);
 }
 
 bool RuleLearner::improvable(int conditions, int poscov, int negcov, const Search &search) const

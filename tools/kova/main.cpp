@@ -6,6 +6,9 @@
 #include "ToolSession.h"
 
 #include <iostream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -24,6 +27,13 @@ bool fitsKovaCommand(const std::vector<std::string> &words)
 
 int main(int argc, char **argv)
 {
+#if defined(__GLIBC__)
+    // A search fills and drops buffers of a few megabytes at every step: kept by the
+    // allocator rather than given back to the system, they are not faulted in again each time.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+#endif
     const auto command =
         tools::parseServerCommand(tools::argumentList(argc, argv), fitsKovaCommand);
     if (!command) {
