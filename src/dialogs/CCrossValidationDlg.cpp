@@ -6,6 +6,7 @@
 #include "dialogs/ExportFile.h"
 #include "dialogs/ObjectListModel.h"
 #include "dialogs/ResultsControls.h"
+#include "dialogs/RunPanel.h"
 #include "experiment/CrossValidationFigures.h"
 #include "experiment/CrossValidationTables.h"
 #include "experiment/FoldPipeline.h"
@@ -15,7 +16,6 @@
 #include "platform/ElidedLabel.h"
 #include "platform/FileIo.h"
 #include "platform/FileName.h"
-#include "platform/Messages.h"
 #include "platform/Ui.h"
 #include "session/SessionSettings.h"
 
@@ -34,8 +34,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -93,7 +91,7 @@ QTableWidget *addTablePage(QTabWidget *tabs, int id, const QString &title)
 } // namespace
 
 CCrossValidationDlg::CCrossValidationDlg(const QString &file, QWidget *owner)
-    : ExchangeDialog(owner)
+    : RunWindow(owner)
     , dataFile(file)
     , parallel(CrossValidationRun::defaultParallel())
 {
@@ -149,22 +147,17 @@ void CCrossValidationDlg::buildControls()
     grid->setColumnStretch(3, 1);
     layout->addLayout(grid);
 
-    progress = makeControl<QProgressBar>(ProgressBar, this);
-    status = makeControl<QLabel>(StatusLabel, this);
-    status->setWordWrap(true);
-    layout->addWidget(progress);
-    layout->addWidget(status);
+    runPanel =
+        new RunPanel({ProgressBar, StatusLabel, ProblemsEdit, StartButton, StopButton}, this);
+    layout->addWidget(runPanel, 1);
 
     auto *tabs = new QTabWidget(this);
     foldTable = addTablePage(tabs, FoldTable, tr("Folds"));
     confusionTable = addTablePage(tabs, ConfusionTable, tr("Confusion matrix"));
     tabs->addTab(buildHeatMap(), tr("Heat map"));
     tabs->addTab(buildChart(), tr("Accuracy chart"));
-    problems = addResultsAndProblems(layout, this, tabs, ProblemsEdit,
-                                     tr("What the tools reported when a fold failed"));
+    runPanel->setResults(tabs, tr("What the tools reported when a fold failed"));
 
-    startButton = makeButton(StartButton, tr("Start"), this);
-    stopButton = makeButton(StopButton, tr("Cancel"), this);
     copyButton = makeButton(CopyButton, tr("Copy"), this);
     saveButton = makeButton(SaveButton, tr("Save..."), this);
     closeButton = makeButton(CloseButton, tr("Close"), this);
@@ -172,25 +165,17 @@ void CCrossValidationDlg::buildControls()
     rulesButton->setToolTip(tr("The rules of all folds: how many folds learned each, and how "
                                "well each did on their testing files"));
     connect(rulesButton, &QPushButton::clicked, this, &CCrossValidationDlg::showRules);
-    startButton->setDefault(true);
-    startButton->setToolTip(tr("Partition the data file and run every fold"));
-    stopButton->setToolTip(tr("Stop every tool of the run"));
+    runPanel->startButton()->setToolTip(tr("Partition the data file and run every fold"));
+    runPanel->cancelButton()->setToolTip(tr("Stop every tool of the run"));
     copyButton->setToolTip(tr("Put the tables on the clipboard as tab-separated text"));
     saveButton->setToolTip(tr("Save the tables as comma-separated values"));
-    connect(startButton, &QPushButton::clicked, this, &CCrossValidationDlg::start);
-    connect(stopButton, &QPushButton::clicked, &crossValidation, &CrossValidationRun::cancel);
+    connect(runPanel->startButton(), &QPushButton::clicked, this, &CCrossValidationDlg::start);
+    connect(runPanel->cancelButton(), &QPushButton::clicked, &crossValidation,
+            &CrossValidationRun::cancel);
     connect(copyButton, &QPushButton::clicked, this, &CCrossValidationDlg::copyTables);
     connect(saveButton, &QPushButton::clicked, this, &CCrossValidationDlg::saveTables);
     connect(closeButton, &QPushButton::clicked, this, &CCrossValidationDlg::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(startButton);
-    buttons->addWidget(stopButton);
-    buttons->addStretch(1);
-    buttons->addWidget(rulesButton);
-    buttons->addWidget(copyButton);
-    buttons->addWidget(saveButton);
-    buttons->addWidget(closeButton);
-    layout->addLayout(buttons);
+    runPanel->addButtons({}, {rulesButton, copyButton, saveButton, closeButton});
     foldsEdit->setFocus();
     setWhatsThis(tr("Runs a k-fold cross-validation of KOVA on the data file: PELTRIX partitions "
                     "a copy of it in a working folder beside it, then KOVA learns from each "
@@ -284,32 +269,20 @@ void CCrossValidationDlg::start()
     showResults();
 }
 
-bool CCrossValidationDlg::confirmClose()
+bool CCrossValidationDlg::isRunning() const
 {
-    if (!crossValidation.isActive() || closeWhenEnded)
-        return true;
-    return Ui::instance().message(this,
-                                  tr("The cross-validation is running.\nDo you want to stop it "
-                                     "and close the window?"),
-                                  Caption::confirmation, Ui::Icon::Question,
-                                  Ui::Buttons::YesNo) == Ui::Button::Yes;
+    return crossValidation.isActive();
 }
 
-void CCrossValidationDlg::closeConfirmed()
+void CCrossValidationDlg::stopRun()
 {
-    if (crossValidation.isActive()) {
-        closeWhenEnded = true;
-        crossValidation.cancel();
-        showRunState();
-        return;
-    }
-    QDialog::reject();
+    crossValidation.cancel();
+    showRunState();
 }
 
-void CCrossValidationDlg::reject()
+QString CCrossValidationDlg::stopQuestion() const
 {
-    if (confirmClose())
-        closeConfirmed();
+    return tr("The cross-validation is running.\nDo you want to stop it and close the window?");
 }
 
 void CCrossValidationDlg::clearResults()
@@ -332,8 +305,7 @@ void CCrossValidationDlg::onFinished()
     showRunState();
     showResults();
     showHeatMap();
-    if (closeWhenEnded)
-        QDialog::reject();
+    runEnded();
 }
 
 void CCrossValidationDlg::showRunState()
@@ -345,8 +317,7 @@ void CCrossValidationDlg::showRunState()
     const CrossValidationFigures figures(crossValidation.folds());
     // A cancelled run keeps the folds that finished before it, and they are worth keeping.
     const bool hasResults = !active && (completed || figures.foldsDone() > 0);
-    startButton->setEnabled(!active);
-    stopButton->setEnabled(active && !cancelling);
+    runPanel->showRunning(active, cancelling);
     copyButton->setEnabled(hasResults);
     saveButton->setEnabled(hasResults);
     rulesButton->setEnabled(hasResults && figures.foldsDone() > 0);
@@ -355,27 +326,26 @@ void CCrossValidationDlg::showRunState()
 
     const int total = int(crossValidation.folds().size());
     // Runs, not folds: the bar is full only when the last fold's recognition run has ended.
-    progress->setRange(0, qMax(1, crossValidation.runsTotal()));
-    progress->setValue(crossValidation.runsEnded());
+    runPanel->showProgress(crossValidation.runsEnded(), crossValidation.runsTotal());
     findControl<QPushButton>(this, BrowseButton)->setEnabled(!active);
     switch (crossValidation.state()) {
     case CrossValidationRun::State::Idle:
-        status->setText(tr("Press Start to partition the data file and run the folds."));
+        runPanel->showStatus(tr("Press Start to partition the data file and run the folds."));
         break;
     case CrossValidationRun::State::Partitioning:
-        status->setText(tr("PELTRIX is partitioning the data file..."));
+        runPanel->showStatus(tr("PELTRIX is partitioning the data file..."));
         break;
     case CrossValidationRun::State::RunningFolds:
-        status->setText(runningText());
+        runPanel->showStatus(runningText());
         break;
     case CrossValidationRun::State::Completed: {
         if (figures.foldsDone() == 0) {
-            status->setText(tr("None of the %1 folds succeeded, so there is no accuracy: see "
-                               "what the tools reported below.")
-                                .arg(total));
+            runPanel->showStatus(tr("None of the %1 folds succeeded, so there is no accuracy: see "
+                                    "what the tools reported below.")
+                                     .arg(total));
             break;
         }
-        status->setText(
+        runPanel->showStatus(
             tr("%1 of %2 folds succeeded; pooled accuracy %3 % (%4 of %5 objects), in %6 s")
                 .arg(figures.foldsDone())
                 .arg(total)
@@ -386,17 +356,18 @@ void CCrossValidationDlg::showRunState()
         break;
     }
     case CrossValidationRun::State::Failed:
-        status->setText(tr("The cross-validation could not be run."));
+        runPanel->showStatus(tr("The cross-validation could not be run."));
         break;
     case CrossValidationRun::State::Cancelled:
         if (active)
-            status->setText(tr("Stopping the tools..."));
+            runPanel->showStatus(tr("Stopping the tools..."));
         else if (figures.foldsDone() == 0)
-            status->setText(tr("Cancelled."));
+            runPanel->showStatus(tr("Cancelled."));
         else
-            status->setText(tr("Cancelled: %1 of %2 folds succeeded before the run was stopped.")
-                                .arg(figures.foldsDone())
-                                .arg(total));
+            runPanel->showStatus(
+                tr("Cancelled: %1 of %2 folds succeeded before the run was stopped.")
+                    .arg(figures.foldsDone())
+                    .arg(total));
         break;
     }
 }
@@ -441,7 +412,7 @@ void CCrossValidationDlg::showResults()
         if (!fold.failure.isEmpty())
             texts << fold.failure;
     }
-    problems->setPlainText(texts.join(QStringLiteral("\n\n")));
+    runPanel->showProblems(texts.join(QStringLiteral("\n\n")));
     foldAxis->setCategories(categories);
 }
 

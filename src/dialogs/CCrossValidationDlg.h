@@ -1,8 +1,8 @@
 #pragma once
 
 #include "crossval/CrossValidationRun.h"
+#include "dialogs/RunWindow.h"
 #include "experiment/ExportProvenance.h"
-#include "platform/ExchangeDialog.h"
 #include "rules/FoldRuleSet.h"
 
 #include <optional>
@@ -12,12 +12,10 @@ class ElidedLabel;
 class ObjectListModel;
 class QBarCategoryAxis;
 class QBarSet;
-class QLabel;
-class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QTableView;
 class QTableWidget;
+class RunPanel;
 
 // The "Cross-validation" window: PELTRIX's k-fold partition of the data file, then KOVA's
 // learning and recognition runs of every fold, several folds at once, with the figures per
@@ -26,7 +24,7 @@ class QTableWidget;
 //
 //     CCrossValidationDlg dlg(sessionSettings.dataFile, this);
 //     Ui::instance().runModal(&dlg);
-class CCrossValidationDlg : public ExchangeDialog
+class CCrossValidationDlg : public RunWindow
 {
     Q_OBJECT
 
@@ -76,15 +74,12 @@ public:
     const ConfusionHeatMap *heatMapOfFolds() const { return heatMap; }
     void copyTables();
     void saveTables();
-    // Asks before a close stops the run; true when the window may close.
-    bool confirmClose();
-    // Closes without asking: at once, or once the stopped run has ended.
-    void closeConfirmed();
-    // Close, Escape and the close box: confirmClose(), then closeConfirmed().
-    void reject() override;
+    bool isRunning() const override;
 
 protected:
     void exchange(DataExchange &dx) override;
+    void stopRun() override;
+    QString stopQuestion() const override;
 
 private:
     void buildControls();
@@ -103,18 +98,14 @@ private:
     void onFinished();
 
     CrossValidationRun crossValidation;
-    QPushButton *startButton = nullptr;
-    QPushButton *stopButton = nullptr;
+    RunPanel *runPanel = nullptr;
     QPushButton *copyButton = nullptr;
     QPushButton *saveButton = nullptr;
     QPushButton *closeButton = nullptr;
-    QProgressBar *progress = nullptr;
-    QLabel *status = nullptr;
     ElidedLabel *fileLabel = nullptr;
     ElidedLabel *folder = nullptr;
     QTableWidget *foldTable = nullptr;
     QTableWidget *confusionTable = nullptr;
-    QPlainTextEdit *problems = nullptr;
     QBarSet *bars = nullptr;
     ConfusionHeatMap *heatMap = nullptr;
     ObjectListModel *cellObjects = nullptr;
@@ -123,6 +114,5 @@ private:
     // The finished folds' decisions, as their rules decide on their testing files.
     std::optional<rules::FoldRuleSet> foldDecisions;
     QBarCategoryAxis *foldAxis = nullptr;
-    bool closeWhenEnded = false;
     ExportProvenance provenance; // of the results shown: the run's data file as it started
 };

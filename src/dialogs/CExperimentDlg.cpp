@@ -4,6 +4,7 @@
 #include "dialogs/AcrossDataFilesPanel.h"
 #include "dialogs/ExportFile.h"
 #include "dialogs/ResultsControls.h"
+#include "dialogs/RunPanel.h"
 #include "executors/ExecutorFactory.h"
 #include "experiment/ExperimentFolder.h"
 #include "experiment/ExperimentLayout.h"
@@ -22,6 +23,7 @@
 #include "platform/Ui.h"
 #include "session/SessionSettings.h"
 
+#include <QAbstractButton>
 #include <QBarCategoryAxis>
 #include <QBoxPlotSeries>
 #include <QBoxSet>
@@ -40,7 +42,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
@@ -48,8 +49,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
-
-#include <tuple>
 
 namespace {
 
@@ -142,7 +141,7 @@ QList<ExperimentFile::Problem> setupProblems(const Experiment &experiment)
 } // namespace
 
 CExperimentDlg::CExperimentDlg(const QString &dataFile, QWidget *owner)
-    : ExchangeDialog(owner)
+    : RunWindow(owner)
     , jobs(ExecutorFactory::defaultJobs())
     , firstDataFile(dataFile)
 {
@@ -179,11 +178,12 @@ void CExperimentDlg::buildControls()
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(buildSetup());
 
-    const RunStatusRows rows =
-        addRunStatusRows(layout, this, ProgressBar, StatusLabel, FolderLabel);
-    progress = rows.progress;
-    status = rows.status;
-    folder = rows.folder;
+    runPanel =
+        new RunPanel({ProgressBar, StatusLabel, ProblemsEdit, StartButton, StopButton}, this);
+    layout->addWidget(runPanel, 1);
+    folder = makeControl<QLabel>(FolderLabel, runPanel);
+    folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    runPanel->addStatusRow(folder);
 
     auto *tabs = new QTabWidget(this);
     auto *tables = new QSplitter(Qt::Vertical, tabs);
@@ -195,39 +195,29 @@ void CExperimentDlg::buildControls()
     tabs->addTab(tables, tr("Results"));
     tabs->addTab(buildChart(), tr("Accuracy chart"));
     addAcrossDataFiles(tabs);
-    problems = addResultsAndProblems(layout, this, tabs, ProblemsEdit,
-                                     tr("What stands in the way of the experiment, and the units "
-                                        "that failed"));
+    runPanel->setResults(tabs, tr("What stands in the way of the experiment, and the units that "
+                                  "failed"));
 
     QPushButton *open = makeButton(OpenButton, tr("Open..."), this);
     QPushButton *saveExperimentButton =
         makeButton(SaveExperimentButton, tr("Save experiment..."), this);
-    startButton = makeButton(StartButton, tr("Start"), this);
-    stopButton = makeButton(StopButton, tr("Cancel"), this);
     copyButton = makeButton(CopyButton, tr("Copy"), this);
     saveButton = makeButton(SaveButton, tr("Save..."), this);
     QPushButton *close = makeButton(CloseButton, tr("Close"), this);
-    startButton->setDefault(true);
     open->setToolTip(tr("Open an experiment file"));
     saveExperimentButton->setToolTip(tr("Save the experiment as an experiment file"));
-    startButton->setToolTip(tr("Run the units that have no result yet"));
-    stopButton->setToolTip(tr("Stop every tool of the run; finished units are kept"));
+    runPanel->startButton()->setToolTip(tr("Run the units that have no result yet"));
+    runPanel->cancelButton()->setToolTip(tr("Stop every tool of the run; finished units are kept"));
     copyButton->setToolTip(tr("Put the results on the clipboard as tab-separated text"));
     saveButton->setToolTip(tr("Save the results as comma-separated values"));
     connect(open, &QPushButton::clicked, this, &CExperimentDlg::openExperiment);
     connect(saveExperimentButton, &QPushButton::clicked, this, &CExperimentDlg::saveExperiment);
-    connect(startButton, &QPushButton::clicked, this, &CExperimentDlg::start);
-    connect(stopButton, &QPushButton::clicked, this, &CExperimentDlg::cancel);
+    connect(runPanel->startButton(), &QPushButton::clicked, this, &CExperimentDlg::start);
+    connect(runPanel->cancelButton(), &QPushButton::clicked, this, &CExperimentDlg::cancel);
     connect(copyButton, &QPushButton::clicked, this, &CExperimentDlg::copyTables);
     connect(saveButton, &QPushButton::clicked, this, &CExperimentDlg::saveTables);
     connect(close, &QPushButton::clicked, this, &CExperimentDlg::reject);
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *button : {open, saveExperimentButton, startButton, stopButton})
-        buttons->addWidget(button);
-    buttons->addStretch(1);
-    for (QPushButton *button : {copyButton, saveButton, close})
-        buttons->addWidget(button);
-    layout->addLayout(buttons);
+    runPanel->addButtons({open, saveExperimentButton}, {copyButton, saveButton, close});
     setWhatsThis(tr("Runs an experiment: every data file under every parameter variant, "
                     "cross-validated with k folds r times over, each repetition on its own "
                     "shuffle of the objects, and each variant compared with the baseline by the "
@@ -238,7 +228,7 @@ void CExperimentDlg::buildControls()
 
 QWidget *CExperimentDlg::buildSetup()
 {
-    auto *box = new QWidget(this);
+    auto *box = setupBox = new QWidget(this);
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
 
@@ -250,9 +240,8 @@ QWidget *CExperimentDlg::buildSetup()
     addFolder->setToolTip(tr("Add every data file (.dat) of a folder"));
     // The dialogs open where the last data file is, not where a fold's copy was opened last.
     const auto lastFolder = [this] {
-        const QString last = dataFiles->count() > 0
-                                 ? dataFiles->item(dataFiles->count() - 1)->text()
-                                 : firstDataFile;
+        const QString last =
+            !experiment.dataFiles.isEmpty() ? experiment.dataFiles.last() : firstDataFile;
         return last.isEmpty() ? QString() : QFileInfo(last).absolutePath();
     };
     connect(addData, &QPushButton::clicked, this, [this, lastFolder] {
@@ -266,8 +255,11 @@ QWidget *CExperimentDlg::buildSetup()
             addDataFolder(chosen);
     });
     connect(removeData, &QPushButton::clicked, this, [this] {
-        if (!isRunning())
-            delete dataFiles->currentItem();
+        const int row = dataFiles->currentRow();
+        if (row >= 0 && !isRunning()) {
+            experiment.dataFiles.removeAt(row);
+            delete dataFiles->takeItem(row);
+        }
         showDefaultFolder();
     });
     grid->addWidget(new QLabel(tr("Data files:"), box), 0, 0);
@@ -291,9 +283,9 @@ QWidget *CExperimentDlg::buildSetup()
     connect(addVariantButton, &QPushButton::clicked, this, &CExperimentDlg::addVariant);
     connect(removeVariant, &QPushButton::clicked, this, [this] {
         const int row = variantList->currentRow();
-        if (row < 0 || variants.size() < 2 || isRunning())
+        if (row < 0 || experiment.variants.size() < 2 || isRunning())
             return;
-        variants.removeAt(row);
+        experiment.variants.removeAt(row);
         delete variantList->takeItem(row);
         refreshVariantNames();
     });
@@ -309,6 +301,8 @@ QWidget *CExperimentDlg::buildSetup()
     grid->addWidget(statements, 1, 4, 3, 2);
 
     baseline = makeControl<QComboBox>(BaselineCombo, box);
+    connect(baseline, &QComboBox::currentIndexChanged, this,
+            [this](int index) { experiment.baseline = qMax(0, index); });
     auto *numbers = new QHBoxLayout;
     numbers->addWidget(new QLabel(tr("Baseline: "), box));
     numbers->addWidget(baseline, 1);
@@ -328,7 +322,8 @@ QWidget *CExperimentDlg::buildSetup()
                         "correction across the variants compared with the baseline there"));
     numbers->addWidget(holm);
     grid->addLayout(numbers, 4, 0, 1, 6);
-    grid->addLayout(buildRunOn(box), 5, 0, 1, 6);
+    runOnSettings = new RunOnSettingsWidget(box);
+    grid->addWidget(runOnSettings, 5, 0, 1, 6);
     folderEdit = makeEdit(ResultsFolderEdit, box);
     folderEdit->setToolTip(tr("Where the units' files and results go; a relative name is taken "
                               "from the experiment file's folder. Empty: beside the experiment "
@@ -341,43 +336,6 @@ QWidget *CExperimentDlg::buildSetup()
     grid->setColumnStretch(2, 2);
     grid->setColumnStretch(5, 4);
     return box;
-}
-
-QLayout *CExperimentDlg::buildRunOn(QWidget *box)
-{
-    auto *row = new QHBoxLayout;
-    runOnCombo = makeControl<QComboBox>(RunOnCombo, box);
-    runOnCombo->addItems({tr("this machine"), tr("Slurm cluster")});
-    runOnCombo->setToolTip(tr("Run the units here, or submit them to a Slurm cluster as one job "
-                              "array (the folder and the tools must be on storage the nodes "
-                              "share)"));
-    connect(runOnCombo, &QComboBox::currentIndexChanged, this, &CExperimentDlg::showRunOn);
-    row->addWidget(new QLabel(tr("Run on: "), box));
-    row->addWidget(runOnCombo);
-    for (const auto &[id, label, tip] :
-         {std::tuple{int(PartitionEdit), tr("Partition: "), tr("Empty: the cluster's default")},
-          std::tuple{int(TimeLimitEdit), tr("Time per unit: "),
-                     tr("As sbatch --time takes it: minutes, HH:MM:SS or D-HH:MM")},
-          std::tuple{int(MemoryEdit), tr("Memory per unit: "), tr("Such as 500M or 2G")},
-          std::tuple{int(MaxRunningEdit), tr("At most at once: "),
-                     tr("0: as the cluster allows")}}) {
-        QLineEdit *edit = makeEdit(id, box);
-        edit->setToolTip(tip);
-        if (id == MaxRunningEdit)
-            makeDigitsOnly(edit);
-        QLabel *caption = makeRightAlignedLabel(label, box);
-        row->addWidget(caption);
-        row->addWidget(edit, 1);
-        clusterControls << caption << edit;
-    }
-    showRunOn();
-    return row;
-}
-
-void CExperimentDlg::showRunOn()
-{
-    for (QWidget *control : std::as_const(clusterControls))
-        control->setEnabled(runOnCombo->currentIndex() == 1 && !isRunning());
 }
 
 QWidget *CExperimentDlg::buildChart()
@@ -402,17 +360,15 @@ void CExperimentDlg::addAcrossDataFiles(QTabWidget *tabs)
 
 void CExperimentDlg::exchange(DataExchange &dx)
 {
-    dx.integer(RepetitionsEdit, repetitions, 1, Experiment::maxRepetitions);
-    dx.integer(FoldsEdit, folds, Experiment::minFolds, Experiment::maxFolds);
+    // Every field of the set-up, bound to the experiment it edits. The lists of data files and
+    // variants and the baseline change it as they are edited.
+    dx.integer(RepetitionsEdit, experiment.repetitions, 1, Experiment::maxRepetitions);
+    dx.integer(FoldsEdit, experiment.folds, Experiment::minFolds, Experiment::maxFolds);
     dx.integer(JobsEdit, jobs, 1, maxJobs);
-    dx.number(SignificanceEdit, significance, minSignificance, maxSignificance);
-    dx.checkBox(HolmCorrectionCheck, holmCorrection);
-    dx.comboIndex(RunOnCombo, runOn);
-    dx.text(PartitionEdit, partition);
-    dx.text(TimeLimitEdit, timeLimit);
-    dx.text(MemoryEdit, memoryPerUnit);
-    dx.integer(MaxRunningEdit, maxRunning, 0, maxJobs * 1000);
-    dx.text(ResultsFolderEdit, resultsFolder);
+    dx.number(SignificanceEdit, experiment.significance, minSignificance, maxSignificance);
+    dx.checkBox(HolmCorrectionCheck, experiment.holmCorrection);
+    runOnSettings->exchange(dx, experiment.slurm);
+    dx.text(ResultsFolderEdit, experiment.folderGiven);
 }
 
 void CExperimentDlg::addDataFile(const QString &path)
@@ -420,14 +376,16 @@ void CExperimentDlg::addDataFile(const QString &path)
     if (isRunning())
         return;
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    if (!dataFiles->findItems(absolute, Qt::MatchExactly).isEmpty())
+    if (experiment.dataFiles.contains(absolute))
         return;
+    experiment.dataFiles << absolute;
     dataFiles->addItem(absolute);
     if (firstDataFile.isEmpty())
         firstDataFile = absolute;
     // The first variant was to start from the data file's own parameters, which are known now.
-    if (firstVariantUntouched && dataFiles->count() == 1 && variants.size() == 1) {
-        variants[0].statements = ownStatements(absolute);
+    if (firstVariantUntouched && experiment.dataFiles.size() == 1 &&
+        experiment.variants.size() == 1) {
+        experiment.variants[0].statements = ownStatements(absolute);
         showVariant();
     }
     firstVariantUntouched = false;
@@ -446,12 +404,12 @@ void CExperimentDlg::addVariant()
 {
     if (isRunning())
         return;
-    const QString source = dataFiles->count() > 0 ? dataFiles->item(0)->text() : firstDataFile;
-    ExperimentVariant variant{tr("Variant %1").arg(variants.size() + 1), ownStatements(source)};
-    variants << variant;
+    ExperimentVariant variant{tr("Variant %1").arg(experiment.variants.size() + 1),
+                              ownStatements(leadingDataFile())};
+    experiment.variants << variant;
     variantList->addItem(variant.name);
     refreshVariantNames();
-    variantList->setCurrentRow(int(variants.size() - 1));
+    variantList->setCurrentRow(int(experiment.variants.size() - 1));
 }
 
 void CExperimentDlg::showVariant()
@@ -460,14 +418,15 @@ void CExperimentDlg::showVariant()
     auto *name = findControl<QLineEdit>(this, VariantNameEdit);
     const QSignalBlocker nameBlock(name);
     const QSignalBlocker statementsBlock(statements);
-    if (row < 0 || row >= variants.size()) {
+    if (row < 0 || row >= experiment.variants.size()) {
         name->clear();
         statements->clear();
         return;
     }
-    name->setText(variants[row].name);
+    const ExperimentVariant &variant = experiment.variants[row];
+    name->setText(variant.name);
     QStringList lines;
-    for (const QByteArray &statement : variants[row].statements)
+    for (const QByteArray &statement : variant.statements)
         lines << QString::fromUtf8(statement);
     statements->setPlainText(lines.join(QLatin1Char('\n')));
 }
@@ -485,12 +444,13 @@ QList<QByteArray> CExperimentDlg::editedStatements() const
 void CExperimentDlg::onVariantEdited()
 {
     const int row = variantList->currentRow();
-    if (row < 0 || row >= variants.size() || isRunning())
+    if (row < 0 || row >= experiment.variants.size() || isRunning())
         return;
     firstVariantUntouched = false;
-    variants[row].name = findControl<QLineEdit>(this, VariantNameEdit)->text();
-    variants[row].statements = editedStatements();
-    variantList->item(row)->setText(variants[row].name);
+    ExperimentVariant &variant = experiment.variants[row];
+    variant.name = findControl<QLineEdit>(this, VariantNameEdit)->text();
+    variant.statements = editedStatements();
+    variantList->item(row)->setText(variant.name);
     refreshVariantNames();
 }
 
@@ -499,49 +459,57 @@ void CExperimentDlg::refreshVariantNames()
     const int chosen = qMax(0, baseline->currentIndex());
     const QSignalBlocker block(baseline);
     baseline->clear();
-    for (const ExperimentVariant &variant : std::as_const(variants))
+    for (const ExperimentVariant &variant : std::as_const(experiment.variants))
         baseline->addItem(variant.name);
-    baseline->setCurrentIndex(qMin(chosen, int(variants.size()) - 1));
+    baseline->setCurrentIndex(qMin(chosen, int(experiment.variants.size()) - 1));
+    experiment.baseline = qMax(0, baseline->currentIndex());
 }
 
-Experiment CExperimentDlg::currentExperiment()
+// The controls from the experiment, as when it was opened.
+void CExperimentDlg::showSetup()
 {
-    Experiment experiment = setup;
-    experiment.dataFiles.clear();
-    for (int row = 0; row < dataFiles->count(); ++row)
-        experiment.dataFiles << dataFiles->item(row)->text();
-    experiment.variants = variants;
-    experiment.baseline = qMax(0, baseline->currentIndex());
-    experiment.repetitions = repetitions;
-    experiment.folds = folds;
-    experiment.significance = significance;
-    experiment.holmCorrection = holmCorrection;
-    experiment.slurm.runOnCluster = runOn == 1;
-    experiment.slurm.partition = partition.trimmed();
-    experiment.slurm.timeLimit = timeLimit.trimmed();
-    experiment.slurm.memoryPerUnit = memoryPerUnit.trimmed();
-    experiment.slurm.maxRunning = maxRunning;
-    experiment.folder = folderFor(setup.filePath);
-    return experiment;
+    dataFiles->clear();
+    dataFiles->addItems(experiment.dataFiles);
+    const int chosen = experiment.baseline;
+    variantList->clear();
+    for (const ExperimentVariant &variant : std::as_const(experiment.variants))
+        variantList->addItem(variant.name);
+    refreshVariantNames();
+    baseline->setCurrentIndex(chosen);
+    variantList->setCurrentRow(0);
+    updateData(false);
+    showDefaultFolder();
+}
+
+Experiment CExperimentDlg::currentExperiment() const
+{
+    Experiment current = experiment;
+    current.folder = folderFor(experiment.filePath, experiment.folderGiven);
+    return current;
+}
+
+QString CExperimentDlg::leadingDataFile() const
+{
+    return !experiment.dataFiles.isEmpty() ? experiment.dataFiles.first() : firstDataFile;
 }
 
 QString CExperimentDlg::baseFolder(const QString &experimentFile) const
 {
     if (!experimentFile.isEmpty())
         return QFileInfo(experimentFile).absolutePath();
-    const QString first = dataFiles->count() > 0 ? dataFiles->item(0)->text() : firstDataFile;
+    const QString first = leadingDataFile();
     return first.isEmpty() ? QDir::currentPath() : QFileInfo(first).absolutePath();
 }
 
-QString CExperimentDlg::folderFor(const QString &experimentFile) const
+QString CExperimentDlg::folderFor(const QString &experimentFile, const QString &given) const
 {
-    const QString typed = QDir::fromNativeSeparators(resultsFolder.trimmed());
+    const QString typed = QDir::fromNativeSeparators(given.trimmed());
     if (!typed.isEmpty())
         return QDir::cleanPath(QDir(baseFolder(experimentFile)).absoluteFilePath(typed));
     if (!experimentFile.isEmpty())
         return ExperimentFile::defaultFolder(experimentFile);
     // Unsaved: the results go beside the first data file, as a cross-validation's do.
-    const QFileInfo first(dataFiles->count() > 0 ? dataFiles->item(0)->text() : firstDataFile);
+    const QFileInfo first(leadingDataFile());
     return first.absolutePath() + QLatin1Char('/') + first.completeBaseName() +
            QStringLiteral("_experiment");
 }
@@ -549,34 +517,41 @@ QString CExperimentDlg::folderFor(const QString &experimentFile) const
 // The empty field shows where the results go by default.
 void CExperimentDlg::showDefaultFolder()
 {
-    if (setup.filePath.isEmpty() && dataFiles->count() == 0 && firstDataFile.isEmpty()) {
+    if (experiment.filePath.isEmpty() && experiment.dataFiles.isEmpty() &&
+        firstDataFile.isEmpty()) {
         folderEdit->setPlaceholderText(tr("Beside the first data file, until the experiment is "
                                           "saved; then beside the experiment file"));
         return;
     }
-    const QString typed = resultsFolder;
-    resultsFolder.clear();
     folderEdit->setPlaceholderText(
-        FileName::display(QDir::toNativeSeparators(folderFor(setup.filePath))));
-    resultsFolder = typed;
+        FileName::display(QDir::toNativeSeparators(folderFor(experiment.filePath, QString()))));
 }
 
+// The set-up as the window shows it, fields that do not read as numbers yet included: the
+// lists, then every field of the set-up but the variant's name, which the variants hold, and
+// the units at once, which are this machine's and not the experiment's.
 QString CExperimentDlg::setupText() const
 {
-    QStringList parts;
-    for (int row = 0; row < dataFiles->count(); ++row)
-        parts << dataFiles->item(row)->text();
-    for (const ExperimentVariant &variant : variants) {
+    QStringList parts = experiment.dataFiles;
+    for (const ExperimentVariant &variant : experiment.variants) {
         parts << QString() << variant.name;
         for (const QByteArray &statement : variant.statements)
             parts << QString::fromUtf8(statement);
     }
-    parts << QString() << QString::number(baseline->currentIndex())
-          << QString::number(runOnCombo->currentIndex())
-          << QString::number(findControl<QCheckBox>(this, HolmCorrectionCheck)->isChecked());
-    for (int id : {RepetitionsEdit, FoldsEdit, SignificanceEdit, PartitionEdit, TimeLimitEdit,
-                   MemoryEdit, MaxRunningEdit, ResultsFolderEdit})
-        parts << findControl<QLineEdit>(this, id)->text();
+    parts << QString();
+    const QList<QWidget *> controls = setupBox->findChildren<QWidget *>();
+    for (const QWidget *control : controls) {
+        const int id = controlId(control);
+        if (id < 0 || id == VariantNameEdit || id == JobsEdit)
+            continue;
+        if (const auto *edit = qobject_cast<const QLineEdit *>(control))
+            parts << edit->text();
+        else if (const auto *combo = qobject_cast<const QComboBox *>(control))
+            parts << QString::number(combo->currentIndex());
+        else if (const auto *box = qobject_cast<const QAbstractButton *>(control);
+                 box && box->isCheckable())
+            parts << QString::number(box->isChecked());
+    }
     return parts.join(QLatin1Char('\n'));
 }
 
@@ -595,7 +570,7 @@ void CExperimentDlg::showProblems(const QList<ExperimentFile::Problem> &found)
     QStringList lines;
     for (const ExperimentFile::Problem &problem : found)
         lines << problemText(problem, running);
-    problems->setPlainText(lines.join(QLatin1Char('\n')));
+    runPanel->showProblems(lines.join(QLatin1Char('\n')));
     showCannotRun(lines.join(QLatin1Char('\n')));
 }
 
@@ -606,9 +581,9 @@ void CExperimentDlg::showCannotRun(const QString &text)
 }
 
 std::optional<ExperimentFolder::Removed>
-CExperimentDlg::askAboutRemovedUnits(const Experiment &experiment)
+CExperimentDlg::askAboutRemovedUnits(const Experiment &toRun)
 {
-    const ExperimentFolder::Change change = ExperimentFolder::changeFrom(experiment);
+    const ExperimentFolder::Change change = ExperimentFolder::changeFrom(toRun);
     if (change.removed.isEmpty())
         return ExperimentFolder::Removed::Refuse;
     const Ui::Button answer = Ui::instance().message(
@@ -640,11 +615,11 @@ void CExperimentDlg::start()
         return;
     }
     runMessages.clear();
-    problems->clear();
+    runPanel->clearProblems();
     QStringList warnings;
     const QList<int> pending = ExperimentFolder::pendingUnits(running, &warnings);
     for (const QString &warning : std::as_const(warnings))
-        problems->appendPlainText(warning);
+        runPanel->addProblem(warning);
     delete executor;
     executor = makeExecutor();
     connect(executor, &ExperimentExecutor::progressChanged, this, [this](int done, int all) {
@@ -670,7 +645,7 @@ ExperimentExecutor *CExperimentDlg::makeExecutor()
     // What the executor checks and submits is said where the run's state is.
     connect(made, &ExperimentExecutor::message, this, [this](const QString &text) {
         runMessages << text;
-        problems->appendPlainText(text);
+        runPanel->addProblem(text);
     });
     return made;
 }
@@ -684,13 +659,10 @@ void CExperimentDlg::cancel()
     showRunState();
 }
 
-bool CExperimentDlg::askToStopRun()
+QString CExperimentDlg::stopQuestion() const
 {
-    return Ui::instance().message(this,
-                                  tr("The experiment is running.\nDo you want to stop it and "
-                                     "close the window? The units that have ended are kept."),
-                                  Caption::confirmation, Ui::Icon::Question,
-                                  Ui::Buttons::YesNo) == Ui::Button::Yes;
+    return tr("The experiment is running.\nDo you want to stop it and close the window? The "
+              "units that have ended are kept.");
 }
 
 // True when the set-up may go: saved, or the user does not want it kept.
@@ -709,29 +681,14 @@ bool CExperimentDlg::askToSaveSetup()
     return answer == Ui::Button::No || !hasUnsavedChanges();
 }
 
-bool CExperimentDlg::confirmClose()
+void CExperimentDlg::stopRun()
 {
-    if (closeWhenEnded)
-        return true; // the user has agreed already; the tools are stopping
-    if (isRunning() && !askToStopRun())
-        return false;
+    cancel();
+}
+
+bool CExperimentDlg::mayClose()
+{
     return !hasUnsavedChanges() || askToSaveSetup();
-}
-
-void CExperimentDlg::closeConfirmed()
-{
-    if (isRunning()) {
-        closeWhenEnded = true;
-        cancel();
-        return;
-    }
-    QDialog::reject();
-}
-
-void CExperimentDlg::reject()
-{
-    if (confirmClose())
-        closeConfirmed();
 }
 
 void CExperimentDlg::onFinished()
@@ -740,20 +697,18 @@ void CExperimentDlg::onFinished()
     folderLock.unlock();
     if (!executor->failure().isEmpty()) {
         runMessages << executor->failure();
-        problems->appendPlainText(executor->failure());
+        runPanel->addProblem(executor->failure());
         showCannotRun(executor->failure());
     }
     showRunState();
     showResults();
-    if (closeWhenEnded)
-        QDialog::reject();
+    runEnded();
 }
 
 void CExperimentDlg::showRunState()
 {
     const bool active = isRunning();
-    startButton->setEnabled(!active);
-    stopButton->setEnabled(active && !cancelling);
+    runPanel->showRunning(active, cancelling);
     const bool hasResults = !active && !running.folder.isEmpty();
     copyButton->setEnabled(hasResults);
     saveButton->setEnabled(hasResults);
@@ -767,19 +722,16 @@ void CExperimentDlg::showRunState()
                    RemoveVariantButton, OpenButton, HolmCorrectionCheck})
         findControl<QWidget>(this, id)->setEnabled(!active);
     baseline->setEnabled(!active);
-    runOnCombo->setEnabled(!active);
-    showRunOn();
-    if (active) {
-        progress->setRange(0, qMax(1, total));
-        progress->setValue(ended);
-    }
+    runOnSettings->setEditable(!active);
+    if (active)
+        runPanel->showProgress(ended, total);
     if (!running.folder.isEmpty())
         folder->setText(tr("Results folder: %1").arg(running.folder));
     if (active)
-        status->setText(cancelling ? tr("Stopping the tools...")
-                                   : tr("%1 of %2 units done...").arg(ended).arg(total));
+        runPanel->showStatus(cancelling ? tr("Stopping the tools...")
+                                        : tr("%1 of %2 units done...").arg(ended).arg(total));
     else if (running.folder.isEmpty())
-        status->setText(tr("Choose data files and variants, then press Start."));
+        runPanel->showStatus(tr("Choose data files and variants, then press Start."));
 }
 
 void CExperimentDlg::showResults()
@@ -793,19 +745,17 @@ void CExperimentDlg::showResults()
     acrossDataFiles->showResults(running, summary);
     if (!isRunning()) {
         // Between runs the bar shows how much of the experiment has succeeded.
-        progress->setRange(0, qMax(1, running.unitCount()));
-        progress->setValue(summary.succeeded());
+        runPanel->showProgress(summary.succeeded(), int(running.unitCount()));
+        runPanel->showStatus(tr("%1 of %2 units succeeded, %3 failed, %4 not run; marks against %5 "
+                                "at %6%7.")
+                                 .arg(summary.succeeded())
+                                 .arg(running.unitCount())
+                                 .arg(summary.failed())
+                                 .arg(summary.missing())
+                                 .arg(running.variants.value(running.baseline).name)
+                                 .arg(running.significance)
+                                 .arg(running.holmCorrection ? tr(", Holm-corrected") : QString()));
     }
-    if (!isRunning())
-        status->setText(tr("%1 of %2 units succeeded, %3 failed, %4 not run; marks against %5 "
-                           "at %6%7.")
-                            .arg(summary.succeeded())
-                            .arg(running.unitCount())
-                            .arg(summary.failed())
-                            .arg(summary.missing())
-                            .arg(running.variants.value(running.baseline).name)
-                            .arg(running.significance)
-                            .arg(running.holmCorrection ? tr(", Holm-corrected") : QString()));
 
     QStringList failures;
     for (qsizetype index = 0; index < records.size(); ++index) {
@@ -844,7 +794,7 @@ void CExperimentDlg::showResults()
 // The run's own messages, then the units that failed; nothing left from an earlier run.
 void CExperimentDlg::showProblemsPane(const QStringList &failures)
 {
-    problems->setPlainText((runMessages + failures).join(QLatin1Char('\n')));
+    runPanel->showProblems((runMessages + failures).join(QLatin1Char('\n')));
 }
 
 void CExperimentDlg::openExperiment()
@@ -854,7 +804,7 @@ void CExperimentDlg::openExperiment()
     if (hasUnsavedChanges() && !askToSaveSetup())
         return;
     const QString path =
-        Ui::instance().openFileIn(this, experimentFilter, baseFolder(setup.filePath));
+        Ui::instance().openFileIn(this, experimentFilter, baseFolder(experiment.filePath));
     if (!path.isEmpty())
         loadExperiment(path);
 }
@@ -866,38 +816,20 @@ bool CExperimentDlg::loadExperiment(const QString &path)
         showProblems(parsed.problems);
         return false;
     }
-    setup = parsed.experiment;
-    dataFiles->clear();
-    for (const QString &file : parsed.experiment.dataFiles)
-        dataFiles->addItem(file);
-    variants = parsed.experiment.variants;
-    variantList->clear();
-    for (const ExperimentVariant &variant : std::as_const(variants))
-        variantList->addItem(variant.name);
-    refreshVariantNames();
-    baseline->setCurrentIndex(parsed.experiment.baseline);
-    variantList->setCurrentRow(0);
-    repetitions = parsed.experiment.repetitions;
-    folds = parsed.experiment.folds;
-    significance = parsed.experiment.significance;
-    holmCorrection = parsed.experiment.holmCorrection;
-    runOn = parsed.experiment.slurm.runOnCluster ? 1 : 0;
-    partition = parsed.experiment.slurm.partition;
-    timeLimit = parsed.experiment.slurm.timeLimit;
-    memoryPerUnit = parsed.experiment.slurm.memoryPerUnit;
-    maxRunning = parsed.experiment.slurm.maxRunning;
+    experiment = parsed.experiment;
     // The default folder leaves the field empty, so that the file saved under another name
     // has its results beside it.
-    resultsFolder.clear();
-    if (parsed.experiment.folder != ExperimentFile::defaultFolder(setup.filePath)) {
-        const QDir base(baseFolder(setup.filePath));
+    experiment.folderGiven.clear();
+    if (parsed.experiment.folder != ExperimentFile::defaultFolder(experiment.filePath)) {
+        const QDir base(baseFolder(experiment.filePath));
         const QString relative = base.relativeFilePath(parsed.experiment.folder);
-        resultsFolder = QDir::toNativeSeparators(
+        experiment.folderGiven = QDir::toNativeSeparators(
             relative.startsWith(QStringLiteral("..")) ? parsed.experiment.folder : relative);
     }
-    setup.folder.clear();
-    updateData(false);
-    showDefaultFolder();
+    experiment.folder.clear();
+    // Its variants are the file's: a data file added later does not replace the first one's.
+    firstVariantUntouched = false;
+    showSetup();
     // What an earlier run of it left is shown at once.
     running = currentExperiment();
     markSaved();
@@ -915,16 +847,17 @@ void CExperimentDlg::saveExperiment()
     if (!updateData(true))
         return;
     // Never into a results folder: its copy of the experiment is the runs' own.
-    QString start = baseFolder(setup.filePath);
+    QString start = baseFolder(experiment.filePath);
     if (const QString holding = resultsFolderHolding(start + QStringLiteral("/x"));
         !holding.isEmpty())
         start = QFileInfo(holding).absolutePath();
     const QString suggested =
-        !setup.filePath.isEmpty() && resultsFolderHolding(setup.filePath).isEmpty()
-            ? setup.filePath
+        !experiment.filePath.isEmpty() && resultsFolderHolding(experiment.filePath).isEmpty()
+            ? experiment.filePath
             : start + QLatin1Char('/') +
-                  (dataFiles->count() > 0 ? QFileInfo(dataFiles->item(0)->text()).completeBaseName()
-                                          : QStringLiteral("experiment")) +
+                  (!experiment.dataFiles.isEmpty()
+                       ? QFileInfo(experiment.dataFiles.first()).completeBaseName()
+                       : QStringLiteral("experiment")) +
                   QStringLiteral(".json");
     const QString path = Ui::instance().saveFile(this, experimentFilter, suggested);
     if (path.isEmpty())
@@ -934,7 +867,7 @@ void CExperimentDlg::saveExperiment()
             .absoluteFilePath();
     const QString holding = resultsFolderHolding(target);
     Experiment saved = currentExperiment();
-    saved.folder = folderFor(target);
+    saved.folder = folderFor(target, experiment.folderGiven);
     if (!holding.isEmpty() ||
         QFileInfo(target).absolutePath().startsWith(saved.folder + QLatin1Char('/')) ||
         QFileInfo(target).absolutePath() == saved.folder) {
@@ -953,7 +886,7 @@ void CExperimentDlg::saveExperiment()
         showError(this, FileError::writeFailed);
         return;
     }
-    setup.filePath = target;
+    experiment.filePath = target;
     showDefaultFolder();
     markSaved();
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "dialogs/RunOnSettingsWidget.h"
+#include "dialogs/RunWindow.h"
 #include "experiment/Experiment.h"
 #include "experiment/ExperimentFile.h"
 #include "experiment/ExperimentFolder.h"
-#include "platform/ExchangeDialog.h"
 #include "platform/FolderLock.h"
 
 #include <QTimer>
@@ -19,21 +20,20 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
-class QValueAxis;
+class RunPanel;
 
 // The "Experiment" window: data files × parameter variants, each cross-validated r times with
 // k folds, every variant compared with the baseline. The units run on this machine without
 // blocking the window and write their records into the experiment's results folder, so that a
 // cancelled or lost run is resumed by starting it again. Experiments are opened from and saved
-// to experiment files.
+// to experiment files. The controls edit one Experiment; Start runs a copy of it.
 //
 //     CExperimentDlg dlg(sessionSettings.dataFile, this);
 //     Ui::instance().runModal(&dlg);
-class CExperimentDlg : public ExchangeDialog
+class CExperimentDlg : public RunWindow
 {
     Q_OBJECT
 
@@ -65,11 +65,11 @@ public:
         ProblemsEdit = 1324,
         FolderLabel = 1325,
         SignificanceEdit = 1326,
-        RunOnCombo = 1327,
-        PartitionEdit = 1328,
-        TimeLimitEdit = 1329,
-        MemoryEdit = 1330,
-        MaxRunningEdit = 1331,
+        RunOnCombo = RunOnSettingsWidget::RunOnCombo,
+        PartitionEdit = RunOnSettingsWidget::PartitionEdit,
+        TimeLimitEdit = RunOnSettingsWidget::TimeLimitEdit,
+        MemoryEdit = RunOnSettingsWidget::MemoryEdit,
+        MaxRunningEdit = RunOnSettingsWidget::MaxRunningEdit,
         ResultsFolderEdit = 1332,
         AddDataFolderButton = 1333,
         HolmCorrectionCheck = 1334,
@@ -82,24 +82,12 @@ public:
     explicit CExperimentDlg(const QString &dataFile, QWidget *owner = nullptr);
     ~CExperimentDlg() override;
 
-    qint32 repetitions = Experiment::defaultRepetitions;
-    qint32 folds = Experiment::defaultFolds;
+    // How many units run at once on this machine; not part of the experiment.
     qint32 jobs = 1;
-    double significance = Experiment::defaultSignificance;
-    bool holmCorrection = false; // the marks Holm-corrected across the variants
-    // Where the units run (0 this machine, 1 the Slurm cluster) and what each asks there.
-    int runOn = 0;
-    QString partition;
-    QString timeLimit;
-    QString memoryPerUnit;
-    qint32 maxRunning = 0;
-    // The results folder as typed, relative to the experiment file's folder (to the first data
-    // file's while the experiment is not saved); empty for the default beside the file.
-    QString resultsFolder;
 
-    // The experiment as the controls describe it, its results folder included.
-    Experiment currentExperiment();
-    bool isRunning() const;
+    // The experiment as the controls describe it, its results folder resolved.
+    Experiment currentExperiment() const;
+    bool isRunning() const override;
     QChart *chart() const { return accuracyChart; }
     AcrossDataFilesPanel *acrossDataFilesPanel() const { return acrossDataFiles; }
 
@@ -117,16 +105,13 @@ public:
     void saveTables();
     // Whether the set-up differs from the one last opened or saved.
     bool hasUnsavedChanges() const;
-    // Asks before a run is stopped or a set-up with unsaved changes is dropped (offering to
-    // save it); true when the window may close.
-    bool confirmClose();
-    // Closes without asking: at once, or once the stopped run has ended.
-    void closeConfirmed();
-    // Close, Escape and the close box: confirmClose(), then closeConfirmed().
-    void reject() override;
 
 protected:
     void exchange(DataExchange &dx) override;
+    void stopRun() override;
+    QString stopQuestion() const override;
+    // A set-up with unsaved changes goes only when the user says so (offering to save it).
+    bool mayClose() override;
 
 private:
     void buildControls();
@@ -134,12 +119,11 @@ private:
     QWidget *buildChart();
     // The comparison across data files: the critical-difference diagram and the exports.
     void addAcrossDataFiles(QTabWidget *tabs);
-    QLayout *buildRunOn(QWidget *box);
-    void showRunOn();
     ExperimentExecutor *makeExecutor();
     void showVariant();
     void onVariantEdited();
     void refreshVariantNames();
+    void showSetup();
     void showRunState();
     void showResults();
     void onFinished();
@@ -147,49 +131,49 @@ private:
     void showCannotRun(const QString &text);
     // Records of units the set-up no longer has go only when the user says so: false when
     // the run is not to start, else how the folder is to treat them.
-    std::optional<ExperimentFolder::Removed> askAboutRemovedUnits(const Experiment &experiment);
+    std::optional<ExperimentFolder::Removed> askAboutRemovedUnits(const Experiment &toRun);
     void showProblemsPane(const QStringList &failures = {});
     QList<QByteArray> editedStatements() const;
     QString setupText() const;
     void markSaved();
+    // The first data file of the set-up, or while it has none the one the window began with.
+    QString leadingDataFile() const;
     QString baseFolder(const QString &experimentFile) const;
-    QString folderFor(const QString &experimentFile) const;
+    // The results folder of the experiment saved as experimentFile, given as typed (empty for
+    // the default).
+    QString folderFor(const QString &experimentFile, const QString &given) const;
     void showDefaultFolder();
-    bool askToStopRun();
     bool askToSaveSetup();
 
-    Experiment setup; // what the controls do not hold: the file and the seed
-    QList<ExperimentVariant> variants;
+    // What the controls edit. Its folderGiven is the results folder as typed, relative to the
+    // experiment file's folder (to the first data file's while the experiment is not saved);
+    // its folder is resolved by currentExperiment().
+    Experiment experiment;
     QString firstDataFile;
     ExperimentExecutor *executor = nullptr;
     FolderLock folderLock; // held while a run uses the results folder
-    Experiment running;
-    QTimer resultsTimer; // results are read again at most this often while units end
+    Experiment running;    // the copy last started or opened, which the results are of
+    QTimer resultsTimer;   // results are read again at most this often while units end
     int ended = 0;
     int total = 0;
-    bool closeWhenEnded = false;
     bool firstVariantUntouched = false; // made before there was a data file to start from
     bool cancelling = false;
     QString savedSetup;      // setupText() when last opened or saved
     QStringList runMessages; // what the executor said about the run as a whole
 
+    QWidget *setupBox = nullptr;
     QListWidget *dataFiles = nullptr;
     QListWidget *variantList = nullptr;
     QPlainTextEdit *statements = nullptr;
     QComboBox *baseline = nullptr;
-    QComboBox *runOnCombo = nullptr;
-    QList<QWidget *> clusterControls;
-    QPushButton *startButton = nullptr;
-    QPushButton *stopButton = nullptr;
+    RunOnSettingsWidget *runOnSettings = nullptr;
+    RunPanel *runPanel = nullptr;
     QPushButton *copyButton = nullptr;
     QPushButton *saveButton = nullptr;
-    QProgressBar *progress = nullptr;
-    QLabel *status = nullptr;
     QLabel *folder = nullptr;
     QLineEdit *folderEdit = nullptr;
     QTableWidget *results = nullptr;
     QTableWidget *scores = nullptr;
-    QPlainTextEdit *problems = nullptr;
     QChart *accuracyChart = nullptr;
     QBarCategoryAxis *fileAxis = nullptr;
     AcrossDataFilesPanel *acrossDataFiles = nullptr;

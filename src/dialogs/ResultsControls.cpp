@@ -3,43 +3,8 @@
 #include "platform/Controls.h"
 
 #include <QHeaderView>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QSplitter>
 #include <QTableWidget>
-#include <QVBoxLayout>
 #include <QValueAxis>
-
-RunStatusRows addRunStatusRows(QVBoxLayout *layout, QWidget *parent, int progressId, int statusId,
-                               int folderId)
-{
-    RunStatusRows rows;
-    rows.progress = makeControl<QProgressBar>(progressId, parent);
-    rows.status = makeControl<QLabel>(statusId, parent);
-    rows.status->setWordWrap(true);
-    rows.folder = makeControl<QLabel>(folderId, parent);
-    rows.folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(rows.progress);
-    layout->addWidget(rows.status);
-    layout->addWidget(rows.folder);
-    return rows;
-}
-
-QPlainTextEdit *addResultsAndProblems(QVBoxLayout *layout, QWidget *parent, QWidget *results,
-                                      int problemsId, const QString &placeholder)
-{
-    auto *problems = makeControl<QPlainTextEdit>(problemsId, parent);
-    problems->setReadOnly(true);
-    problems->setPlaceholderText(placeholder);
-    auto *splitter = new QSplitter(Qt::Vertical, parent);
-    splitter->addWidget(results);
-    splitter->addWidget(problems);
-    splitter->setStretchFactor(0, 4);
-    splitter->setStretchFactor(1, 1);
-    layout->addWidget(splitter, 1);
-    return problems;
-}
 
 void fillTable(QTableWidget *table, const CrossValidationTables::Table &rows)
 {

@@ -2,28 +2,11 @@
 
 #include "experiment/CrossValidationTables.h"
 
-class QLabel;
-class QPlainTextEdit;
-class QProgressBar;
 class QValueAxis;
 class QTableWidget;
-class QVBoxLayout;
 class QWidget;
 
 // The controls that the results windows share, built alike.
-
-struct RunStatusRows
-{
-    QProgressBar *progress = nullptr;
-    QLabel *status = nullptr; // what the run does, or how it ended
-    QLabel *folder = nullptr; // where its files are, selectable
-};
-// Adds the three rows under the run's settings.
-RunStatusRows addRunStatusRows(QVBoxLayout *layout, QWidget *parent, int progressId, int statusId,
-                               int folderId);
-// Adds the results above a read-only box for what went wrong, the results taking most room.
-QPlainTextEdit *addResultsAndProblems(QVBoxLayout *layout, QWidget *parent, QWidget *results,
-                                      int problemsId, const QString &placeholder);
 
 // A read-only table widget without row numbers, for the results windows.
 QTableWidget *makeResultsTable(int id, QWidget *parent);

@@ -55,6 +55,7 @@ private slots:
     void init();
     void cleanup();
     void firstVariantHasTheDataFilesOwnParameters();
+    void openedVariantIsKeptWhenADataFileIsAdded();
     void dataFilesAreAddedSeveralAtOnceOrByFolder();
     void runShowsMarkedResultsChartCopiesAndSaves();
     void cancelStopsEveryToolAndStartDoesTheRest();
@@ -164,6 +165,25 @@ void TestExperimentDlg::firstVariantHasTheDataFilesOwnParameters()
     QVERIFY(findControl<QPlainTextEdit>(&empty, Id::StatementsEdit)
                 ->toPlainText()
                 .contains(QStringLiteral("maxstar(7).\nconsistent(0).\n")));
+}
+
+// An experiment file without data files yet: the data file added next is one more file of it,
+// and does not lend its parameters to the file's only variant.
+void TestExperimentDlg::openedVariantIsKeptWhenADataFileIsAdded()
+{
+    Experiment planned;
+    planned.variants = {{QStringLiteral("nine"), {"maxstar(9)."}}};
+    const QString file = dir->filePath(QStringLiteral("planned.json"));
+    writeTestFile(file, ExperimentFile::toJson(planned, file));
+    CExperimentDlg dlg{QString()};
+    dlg.show();
+    dlg.loadExperiment(file);
+    ui->fileAnswers << dataFile;
+    click(dlg, Id::AddDataFileButton);
+    QCOMPARE(findControl<QPlainTextEdit>(&dlg, Id::StatementsEdit)->toPlainText(),
+             QStringLiteral("maxstar(9)."));
+    QCOMPARE(dlg.currentExperiment().variants, planned.variants);
+    QCOMPARE(dlg.currentExperiment().dataFiles, QStringList(dataFile));
 }
 
 void TestExperimentDlg::dataFilesAreAddedSeveralAtOnceOrByFolder()
