@@ -223,6 +223,55 @@ private:
         return text;
     }
 
+    // Objects of 26 nominal attributes of three values, yes when a1 and a2 are v0 (a ninth of
+    // them) or when one of four runs of five attributes holds its values (a 243rd each).
+    static QByteArray smallGroupsData(int objects, quint32 seed)
+    {
+        QByteArray text = "concept_list([class(X)=.yes,class(X)=.no]).\r\n\r\n";
+        for (int a = 1; a <= 26; ++a)
+            text += "descriptor(a" + QByteArray::number(a) + "(X), object, nominal).\r\n";
+        text += "\r\nbest_lef([[perneg,min,0.05],[poscov,max,0.0],[numlet,min,0.0]]).\r\n"
+                "ps_lef([[poscov,max,0.5],[perneg,min,0.0]]).\r\n\r\n"
+                "maxstar(5).\r\nconsistent(0).\r\nmax_ps(20).\r\n\r\n"
+                "verbosity(off,off,on,off,off).\r\n\r\n";
+        quint32 state = seed;
+        for (int i = 1; i <= objects; ++i) {
+            const QByteArray id = "g" + QByteArray::number(i);
+            QByteArray facts;
+            int v[26];
+            for (int a = 0; a < 26; ++a) {
+                state = state * 1103515245u + 12345u;
+                v[a] = int((state >> 16) % 3u);
+                facts += "a" + QByteArray::number(a + 1) + "(" + id + ")=.v" +
+                         QByteArray::number(v[a]) + ",";
+            }
+            bool yes = v[0] == 0 && v[1] == 0;
+            for (const QStringList &group : smallGroups()) {
+                yes = yes || std::all_of(group.begin(), group.end(), [&](const QString &c) {
+                          const int a = c.mid(1, c.indexOf('(') - 1).toInt() - 1;
+                          return v[a] == c.back().digitValue();
+                      });
+            }
+            text += "object(" + id + ",[" + facts + "class(" + id + ")=." + (yes ? "yes" : "no") +
+                    "]).\r\n";
+        }
+        return text;
+    }
+    // The conditions of the four small groups of smallGroupsData, sorted: a3 to a7, a8 to a12,
+    // a13 to a17 and a18 to a22, group g's j-th attribute holding v((g + j) mod 3).
+    static QList<QStringList> smallGroups()
+    {
+        QList<QStringList> groups;
+        for (int g = 0; g < 4; ++g) {
+            QStringList group;
+            for (int j = 0; j < 5; ++j)
+                group << QStringLiteral("a%1(X)=.v%2").arg(3 + 5 * g + j).arg((g + j) % 3);
+            group.sort();
+            groups << group;
+        }
+        return groups;
+    }
+
 private slots:
     void versionAndInfo_data();
     void versionAndInfo();
@@ -246,6 +295,7 @@ private slots:
     void knownRulesAreLearned();
     void thresholdsAreLearnedOpen_data();
     void thresholdsAreLearnedOpen();
+    void smallGroupsOfAConceptAreLearned();
     void faultsFarIntoALargeFile_data();
     void faultsFarIntoALargeFile();
     void bkAmongTheObjectsHoldsInEveryObject();
@@ -816,6 +866,31 @@ void TestKova::thresholdsAreLearnedOpen()
     QVERIFY2(recognitionAccuracy(dir.filePath(QStringLiteral("clean")), base,
                                  QStringLiteral("class"), dir.path()) >= 99,
              ruleText.constData());
+}
+
+// After the large group's rule, the concept's last positives are a few small groups: a split
+// that holds out too few of one group to judge its rule by must not end the concept's
+// learning while another split would find it.
+void TestKova::smallGroupsOfAConceptAreLearned()
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("train"));
+    QVERIFY(writeFile(base + ".dat", smallGroupsData(1500, 7)));
+    QCOMPARE(kova({QStringLiteral("learn"), base}, dir.path()).exitCode, 0);
+    const QByteArray ruleText = readFile(base + ".rul");
+    const QList<QStringList> groups = smallGroups();
+    int groupsLearned = 0;
+    for (const Rule &rule : readRules(ruleText)) {
+        if (rule.value != QLatin1String("yes"))
+            continue;
+        QStringList conditions = rule.conditions;
+        conditions.sort();
+        if (conditions == QStringList{QStringLiteral("a1(X)=.v0"), QStringLiteral("a2(X)=.v0")})
+            continue;
+        QVERIFY2(groups.contains(conditions), ruleText.constData());
+        ++groupsLearned;
+    }
+    QVERIFY2(groupsLearned >= 3, ruleText.constData());
 }
 
 void TestKova::faultsFarIntoALargeFile_data()

@@ -18,7 +18,10 @@ using tools::DescriptorKind;
 namespace {
 
 constexpr std::uint64_t splitSeed = 0x6b6f7661u;
-constexpr int splitsTried = 3;
+// The thin splits tried in a row before a concept's learning ends: its last positives are
+// few, so the third held out may leave a sound rule one or two to be judged by, and the
+// objects the concept leaves go to its rivals' rules.
+constexpr int splitsTried = 4;
 
 tools::Criterion criterion(const char *name, bool maximise, double tolerance)
 {
