@@ -131,7 +131,7 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
                               ? tr("on the Slurm cluster, %1 at once").arg(slurm.maxRunning)
                               : tr("on the Slurm cluster");
     say(err, tr("%1: %2 of %3 units to run, %4; results in %5")
-                 .arg(PrintableText::escaped(QFileInfo(file).fileName()))
+                 .arg(experimentName())
                  .arg(pending.size())
                  .arg(experiment.unitCount())
                  .arg(where)
@@ -162,7 +162,7 @@ int ExperimentCommand::run(const QString &file, int jobs, const ExperimentTools 
         say(err, QString());
     if (!executor.failure().isEmpty()) {
         say(err, executor.failure());
-        return badInput;
+        return clusterUnusable;
     }
     if (stops.received() != 0) {
         say(err,
@@ -226,7 +226,8 @@ void ExperimentCommand::showProgress()
 {
     if (!terminal)
         return;
-    std::fputs(("\r\033[K" + ProgressText::bar(ended, total, failed, clock.elapsed() / 1000))
+    std::fputs(("\r\033[K" + ProgressText::bar(ended, total, failed, clock.elapsed() / 1000, 30,
+                                               ProgressText::stateCounts(unitStates)))
                    .toLocal8Bit()
                    .constData(),
                err);
@@ -241,10 +242,10 @@ bool ExperimentCommand::prepareFolder(ExperimentFolder::Removed removed)
             ExperimentFolder::prepare(experiment, removed, &folderLock);
         !problems.isEmpty()) {
         for (ExperimentFile::Problem problem : problems) {
-            // The folder as the file names it, and where that is.
+            // The experiment, then the folder as its file names it and where that is.
             if (problem.file == experiment.folder)
                 problem.file = folderText();
-            say(err, problem.text());
+            say(err, tr("%1: %2").arg(experimentName(), problem.text()));
         }
         if (!change.removed.isEmpty() && removed == ExperimentFolder::Removed::Refuse)
             say(err, tr("Run it with --drop-removed to drop what the experiment no longer has, "
@@ -255,6 +256,11 @@ bool ExperimentCommand::prepareFolder(ExperimentFolder::Removed removed)
         say(err, tr("Dropped the records of %n unit(s): %1.", nullptr, int(change.droppedRecords))
                      .arg(change.removed.join(QStringLiteral("; "))));
     return true;
+}
+
+QString ExperimentCommand::experimentName() const
+{
+    return PrintableText::escaped(QFileInfo(experiment.filePath).fileName());
 }
 
 // The summary of the folder's records, read one at a time.

@@ -22,8 +22,9 @@
 class StopSignals;
 
 // The commands of ondrel-experiment. Each returns the program's exit status: 0 when every
-// unit succeeded, 1 when some failed or have not run, 2 for bad input; a run stopped by a
-// signal gives 128 plus the signal's number, as a shell reports it.
+// unit succeeded, 1 when some failed or have not run, 2 for bad input, 3 when the cluster
+// cannot run the units (a requirement it does not meet, or jobs it refuses); a run stopped by
+// a signal gives 128 plus the signal's number, as a shell reports it.
 class ExperimentCommand : public QObject
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ public:
     static constexpr int succeeded = 0;
     static constexpr int someFailed = 1;
     static constexpr int badInput = 2;
+    static constexpr int clusterUnusable = 3;
 
     ExperimentCommand(std::FILE *out, std::FILE *err, QObject *parent = nullptr);
 
@@ -63,6 +65,8 @@ private:
     bool openFolder(const QString &folder);
     bool prepareFolder(ExperimentFolder::Removed removed);
     QString folderText() const;
+    // The experiment file's name, as the run's lines begin with it.
+    QString experimentName() const;
     ExperimentSummary folderSummary() const;
     bool toolsUsable(const ExperimentTools &tools);
     std::unique_ptr<ExperimentExecutor> makeExecutor(const SlurmSettings &slurm, int jobs,

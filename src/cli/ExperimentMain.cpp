@@ -42,9 +42,10 @@ int main(int argc, char *argv[])
             "  report DIR    print the results of the experiment in DIR, tab-separated (or as\n"
             "                --format says); with --stats, compare the variants across the data\n"
             "                files too\n\n"
-            "Exit status: 0 every unit succeeded, 1 some failed or have not run, 2 bad input\n"
-            "(or, on a cluster, a requirement not met, which is explained before anything runs),\n"
-            "128 + the signal's number when a run was stopped by SIGINT or SIGTERM."));
+            "Exit status: 0 every unit succeeded, 1 some failed or have not run, 2 bad input,\n"
+            "3 the cluster cannot run the units (a requirement not met, which is explained,\n"
+            "or jobs it refuses), 128 + the signal's number when a run was stopped by SIGINT\n"
+            "or SIGTERM."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
@@ -96,8 +97,10 @@ int main(int argc, char *argv[])
                                        QStringLiteral("run on slurm: the partition to submit to."),
                                        QStringLiteral("P"));
     const QCommandLineOption time(QStringLiteral("time"),
-                                  QStringLiteral("run on slurm: each unit's time limit, as sbatch "
-                                                 "--time takes it (minutes, HH:MM:SS, D-HH:MM)."),
+                                  QStringLiteral("run on slurm: each array task's time limit (a "
+                                                 "task runs about --task-seconds of units, at "
+                                                 "most half the limit), as sbatch --time takes "
+                                                 "it (minutes, HH:MM:SS, D-HH:MM)."),
                                   QStringLiteral("T"));
     const QCommandLineOption memory(QStringLiteral("mem-per-unit"),
                                     QStringLiteral("run on slurm: each unit's memory, such as "
@@ -111,6 +114,16 @@ int main(int argc, char *argv[])
                                                        "(the array's %N; default: as the "
                                                        "cluster allows)."),
                                         QStringLiteral("N"));
+    const QCommandLineOption taskSeconds(QStringLiteral("task-seconds"),
+                                         QStringLiteral("run on slurm: pack the units into array "
+                                                        "tasks of about S seconds each (default "
+                                                        "60)."),
+                                         QStringLiteral("S"));
+    const QCommandLineOption retries(QStringLiteral("retries"),
+                                     QStringLiteral("run on slurm: at most N follow-up arrays for "
+                                                    "the units that did not succeed (default "
+                                                    "2)."),
+                                     QStringLiteral("N"));
     const QCommandLineOption dropRemoved(
         QStringLiteral("drop-removed"),
         QStringLiteral("run: drop the records of units the experiment no longer has (data "
@@ -120,8 +133,9 @@ int main(int argc, char *argv[])
                                     QStringLiteral("run: accept a results folder that other users "
                                                    "may change, such as a group's folder on a "
                                                    "cluster (no link in it is followed still)."));
-    parser.addOptions({help, version, jobs, kova, peltrix, executor, partition, time, memory, cpus,
-                       maxRunning, dropRemoved, shared, csv, units, stats, format, marks});
+    parser.addOptions({help,   version, jobs,  kova,       peltrix,     executor, partition,
+                       time,   memory,  cpus,  maxRunning, taskSeconds, retries,  dropRemoved,
+                       shared, csv,     units, stats,      format,      marks});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("run, status or report."));
     parser.addPositionalArgument(
@@ -151,7 +165,7 @@ int main(int argc, char *argv[])
         return usageError(QStringLiteral("--marks does not go with %1").arg(command));
     for (const QCommandLineOption *option :
          {&jobs, &kova, &peltrix, &executor, &partition, &time, &memory, &cpus, &maxRunning,
-          &dropRemoved, &shared, &csv, &units, &stats, &format}) {
+          &taskSeconds, &retries, &dropRemoved, &shared, &csv, &units, &stats, &format}) {
         const bool forRun =
             option != &csv && option != &units && option != &stats && option != &format;
         if (parser.isSet(*option) && (forRun ? !running : !reporting))
@@ -181,7 +195,9 @@ int main(int argc, char *argv[])
     if (parser.isSet(memory))
         cluster.memoryPerUnit = parser.value(memory);
     for (auto [option, value, least] : {std::tuple{&cpus, &cluster.cpusPerUnit, 1},
-                                        std::tuple{&maxRunning, &cluster.maxRunning, 0}}) {
+                                        std::tuple{&maxRunning, &cluster.maxRunning, 0},
+                                        std::tuple{&taskSeconds, &cluster.taskSeconds, 1},
+                                        std::tuple{&retries, &cluster.retries, 0}}) {
         if (!parser.isSet(*option))
             continue;
         bool number = false;

@@ -9,7 +9,8 @@
 
 namespace ProgressText {
 
-QString bar(int ended, int total, int failed, qint64 elapsedSeconds, int width)
+QString bar(int ended, int total, int failed, qint64 elapsedSeconds, int width,
+            const QString &counts)
 {
     const int filled = total > 0 ? int(qint64(width) * ended / total) : width;
     QString text = QLatin1Char('[') + QString(filled, QLatin1Char('#')) +
@@ -17,12 +18,33 @@ QString bar(int ended, int total, int failed, qint64 elapsedSeconds, int width)
     text += QObject::tr("%1/%2 units").arg(ended, QString::number(total).size()).arg(total);
     if (failed > 0)
         text += QObject::tr(", %n failed", nullptr, failed);
+    if (!counts.isEmpty())
+        text += QStringLiteral(", ") + counts;
     return text + QStringLiteral(", ") + duration(elapsedSeconds);
 }
 
 namespace {
 
 const QString pendingState = QStringLiteral("pending");
+const QString runningState = QStringLiteral("running");
+const QString doneState = QStringLiteral("done");
+
+int countStarting(const QMap<int, QString> &unitStates, const QString &start)
+{
+    return int(std::count_if(unitStates.begin(), unitStates.end(),
+                             [&](const QString &state) { return state.startsWith(start); }));
+}
+
+// "2 running, 5 done": how many units are in each of the kinds of state, those with any.
+QString countsOf(const QMap<int, QString> &unitStates, const QStringList &kinds)
+{
+    QStringList parts;
+    for (const QString &kind : kinds) {
+        if (const int units = countStarting(unitStates, kind); units > 0)
+            parts << QStringLiteral("%1 %2").arg(units).arg(kind);
+    }
+    return parts.join(QStringLiteral(", "));
+}
 
 // How many units wait in each pending state, in the order states are first met by unit.
 QList<QPair<QString, int>> pendingCounts(const QMap<int, QString> &unitStates)
@@ -54,8 +76,16 @@ QString pendingSummary(const QMap<int, QString> &unitStates)
         else
             parts << QStringLiteral("%1 %2").arg(units).arg(state);
     }
-    return parts.isEmpty() ? QString()
-                           : QObject::tr("Waiting on the cluster: %1").arg(parts.join(", "));
+    if (parts.isEmpty())
+        return QString();
+    const QString others = countsOf(unitStates, {runningState, doneState});
+    return QObject::tr("Waiting on the cluster: %1").arg(parts.join(QStringLiteral(", "))) +
+           (others.isEmpty() ? QString() : QStringLiteral("; ") + others);
+}
+
+QString stateCounts(const QMap<int, QString> &unitStates)
+{
+    return countsOf(unitStates, {runningState, pendingState});
 }
 
 QString pendingReasons(const QMap<int, QString> &unitStates)

@@ -256,14 +256,21 @@ QString drop(const ExperimentLayout &layout, const Kept &kept)
 
 // Opens the results folder, made where it is missing: for its owner alone to change unless
 // it is shared.
-bool openOrMake(const Experiment &experiment, SafeFolder &root)
+// Opens the results folder, making it when it is missing; false with the system's reason
+// (the making's, when it failed) in why.
+bool openOrMake(const Experiment &experiment, SafeFolder &root, QString &why)
 {
     const QByteArray name = FileName::toNative(experiment.folder);
+    int madeError = 0;
     if (!FileSystem::isDirectory(experiment.folder)) {
         FileSystem::makePath(QFileInfo(experiment.folder).path());
-        ::mkdir(name.constData(), experiment.sharedFolder ? 0777 : 0755);
+        if (::mkdir(name.constData(), experiment.sharedFolder ? 0777 : 0755) != 0)
+            madeError = errno;
     }
-    return root.open(experiment.folder);
+    if (root.open(experiment.folder))
+        return true;
+    why = madeError != 0 ? qt_error_string(madeError) : root.errorString();
+    return false;
 }
 
 QString notPrivate(const QString &why)
@@ -441,16 +448,19 @@ QList<ExperimentFile::Problem> checkAndWrite(const Experiment &experiment, SafeF
     }
     for (const QString &path :
          {layout.partitionsFolder(), layout.unitsFolder(), layout.recordsFolder()}) {
+        // The folder the user named is the one that cannot be written; its parts are ours.
         if (!root.makeFolders(layout.below(path), experiment.sharedFolder))
             return {problem(
-                path, QObject::tr("the folder cannot be created: %1").arg(root.errorString()))};
+                experiment.folder,
+                QObject::tr("the folder cannot be written: %1").arg(qt_error_string(errno)))};
     }
     // A run with nothing new to say leaves the copy as it is: no write can fail then.
     const QByteArray text = copyText(experiment, copyPath);
     if (copy.data != text && !root.writeFile(copyName, text))
-        return {problem(copyPath, QObject::tr("the file cannot be written, and the one there is "
-                                              "kept as it was: %1")
-                                      .arg(root.errorString()))};
+        return {problem(experiment.folder,
+                        QObject::tr("the folder cannot be written: its copy of the experiment "
+                                    "cannot be replaced, and the one there is kept as it was: %1")
+                            .arg(qt_error_string(errno)))};
     return {};
 }
 
@@ -462,9 +472,9 @@ QList<ExperimentFile::Problem> prepare(const Experiment &experiment, Removed rem
     if (const QString why = planTooLarge(experiment); !why.isEmpty())
         return {problem(experiment.folder, why)};
     SafeFolder root;
-    if (!openOrMake(experiment, root))
-        return {problem(experiment.folder,
-                        QObject::tr("the folder cannot be created: %1").arg(root.errorString()))};
+    if (QString why; !openOrMake(experiment, root, why))
+        return {
+            problem(experiment.folder, QObject::tr("the folder cannot be created: %1").arg(why))};
     if (const QString why = root.openToOthers(); !experiment.sharedFolder && !why.isEmpty())
         return {problem(experiment.folder, notPrivate(why))};
     if (lock && !lock->lock(root, lockName, FolderLock::thisProgram()))

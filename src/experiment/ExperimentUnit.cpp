@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QObject>
+#include <QRegularExpression>
 
 ExperimentUnit ExperimentUnit::at(const Experiment &experiment, int index)
 {
@@ -52,4 +53,22 @@ QString ExperimentUnit::description(const Experiment &experiment) const
              experiment.variants.value(variant).name)
         .arg(repetition)
         .arg(fold);
+}
+
+std::optional<QList<int>> ExperimentUnit::indexesIn(const QString &ranges)
+{
+    static const QRegularExpression range(QStringLiteral("^(\\d+)(?:-(\\d+))?$"));
+    QList<int> indices;
+    for (const QString &part : ranges.split(QLatin1Char(','))) {
+        const QRegularExpressionMatch match = range.match(part);
+        bool firstValid = false;
+        bool lastValid = true;
+        const int first = match.captured(1).toInt(&firstValid);
+        const int last = match.hasCaptured(2) ? match.captured(2).toInt(&lastValid) : first;
+        if (!match.hasMatch() || !firstValid || !lastValid || last < first)
+            return std::nullopt;
+        for (int index = first; index <= last; ++index)
+            indices << index;
+    }
+    return indices;
 }

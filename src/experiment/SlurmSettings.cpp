@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 const QString runOnKey = QStringLiteral("runOn");
@@ -55,6 +58,44 @@ bool SlurmSettings::isTimeLimit(const QString &text)
                         text);
 }
 
+std::optional<int> SlurmSettings::timeLimitSeconds(const QString &text)
+{
+    if (!isTimeLimit(text) || !text.at(0).isDigit())
+        return std::nullopt;
+    // sbatch reads "M", "M:S", "H:M:S", "D-H", "D-H:M" and "D-H:M:S".
+    const qsizetype dash = text.indexOf(QLatin1Char('-'));
+    const long long days = dash < 0 ? 0 : text.left(dash).toLongLong();
+    const QStringList parts = text.mid(dash + 1).split(QLatin1Char(':'));
+    QList<long long> numbers;
+    for (const QString &part : parts)
+        numbers << part.toLongLong();
+    long long seconds = 0;
+    if (dash < 0) {
+        if (numbers.size() == 1)
+            seconds = numbers[0] * 60;
+        else if (numbers.size() == 2)
+            seconds = numbers[0] * 60 + numbers[1];
+        else
+            seconds = numbers[0] * 3600 + numbers[1] * 60 + numbers[2];
+    } else {
+        seconds = days * 86400 + numbers[0] * 3600;
+        if (numbers.size() > 1)
+            seconds += numbers[1] * 60;
+        if (numbers.size() > 2)
+            seconds += numbers[2];
+    }
+    // Slurm takes 0 as no limit.
+    if (seconds <= 0)
+        return std::nullopt;
+    return int(std::min<long long>(seconds, std::numeric_limits<int>::max()));
+}
+
+int SlurmSettings::packingSeconds() const
+{
+    const std::optional<int> limit = timeLimitSeconds(timeLimit);
+    return limit ? std::max(1, std::min(taskSeconds, *limit / 2)) : taskSeconds;
+}
+
 bool SlurmSettings::isMemorySize(const QString &text)
 {
     return matchesWhole(QStringLiteral("[1-9]\\d*[KMGTkmgt]?"), text);
@@ -78,6 +119,10 @@ QStringList SlurmSettings::problems() const
         found << QObject::tr("the CPUs per unit must be from 1 to %1").arg(maxCpusPerUnit);
     if (maxRunning < 0)
         found << QObject::tr("the number of units running at once cannot be negative");
+    if (taskSeconds < 1)
+        found << QObject::tr("the seconds each array task should run must be 1 or more");
+    if (retries < 0 || retries > maxRetries)
+        found << QObject::tr("the retries must be from 0 to %1").arg(maxRetries);
     return found;
 }
 
@@ -117,10 +162,15 @@ SlurmSettings SlurmSettings::fromJson(const QJsonObject &root, QStringList &prob
     settings.memoryPerUnit = textField(object, QStringLiteral("memPerUnit"), problems);
     settings.cpusPerUnit = numberField(object, QStringLiteral("cpusPerUnit"), 1, problems);
     settings.maxRunning = numberField(object, QStringLiteral("maxRunning"), 0, problems);
+    settings.taskSeconds =
+        numberField(object, QStringLiteral("taskSeconds"), settings.taskSeconds, problems);
+    settings.retries = numberField(object, QStringLiteral("retries"), settings.retries, problems);
     for (const QString &key : object.keys()) {
         static const QStringList known = {
-            QStringLiteral("partition"), QStringLiteral("time"), QStringLiteral("memPerUnit"),
-            QStringLiteral("cpusPerUnit"), QStringLiteral("maxRunning")};
+            QStringLiteral("partition"),  QStringLiteral("time"),
+            QStringLiteral("memPerUnit"), QStringLiteral("cpusPerUnit"),
+            QStringLiteral("maxRunning"), QStringLiteral("taskSeconds"),
+            QStringLiteral("retries")};
         if (!known.contains(key))
             problems << QObject::tr("slurm.%1 is not a setting of the cluster").arg(key);
     }
@@ -135,7 +185,8 @@ void SlurmSettings::addTo(QJsonObject &root) const
         root.insert(runOnKey, cluster);
     const SlurmSettings defaults;
     if (partition.isEmpty() && timeLimit.isEmpty() && memoryPerUnit.isEmpty() &&
-        cpusPerUnit == defaults.cpusPerUnit && maxRunning == defaults.maxRunning)
+        cpusPerUnit == defaults.cpusPerUnit && maxRunning == defaults.maxRunning &&
+        taskSeconds == defaults.taskSeconds && retries == defaults.retries)
         return;
     QJsonObject object;
     if (!partition.isEmpty())
@@ -146,6 +197,11 @@ void SlurmSettings::addTo(QJsonObject &root) const
         object.insert(QStringLiteral("memPerUnit"), memoryPerUnit);
     object.insert(QStringLiteral("cpusPerUnit"), cpusPerUnit);
     object.insert(QStringLiteral("maxRunning"), maxRunning);
+    // Written only when set, so that a file keeps the keys it had.
+    if (taskSeconds != defaults.taskSeconds)
+        object.insert(QStringLiteral("taskSeconds"), taskSeconds);
+    if (retries != defaults.retries)
+        object.insert(QStringLiteral("retries"), retries);
     root.insert(slurmKey, object);
 }
 
@@ -157,5 +213,7 @@ SlurmSettings SlurmOverrides::appliedTo(SlurmSettings settings) const
     settings.memoryPerUnit = memoryPerUnit.value_or(settings.memoryPerUnit);
     settings.cpusPerUnit = cpusPerUnit.value_or(settings.cpusPerUnit);
     settings.maxRunning = maxRunning.value_or(settings.maxRunning);
+    settings.taskSeconds = taskSeconds.value_or(settings.taskSeconds);
+    settings.retries = retries.value_or(settings.retries);
     return settings;
 }

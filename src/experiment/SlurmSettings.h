@@ -12,6 +12,9 @@
 struct SlurmSettings
 {
     static constexpr int maxCpusPerUnit = 1024;
+    static constexpr int defaultTaskSeconds = 60;
+    static constexpr int defaultRetries = 2;
+    static constexpr int maxRetries = 100;
 
     bool runOnCluster = false;
     QString partition;     // sbatch --partition
@@ -19,6 +22,10 @@ struct SlurmSettings
     QString memoryPerUnit; // sbatch --mem: a number with K, M, G or T
     int cpusPerUnit = 1;   // sbatch --cpus-per-task
     int maxRunning = 0;    // the array's %M; 0 leaves it to the cluster
+    // How long each array task should run: its units are packed to last about that long.
+    int taskSeconds = defaultTaskSeconds;
+    // Follow-up arrays for the units without a record of success after their task ended.
+    int retries = defaultRetries;
 
     // What is wrong with the values, one sentence each, naming the key.
     QStringList problems() const;
@@ -32,6 +39,11 @@ struct SlurmSettings
     static bool isPartitionName(const QString &text);
     static bool isTimeLimit(const QString &text);
     static bool isMemorySize(const QString &text);
+    // The seconds a --time text allows; none for an empty text, "infinite" or "unlimited".
+    static std::optional<int> timeLimitSeconds(const QString &text);
+    // How long a packed task aims to run: taskSeconds, but no more than half the time limit,
+    // so that a limit set for one unit still holds for the chunk of units a task runs.
+    int packingSeconds() const;
 
     bool operator==(const SlurmSettings &other) const = default;
 };
@@ -45,6 +57,8 @@ struct SlurmOverrides
     std::optional<QString> memoryPerUnit;
     std::optional<int> cpusPerUnit;
     std::optional<int> maxRunning;
+    std::optional<int> taskSeconds;
+    std::optional<int> retries;
 
     SlurmSettings appliedTo(SlurmSettings settings) const;
 };

@@ -104,6 +104,12 @@ void UnitRun::cancel()
         QTimer::singleShot(0, this, &UnitRun::finish);
 }
 
+int UnitRun::toolSignal() const
+{
+    // A crashed run's exit code is the signal's number.
+    return run && run->outcome() == ToolProcessRun::Outcome::Crashed ? run->exitCode() : 0;
+}
+
 QString UnitRun::unitFile(const char *name) const
 {
     return layout.unitFolder(target) + QLatin1Char('/') + QLatin1String(name);

@@ -38,6 +38,9 @@ public:
     const ExperimentUnit &unit() const { return target; }
     const UnitRecord &record() const { return result; }
     bool wasCancelled() const { return cancelled; }
+    // The signal that ended the last tool the unit ran when nothing of this run sent it (a
+    // scheduler stopping a job signals every process of it); 0 when the tool ended otherwise.
+    int toolSignal() const;
     // Whether the unit's partition has yet to be made; a caller that runs units side by side
     // starts one unit per missing partition at a time.
     static bool needsPartition(const Experiment &experiment, const ExperimentUnit &unit);

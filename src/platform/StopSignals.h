@@ -16,6 +16,9 @@ public:
 
     // The first signal that arrived, 0 for none yet.
     int received() const { return first; }
+    // Takes the signals that have arrived but that the event loop has not read yet, so that
+    // a caller deciding what just happened sees a stop that came at the same moment.
+    void takeArrived() { onReadable(); }
 
 signals:
     void stopRequested(int signalNumber);

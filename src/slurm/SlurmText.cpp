@@ -3,13 +3,11 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace SlurmText {
 
 namespace {
-
-// Slurm's own default for MaxArraySize.
-constexpr int defaultMaxArraySize = 1001;
 
 const QString squeueFormat = QStringLiteral(
     "ArrayJobID:40|,ArrayTaskID:40|,State:40|,Reason:400|,NodeList:400|,exit_code:40|");
@@ -52,20 +50,30 @@ QString shellQuoted(const QString &text)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-QString unitScript(const QStringList &foldCommand, const QString &experimentFolder,
-                   const QString &logFolder)
+QString unitScript(const QStringList &foldCommand, const QStringList &programs,
+                   const QString &experimentFolder)
 {
     QStringList command;
     for (const QString &word : foldCommand)
         command << shellQuoted(word);
-    return QStringLiteral(
-               "#!/bin/sh\n"
-               "# Written by Ondrel: one unit of the experiment in this folder per array task.\n"
-               "# Task t of an array submitted with the argument n runs unit n + t.\n"
-               "unit=$((SLURM_ARRAY_TASK_ID + ${1:-0}))\n"
-               "exec >%1/unit-\"$unit\".log 2>&1\n"
-               "exec %2 %3 \"$unit\"\n")
-        .arg(shellQuoted(logFolder), command.join(QLatin1Char(' ')), shellQuoted(experimentFolder));
+    QString script = QStringLiteral(
+        "#!/bin/sh\n"
+        "# Written by Ondrel: task t of an array runs the units on line t + 1 of the list given\n"
+        "# as the argument, one after another, once it has checked that the node has what they\n"
+        "# need.\n"
+        "lacking=0\n");
+    for (const QString &program : programs)
+        script += QStringLiteral("[ -x %1 ] || { printf 'missing %s\\n' %1; lacking=1; }\n")
+                      .arg(shellQuoted(program));
+    script += QStringLiteral("if [ \"$lacking\" != 0 ]; then\n"
+                             "  printf 'node %s\\n' \"$(hostname -s)\"\n"
+                             "  exit %1\n"
+                             "fi\n"
+                             "units=$(sed -n \"$((SLURM_ARRAY_TASK_ID + 1))p\" \"$1\")\n"
+                             "exec %2 %3 \"$units\"\n")
+                  .arg(requirementExit)
+                  .arg(command.join(QLatin1Char(' ')), shellQuoted(experimentFolder));
+    return script;
 }
 
 QString outputPattern(const QString &logFolder)
@@ -78,30 +86,11 @@ QString outputPattern(const QString &logFolder)
     return folder + QStringLiteral("/task-%A_%a.log");
 }
 
-QString checkScript(const QStringList &programs, const QString &experimentFolder,
-                    const QString &resultFile)
-{
-    QString script = QStringLiteral("#!/bin/sh\n"
-                                    "# Written by Ondrel: what a node finds of the experiment.\n"
-                                    "cd %1 || exit 1\n"
-                                    "{\n"
-                                    "  printf 'node %s\\n' \"$(hostname -s)\"\n")
-                         .arg(shellQuoted(experimentFolder));
-    for (const QString &program : programs) {
-        script +=
-            QStringLiteral("  [ -x %1 ] || printf 'missing %s\\n' %1\n").arg(shellQuoted(program));
-    }
-    const QString result = shellQuoted(resultFile);
-    const QString partial = shellQuoted(resultFile + QStringLiteral(".part"));
-    script += QStringLiteral("} >%1 && mv -f %1 %2\n").arg(partial, result);
-    return script;
-}
-
-QStringList checkReport(const QByteArray &result)
+QStringList checkReport(const QByteArray &log)
 {
     QString node;
     QStringList missing;
-    for (const QByteArray &line : result.split('\n')) {
+    for (const QByteArray &line : log.split('\n')) {
         if (line.startsWith("node "))
             node = QString::fromLocal8Bit(line.mid(5));
         else if (line.startsWith("missing "))
@@ -146,35 +135,90 @@ int arrayTaskCount(const QString &ranges)
     return count;
 }
 
-QList<ArrayChunk> arrayChunks(QList<int> units, int maxArraySize)
+QList<QList<int>> packedChunks(QList<int> units, int perChunk)
 {
     std::sort(units.begin(), units.end());
-    QList<ArrayChunk> chunks;
-    QList<int> tasks;
-    int offset = -1;
-    auto flush = [&] {
-        if (!tasks.isEmpty())
-            chunks.append({offset, arrayRanges(tasks)});
-        tasks.clear();
-    };
-    for (int unit : units) {
-        const int unitOffset = unit - unit % std::max(1, maxArraySize);
-        if (unitOffset != offset) {
-            flush();
-            offset = unitOffset;
-        }
-        tasks << unit - offset;
-    }
-    flush();
+    QList<QList<int>> chunks;
+    for (qsizetype first = 0; first < units.size(); first += std::max(1, perChunk))
+        chunks << units.mid(first, std::max(1, perChunk));
     return chunks;
 }
 
-int maxArraySize(const QByteArray &config)
+QByteArray chunkList(const QList<QList<int>> &chunks)
 {
-    static const QRegularExpression line(QStringLiteral("^MaxArraySize\\s*=\\s*(\\d+)"),
+    QByteArray text;
+    for (const QList<int> &chunk : chunks)
+        text += arrayRanges(chunk).toLatin1() + '\n';
+    return text;
+}
+
+int unitsPerTask(int units, double unitSeconds, int taskSeconds, int slotCount, int maxTasks)
+{
+    int perTask = unitSeconds > 0 ? std::max(1, int(taskSeconds / unitSeconds)) : 1;
+    // Three tasks a slot keep every slot busy while the slowest task ends.
+    perTask = std::min(perTask, std::max(1, units / (3 * std::max(1, slotCount))));
+    const int fewestPerTask = int(std::ceil(double(units) / std::max(1, maxTasks)));
+    return std::max(perTask, fewestPerTask);
+}
+
+ClusterLimits clusterLimits(const QByteArray &config)
+{
+    ClusterLimits limits;
+    static const QRegularExpression line(QStringLiteral("^(\\w+)\\s*=\\s*(\\S+)"),
                                          QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = line.match(QString::fromLocal8Bit(config));
-    return match.hasMatch() ? match.captured(1).toInt() : defaultMaxArraySize;
+    for (auto match = line.globalMatch(QString::fromLocal8Bit(config)); match.hasNext();) {
+        const QRegularExpressionMatch setting = match.next();
+        const QString key = setting.captured(1);
+        bool number = false;
+        const int value = setting.captured(2).toInt(&number);
+        if (key == QLatin1String("MaxArraySize") && number && value > 0)
+            limits.maxArraySize = value;
+        else if (key == QLatin1String("MaxJobCount") && number && value > 0)
+            limits.maxJobCount = value;
+        else if (key == QLatin1String("AccountingStorageType"))
+            limits.accounting = setting.captured(2) != QLatin1String("accounting_storage/none");
+    }
+    return limits;
+}
+
+int maxSubmitJobs(const QByteArray &associations)
+{
+    int smallest = 0;
+    for (const QByteArray &line : associations.split('\n')) {
+        bool number = false;
+        const int value = line.trimmed().toInt(&number);
+        if (number && value > 0 && (smallest == 0 || value < smallest))
+            smallest = value;
+    }
+    return smallest;
+}
+
+QueueRoom queueRoom(const QByteArray &queueUsers, const QString &user, const ClusterLimits &limits,
+                    int maxSubmitJobs)
+{
+    QueueRoom room;
+    const QByteArray me = user.toLocal8Bit();
+    for (const QByteArray &line : queueUsers.split('\n')) {
+        const QByteArray name = line.trimmed();
+        if (name.isEmpty())
+            continue;
+        ++room.jobs;
+        room.mine += name == me ? 1 : 0;
+    }
+    room.room = std::min(limits.maxJobCount - room.jobs, limits.maxArraySize);
+    if (maxSubmitJobs > 0) {
+        room.userLimited = maxSubmitJobs - room.mine < 1;
+        room.room = std::min(room.room, maxSubmitJobs - room.mine);
+    }
+    return room;
+}
+
+int partitionCpus(const QByteArray &sinfo)
+{
+    int cpus = 0;
+    for (const QByteArray &line : sinfo.split('\n'))
+        cpus += line.trimmed().split('/').value(3).toInt();
+    return cpus;
 }
 
 QStringList squeueArguments(const QStringList &jobIds)

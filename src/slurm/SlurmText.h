@@ -14,36 +14,64 @@ namespace SlurmText {
 // it is.
 QString shellQuoted(const QString &text);
 
-// The script that every task of a unit array runs: it works out its unit from the task id and
-// the offset given as its first argument, sends its output to the unit's log and runs the
-// per-unit program (foldCommand: the program and its options) on the experiment folder.
-QString unitScript(const QStringList &foldCommand, const QString &experimentFolder,
-                   const QString &logFolder);
+// The exit status of a task whose node lacks a program the units need.
+constexpr int requirementExit = 97;
+
+// The script that every task of a unit array runs: line t + 1 of the list file given as its
+// argument names the units of task t ("0-4,9"); it checks that the node can run the programs
+// (saying what it misses and exiting with requirementExit when it cannot), then runs the
+// per-unit program (foldCommand: the program and its options) on those units of the
+// experiment folder, one after another.
+QString unitScript(const QStringList &foldCommand, const QStringList &programs,
+                   const QString &experimentFolder);
 // sbatch's --output for the array's tasks, task-<job>_<task>.log in the folder; "/dev/null"
 // where the folder's name would stop Slurm from filling in the pattern.
 QString outputPattern(const QString &logFolder);
-// The script of the first tiny job: from a node, it writes what it finds of the given programs
-// and folder into resultFile, which the submitting side then reads with checkReport().
-QString checkScript(const QStringList &programs, const QString &experimentFolder,
-                    const QString &resultFile);
-// What the check job found wrong, one sentence a line; empty when everything was there.
-QStringList checkReport(const QByteArray &result);
+// What a task's log says the node lacks, one sentence a line; empty when nothing.
+QStringList checkReport(const QByteArray &log);
 
 // "0-3,7,9-12" for the indices 0, 1, 2, 3, 7, 9, 10, 11 and 12, in any order.
 QString arrayRanges(QList<int> indices);
 // The number of tasks an array range names.
 int arrayTaskCount(const QString &ranges);
 
-// A part of the units submitted as one array: task t runs unit offset + t.
-struct ArrayChunk
+// The units in order, cut into chunks of perChunk (the last one may be smaller), so that
+// the units of one partition mostly share a task.
+QList<QList<int>> packedChunks(QList<int> units, int perChunk);
+// The list file of the chunks: the ranges of chunk t on line t + 1.
+QByteArray chunkList(const QList<QList<int>> &chunks);
+// How many units each task runs: as many as last about taskSeconds, but no more than leave
+// three tasks for each of the slots the cluster runs at once, and no fewer than keep the
+// tasks within maxTasks.
+int unitsPerTask(int units, double unitSeconds, int taskSeconds, int slotCount, int maxTasks);
+
+// What the cluster allows, from `scontrol show config`: Slurm's defaults where it says
+// nothing.
+struct ClusterLimits
 {
-    int offset = 0;
-    QString ranges;
+    int maxArraySize = 1001; // task ids stay below it
+    int maxJobCount = 10000; // jobs the controller holds at once, array tasks counted
+    bool accounting = false; // whether sacct and sacctmgr have a database to ask
 };
-// The units split into arrays whose task ids stay below maxArraySize, as Slurm requires.
-QList<ArrayChunk> arrayChunks(QList<int> units, int maxArraySize);
-// MaxArraySize from the text of `scontrol show config`; Slurm's default when it is not there.
-int maxArraySize(const QByteArray &config);
+ClusterLimits clusterLimits(const QByteArray &config);
+// MaxSubmitJobs from `sacctmgr --noheader --parsable2 show association user=... format=MaxSubmit`:
+// the smallest one given, 0 when none is.
+int maxSubmitJobs(const QByteArray &associations);
+// How many more tasks the cluster takes now, from the users of the jobs in its queue
+// (`squeue --noheader --array --format=%u`, a line a job or array task), against its
+// MaxJobCount and MaxArraySize and the user's MaxSubmitJobs (0 for none).
+struct QueueRoom
+{
+    int jobs = 0; // everyone's
+    int mine = 0; // the user's
+    int room = 0;
+    bool userLimited = false; // the user's limit leaves no room, whatever the cluster's
+};
+QueueRoom queueRoom(const QByteArray &queueUsers, const QString &user, const ClusterLimits &limits,
+                    int maxSubmitJobs);
+// The CPUs of the partition from `sinfo --noheader --format=%C` ("allocated/idle/other/total"
+// a line); 0 when it says nothing.
+int partitionCpus(const QByteArray &sinfo);
 
 // One array task as squeue or sacct reports it.
 struct TaskState

@@ -54,6 +54,9 @@ private slots:
     void pendingSummary_data();
     void pendingSummary();
     void grownAndShrunkExperiment();
+    void clusterWithoutSlurmsCommandsHasAStatusOfItsOwn();
+    void folderThatCannotBeWrittenIsExplained_data();
+    void folderThatCannotBeWrittenIsExplained();
     void planBeyondTheLimitsIsRefusedBeforeAnythingIsMade_data();
     void planBeyondTheLimitsIsRefusedBeforeAnythingIsMade();
 
@@ -169,6 +172,12 @@ void TestExperimentCli::exitStatus_data()
     QTest::newRow("no jobs") << QStringList{"run", "e.json", "--jobs", "0"}
                              << QByteArray("maxstar(10).") << QByteArray() << 2
                              << "--jobs must be a whole number from 1 to 1024";
+    QTest::newRow("tasks of no time")
+        << QStringList{"run", "e.json", "--task-seconds", "0"} << QByteArray("maxstar(10).")
+        << QByteArray() << 2 << "--task-seconds must be a whole number of 1 or more";
+    QTest::newRow("retries of another command")
+        << QStringList{"status", ".", "--retries", "1"} << QByteArray("maxstar(10).")
+        << QByteArray() << 2 << "--retries does not go with status";
     QTest::newRow("option of another command")
         << QStringList{"status", ".", "--csv", "x.csv"} << QByteArray("maxstar(10).")
         << QByteArray() << 2 << "--csv does not go with status";
@@ -583,6 +592,8 @@ void TestExperimentCli::progressBar_data()
     QTest::newRow("done") << 120 << 120 << 1 << qint64(3725)
                           << "[##########] 120/120 units, 1 failed, 1:02:05";
     QTest::newRow("nothing to do") << 0 << 0 << 0 << qint64(0) << "[##########] 0/0 units, 0:00";
+    QTest::newRow("on a cluster") << 2 << 100 << 0 << qint64(7)
+                                  << "[..........]   2/100 units, 2 running, 96 pending, 0:07";
 }
 
 void TestExperimentCli::progressBar()
@@ -592,7 +603,17 @@ void TestExperimentCli::progressBar()
     QFETCH(int, failed);
     QFETCH(qint64, seconds);
     QFETCH(QString, text);
-    QCOMPARE(ProgressText::bar(ended, total, failed, seconds, 10), text);
+    // On a cluster: two done, two running, the rest waiting for the array's limit.
+    QMap<int, QString> states;
+    if (total == 100) {
+        for (int unit = 0; unit < total; ++unit)
+            states.insert(unit, unit < 2   ? QStringLiteral("done")
+                                : unit < 4 ? QStringLiteral("running on n1")
+                                           : QStringLiteral("pending (JobArrayTaskLimit)"));
+    }
+    QCOMPARE(
+        ProgressText::bar(ended, total, failed, seconds, 10, ProgressText::stateCounts(states)),
+        text);
 }
 
 // Why units wait on a cluster: said once per set of reasons, with the counts of that moment.
@@ -604,12 +625,12 @@ void TestExperimentCli::pendingSummary_data()
     QTest::newRow("none pending") << QStringList{"running on n1", "done"} << ""
                                   << "";
     QTest::newRow("one") << QStringList{"done", "pending (Resources)"}
-                         << "Waiting on the cluster: 1 unit pending (Resources)"
+                         << "Waiting on the cluster: 1 unit pending (Resources); 1 done"
                          << "pending (Resources)";
     QTest::newRow("several reasons")
         << QStringList{"pending (Priority)", "pending (Resources)", "pending (Priority)",
                        "running on n1", "pending"}
-        << "Waiting on the cluster: 2 units pending (Priority), 1 pending (Resources)"
+        << "Waiting on the cluster: 2 units pending (Priority), 1 pending (Resources); 1 running"
         << "pending (Priority)|pending (Resources)";
     QTest::newRow("no reason yet") << QStringList{"pending", "pending"} << ""
                                    << "";
@@ -689,6 +710,57 @@ void TestExperimentCli::planBeyondTheLimitsIsRefusedBeforeAnythingIsMade()
     QCOMPARE(result.code, 2);
     QVERIFY2(QString::fromUtf8(result.err).contains(said), result.err.constData());
     QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("e_experiment"))));
+}
+
+void TestExperimentCli::clusterWithoutSlurmsCommandsHasAStatusOfItsOwn()
+{
+    QProcess program;
+    program.setWorkingDirectory(dir->path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), dir->filePath(QStringLiteral("tools")));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ONDREL_EXPERIMENT_PATH),
+                  runArguments(1) << QStringLiteral("--executor") << QStringLiteral("slurm"));
+    QVERIFY(program.waitForFinished(runTimeout));
+    QCOMPARE(program.exitCode(), 3);
+    QVERIFY(program.readAllStandardError().contains("sbatch was not found on the PATH"));
+}
+
+void TestExperimentCli::folderThatCannotBeWrittenIsExplained_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("to be made on a read-only disk") << true << qt_error_string(EROFS);
+    QTest::newRow("on a full disk") << false << qt_error_string(ENOSPC);
+}
+
+void TestExperimentCli::folderThatCannotBeWrittenIsExplained()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QString, reason);
+    SmallFileSystem disk;
+    if (!disk.unavailable().isEmpty())
+        QSKIP(qPrintable(disk.unavailable()));
+    // The folder as the user writes it: relative to the experiment file.
+    const QString given = QDir(dir->path()).relativeFilePath(disk.filePath(QStringLiteral("out")));
+    if (readOnly)
+        QVERIFY(disk.makeReadOnly());
+    else
+        QVERIFY(QDir().mkpath(disk.filePath(QStringLiteral("out"))) && disk.fill());
+    writeTestFile(dir->filePath(QStringLiteral("e.json")),
+                  R"({"format": "ondrel-experiment", "version": 1, "dataFiles": ["a.dat"],
+                      "variants": [{"name": "five", "statements": []}],
+                      "repetitions": 1, "folds": 2, "folder": ")" +
+                      given.toUtf8() + "\"}");
+    const Result result = runProgram(runArguments(1));
+    QCOMPARE(result.code, 2);
+    const QString said = QString::fromUtf8(result.err);
+    QVERIFY2(
+        said.startsWith(
+            QStringLiteral("e.json: %1 (%2): ").arg(given, disk.filePath(QStringLiteral("out")))),
+        qPrintable(said));
+    QVERIFY2(said.contains(reason), qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("partitions")), qPrintable(said));
 }
 
 QTEST_MAIN(TestExperimentCli)

@@ -3,6 +3,7 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,6 +61,9 @@ private slots:
     void badFilesAreRefusedWithFilePlaceAndReason_data();
     void badFilesAreRefusedWithFilePlaceAndReason();
     void writtenFileReadsBackAsTheSameExperiment();
+    void clusterSettingsOfOlderFilesStayAsTheyWere();
+    void packedTasksStayWithinHalfTheTimeLimit_data();
+    void packedTasksStayWithinHalfTheTimeLimit();
     void everyProblemIsGivenAtOnce();
     void setUpProblemsNameNoFile();
     void folderIsTakenFromTheFilesFolder_data();
@@ -322,6 +326,67 @@ void TestExperimentFile::writtenFileReadsBackAsTheSameExperiment()
     parsed = ExperimentFile::read(file);
     QCOMPARE(parsed.problems, QList<ExperimentFile::Problem>());
     QVERIFY(parsed.experiment.holmCorrection);
+}
+
+void TestExperimentFile::packedTasksStayWithinHalfTheTimeLimit_data()
+{
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<int>("limitSeconds"); // -1: no limit
+    QTest::addColumn<int>("packingSeconds");
+
+    // An older file's limit was meant for one unit; a packed task must still fit in it.
+    QTest::newRow("minutes") << "1" << 60 << 30;
+    QTest::newRow("minutes:seconds") << "0:30" << 30 << 15;
+    QTest::newRow("hours:minutes:seconds") << "1:00:00" << 3600 << 60;
+    QTest::newRow("days-hours") << "1-2" << 93600 << 60;
+    QTest::newRow("days-hours:minutes") << "0-0:3" << 180 << 60;
+    QTest::newRow("days-hours:minutes:seconds") << "0-0:0:1" << 1 << 1;
+    QTest::newRow("none") << "" << -1 << 60;
+    QTest::newRow("unlimited") << "unlimited" << -1 << 60;
+    QTest::newRow("zero is no limit") << "0" << -1 << 60;
+}
+
+void TestExperimentFile::packedTasksStayWithinHalfTheTimeLimit()
+{
+    QFETCH(QString, time);
+    QFETCH(int, limitSeconds);
+    QFETCH(int, packingSeconds);
+
+    const std::optional<int> limit = SlurmSettings::timeLimitSeconds(time);
+    QCOMPARE(limit.value_or(-1), limitSeconds);
+    SlurmSettings settings;
+    settings.timeLimit = time;
+    QCOMPARE(settings.packingSeconds(), packingSeconds);
+}
+
+void TestExperimentFile::clusterSettingsOfOlderFilesStayAsTheyWere()
+{
+    // A file from before the packing settings: their defaults, and written back without them.
+    const QByteArray older = R"(, "runOn": "slurm",
+  "slurm": {"partition": "short", "cpusPerUnit": 1, "maxRunning": 10})";
+    const ExperimentFile::Parsed parsed = readText(experimentText(older));
+    QCOMPARE(parsed.problems, QList<ExperimentFile::Problem>());
+    QCOMPARE(parsed.experiment.slurm.taskSeconds, 60);
+    QCOMPARE(parsed.experiment.slurm.retries, 2);
+    QJsonObject root;
+    parsed.experiment.slurm.addTo(root);
+    QCOMPARE(root.value(QStringLiteral("slurm")).toObject().keys(),
+             (QStringList{"cpusPerUnit", "maxRunning", "partition"}));
+
+    const ExperimentFile::Parsed packed = readText(
+        experimentText(R"(, "runOn": "slurm", "slurm": {"taskSeconds": 300, "retries": 0})"));
+    QCOMPARE(packed.problems, QList<ExperimentFile::Problem>());
+    QCOMPARE(packed.experiment.slurm.taskSeconds, 300);
+    QCOMPARE(packed.experiment.slurm.retries, 0);
+    QJsonObject again;
+    packed.experiment.slurm.addTo(again);
+    QStringList problems;
+    QCOMPARE(SlurmSettings::fromJson(again, problems), packed.experiment.slurm);
+    QCOMPARE(problems, QStringList());
+
+    const ExperimentFile::Parsed bad =
+        readText(experimentText(R"(, "slurm": {"taskSeconds": 0, "retries": 101})"));
+    QCOMPARE(bad.problems.size(), 2);
 }
 
 void TestExperimentFile::everyProblemIsGivenAtOnce()

@@ -20,12 +20,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
+#include <numeric>
+
 using namespace CrossValidationFixtures;
 using ExperimentFixtures::FakeUnitTools;
 
 namespace {
 
 constexpr int runTimeout = 240000; // ms: a whole experiment through the scheduler, under asan
+constexpr int maxArraySize = 101;
 
 // The record without its seconds, which no two runs share.
 UnitRecord timeless(UnitRecord record)
@@ -42,6 +47,24 @@ ExperimentTables::Table timelessSummary(const Experiment &experiment)
     for (QStringList &row : table)
         row.removeAt(9);
     return table;
+}
+
+QList<int> allUnits(int count)
+{
+    QList<int> units(count);
+    std::iota(units.begin(), units.end(), 0);
+    return units;
+}
+
+// The units of every task the executor submitted, in order.
+QList<int> unitsSubmitted(const SlurmExecutor &executor)
+{
+    QList<int> units;
+    for (const QString &job : executor.jobIds()) {
+        for (const QList<int> &chunk : executor.chunksOf(job))
+            units << chunk;
+    }
+    return units;
 }
 
 // The processes running the program at path, found by their executable.
@@ -75,6 +98,9 @@ private slots:
     void crashingToolFailsItsUnitWhileOthersFinish();
     void toolGoneFromTheNodeIsReportedInTheClustersWords();
     void cancelLeavesNoJobAndNoToolAndRerunSubmitsOnlyTheRest();
+    void cancelNeverLeavesAFailedRecord();
+    void chunkKilledMidwayLosesOnlyItsUnfinishedUnits();
+    void thousandUnitsRunWithinTheArrayLimit();
     void commandLineRunsTheFileOnTheCluster_data();
     void commandLineRunsTheFileOnTheCluster();
     void requirementFailuresAreExplainedBeforeSubmitting_data();
@@ -95,7 +121,8 @@ private:
 
 void TestSlurmExecutor::initTestCase()
 {
-    cluster = new OneNodeSlurm;
+    // A site's array limit, well below Slurm's default.
+    cluster = new OneNodeSlurm(QStringLiteral("MaxArraySize=%1\n").arg(maxArraySize));
     QVERIFY2(cluster->isUp(), qPrintable(cluster->failure()));
 }
 
@@ -174,7 +201,10 @@ void TestSlurmExecutor::clusterAndLocalRunsGiveTheSameRecordsAndTable()
     QVERIFY(runOnCluster(slurm, there, ExperimentFolder::pendingUnits(there)));
     QCOMPARE(slurm.failure(), QString());
     QCOMPARE(ended.size(), 40);
-    QCOMPARE(slurm.arrayRanges(), QStringList{QStringLiteral("0-39")});
+    // Fewer units than three tasks for each of the node's CPUs: one array, a unit a task, with
+    // nothing to measure first.
+    QCOMPARE(slurm.calls(QStringLiteral("sbatch")), 1);
+    QCOMPARE(unitsSubmitted(slurm), allUnits(40));
 
     const QList<std::optional<UnitRecord>> localRecords = ExperimentFolder::records(here);
     const QList<std::optional<UnitRecord>> clusterRecords = ExperimentFolder::records(there);
@@ -215,23 +245,36 @@ void TestSlurmExecutor::toolGoneFromTheNodeIsReportedInTheClustersWords()
 {
     const Experiment experiment = experimentIn(QStringLiteral("results"));
     QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
-    SlurmExecutor slurm(tools, settings());
-    // Gone after the check, as when a node lost the shared file system.
+    // One task at a time: a probe task of four units first, then the rest in tasks of two.
+    SlurmSettings slurmSettings = settings();
+    slurmSettings.retries = 0;
+    slurmSettings.maxRunning = 1;
+    SlurmExecutor slurm(tools, slurmSettings);
+    // Gone once the first units have passed the check, as when a node lost the shared file
+    // system.
     connect(&slurm, &SlurmExecutor::requirementsMet, this,
             [&] { QFile::rename(fake->kova.path(), fake->kova.path() + QStringLiteral(".gone")); });
-    const QList<int> units = {0, 1, 2};
+    const QList<int> units = allUnits(10);
     QVERIFY(runOnCluster(slurm, experiment, units));
     QCOMPARE(slurm.failure(), QString());
     const QList<std::optional<UnitRecord>> records = ExperimentFolder::records(experiment);
+    int failed = 0;
     for (int unit : units) {
-        QVERIFY(records[unit] && !records[unit]->succeeded);
+        QVERIFY(records[unit]);
+        if (records[unit]->succeeded)
+            continue;
+        ++failed;
         const QString failure = records[unit]->failure;
         const QString clusterWords =
-            QStringLiteral("Slurm: FAILED on the node %1 (NonZeroExitCode), exit status 1.")
+            QStringLiteral("Slurm: FAILED on the node %1 (NonZeroExitCode), exit status ")
                 .arg(cluster->nodeName());
         QVERIFY2(failure.startsWith(clusterWords), qPrintable(failure));
-        QVERIFY2(failure.contains(QStringLiteral("could not be started")), qPrintable(failure));
+        QVERIFY2(
+            failure.contains(QStringLiteral("could not be started")) ||
+                failure.contains(fake->kova.path() + QStringLiteral(" cannot be run on the node ")),
+            qPrintable(failure));
     }
+    QVERIFY(failed >= 6);
 }
 
 void TestSlurmExecutor::cancelLeavesNoJobAndNoToolAndRerunSubmitsOnlyTheRest()
@@ -272,11 +315,97 @@ void TestSlurmExecutor::cancelLeavesNoJobAndNoToolAndRerunSubmitsOnlyTheRest()
     SlurmExecutor rerun(tools, slurmSettings);
     QVERIFY(runOnCluster(rerun, experiment, missing));
     QCOMPARE(rerun.failure(), QString());
-    int submittedTasks = 0;
-    for (const QString &ranges : rerun.arrayRanges())
-        submittedTasks += SlurmText::arrayTaskCount(ranges);
-    QCOMPARE(submittedTasks, 5);
+    QCOMPARE(unitsSubmitted(rerun), missing);
     QVERIFY(ExperimentFolder::pendingUnits(experiment).isEmpty());
+}
+
+void TestSlurmExecutor::cancelNeverLeavesAFailedRecord()
+{
+    // Slurm signals the tools and ondrel-fold in an order of its own: a stopped unit must not
+    // read as one whose tool crashed, however the signals fall.
+    fake->kova.setScript("await " + dir->filePath(QStringLiteral("never")).toUtf8() + "\n" +
+                         kovaScript());
+    Experiment experiment = experimentIn(QStringLiteral("results"));
+    experiment.repetitions = 1;
+    QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
+    SlurmSettings slurmSettings = settings();
+    slurmSettings.maxRunning = 4;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        SlurmExecutor slurm(tools, slurmSettings);
+        slurm.setFoldProgram(QStringLiteral(ONDREL_FOLD_PATH));
+        QSignalSpy finished(&slurm, &ExperimentExecutor::finished);
+        slurm.submit(experiment, ExperimentFolder::pendingUnits(experiment));
+        QTRY_VERIFY_WITH_TIMEOUT(processesOf(fake->kova.path()).size() >= 1, runTimeout);
+        slurm.cancel();
+        QVERIFY(finished.wait(runTimeout));
+        QCOMPARE(slurm.failure(), QString());
+        for (const std::optional<UnitRecord> &record : ExperimentFolder::records(experiment))
+            QVERIFY2(!record, record ? qPrintable(record->failure) : "");
+        QTRY_COMPARE_WITH_TIMEOUT(processesOf(fake->kova.path()), QList<qint64>(), runTimeout);
+        QVERIFY(cluster->drainQueue());
+    }
+}
+
+void TestSlurmExecutor::chunkKilledMidwayLosesOnlyItsUnfinishedUnits()
+{
+    // One task at a time; the second array's second task waits in data2_variant1_rep1_fold3.
+    const QString release = dir->filePath(QStringLiteral("release"));
+    const QString waiting = dir->filePath(QStringLiteral("waiting"));
+    fake->kova.setScript("if data2_variant1_rep1_fold3: write " + waiting.toUtf8() +
+                         " x\nif data2_variant1_rep1_fold3: await " + release.toUtf8() + "\n" +
+                         kovaScript());
+    const Experiment experiment = experimentIn(QStringLiteral("results"));
+    QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
+    SlurmSettings slurmSettings = settings();
+    slurmSettings.maxRunning = 1;
+    SlurmExecutor slurm(tools, slurmSettings);
+    slurm.setFoldProgram(QStringLiteral(ONDREL_FOLD_PATH));
+    QSignalSpy finished(&slurm, &ExperimentExecutor::finished);
+    slurm.submit(experiment, ExperimentFolder::pendingUnits(experiment));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(waiting), runTimeout);
+    const QList<qint64> folds = processesOf(QStringLiteral(ONDREL_FOLD_PATH));
+    QCOMPARE(folds.size(), 1);
+    const QList<int> unfinished = ExperimentFolder::pendingUnits(experiment);
+    ::kill(pid_t(folds[0]), SIGKILL);
+    writeTestFile(release, "");
+
+    QVERIFY(finished.wait(runTimeout));
+    QCOMPARE(slurm.failure(), QString());
+    QVERIFY(ExperimentFolder::pendingUnits(experiment).isEmpty());
+    // The follow-up array ran what the killed task had not finished, and nothing else.
+    const int waitingUnit = ExperimentUnit::indexOf(experiment, 1, 0, 1, 3);
+    QCOMPARE(slurm.jobIds().size(), 3);
+    QList<int> retried;
+    for (const QList<int> &chunk : slurm.chunksOf(slurm.jobIds().last()))
+        retried << chunk;
+    QVERIFY(retried.contains(waitingUnit));
+    for (int unit : std::as_const(retried))
+        QVERIFY2(unfinished.contains(unit), qPrintable(QString::number(unit)));
+    QList<int> killedChunk;
+    for (const QList<int> &chunk : slurm.chunksOf(slurm.jobIds()[1])) {
+        if (chunk.contains(waitingUnit))
+            killedChunk = chunk;
+    }
+    QCOMPARE(retried, killedChunk.mid(killedChunk.indexOf(waitingUnit)));
+}
+
+void TestSlurmExecutor::thousandUnitsRunWithinTheArrayLimit()
+{
+    Experiment experiment = experimentIn(QStringLiteral("results"));
+    experiment.repetitions = 50;
+    QCOMPARE(experiment.unitCount(), 1000);
+    QCOMPARE(ExperimentFolder::prepare(experiment), QList<ExperimentFile::Problem>());
+    // Three tasks for each of 50 slots would be more than the array may hold.
+    SlurmSettings slurmSettings = settings();
+    slurmSettings.maxRunning = 50;
+    SlurmExecutor slurm(tools, slurmSettings);
+    QVERIFY(runOnCluster(slurm, experiment, ExperimentFolder::pendingUnits(experiment)));
+    QCOMPARE(slurm.failure(), QString());
+    QVERIFY(ExperimentFolder::pendingUnits(experiment).isEmpty());
+    QCOMPARE(slurm.calls(QStringLiteral("sbatch")), 2);
+    for (const QString &job : slurm.jobIds())
+        QVERIFY(slurm.chunksOf(job).size() <= maxArraySize);
+    QCOMPARE(slurm.chunksOf(slurm.jobIds().last()).size(), maxArraySize - 1);
 }
 
 void TestSlurmExecutor::commandLineRunsTheFileOnTheCluster_data()
@@ -328,7 +457,7 @@ void TestSlurmExecutor::requirementFailuresAreExplainedBeforeSubmitting_data()
     QTest::newRow("no sbatch") << QStringLiteral("sbatch")
                                << QStringLiteral("sbatch was not found on the PATH");
     QTest::newRow("folder the job cannot write")
-        << QStringLiteral("folder") << QStringLiteral("could not write into the experiment folder");
+        << QStringLiteral("folder") << QStringLiteral("could not be written from the node");
     QTest::newRow("tools not on the nodes")
         << QStringLiteral("tools") << QStringLiteral(" cannot be run on the node ");
     QTest::newRow("bad time limit")
@@ -369,8 +498,12 @@ void TestSlurmExecutor::requirementFailuresAreExplainedBeforeSubmitting()
     qputenv("PATH", path);
     QVERIFY(ended);
     QVERIFY2(slurm.failure().contains(explanation), qPrintable(slurm.failure()));
-    QCOMPARE(slurm.jobIds(), QStringList());
-    QCOMPARE(cluster->queuedJobs(), jobsBefore);
+    // At most the first task ran, and it stopped the run: nothing of it is left queued.
+    QVERIFY(slurm.jobIds().size() <= 1);
+    if (lacking == QLatin1String("sbatch") || lacking == QLatin1String("time"))
+        QCOMPARE(slurm.jobIds(), QStringList());
+    QCOMPARE(slurm.calls(QStringLiteral("sbatch")), int(slurm.jobIds().size()));
+    QTRY_COMPARE_WITH_TIMEOUT(cluster->queuedJobs(), jobsBefore, runTimeout);
     QCOMPARE(ExperimentFolder::pendingUnits(experiment).size(), experiment.unitCount());
 }
 

@@ -1,9 +1,12 @@
+#include "experiment/ExperimentUnit.h"
 #include "slurm/SlurmText.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <numeric>
 
 using namespace SlurmText;
 
@@ -16,11 +19,15 @@ class TestSlurmText : public QObject
 private slots:
     void quotedTextReachesTheProgramWhole_data();
     void quotedTextReachesTheProgramWhole();
-    void unitScriptRunsTheUnitOfItsTask();
-    void checkScriptNamesWhatTheNodeLacks();
+    void unitScriptRunsTheUnitsOfItsTask();
+    void unitScriptNamesWhatTheNodeLacks();
     void arrayRangesCompressIndices_data();
     void arrayRangesCompressIndices();
-    void arraysStayBelowTheClustersSize();
+    void rangesReadBackAsIndices_data();
+    void rangesReadBackAsIndices();
+    void chunksAreSizedByTimeSlotsAndLimits_data();
+    void chunksAreSizedByTimeSlotsAndLimits();
+    void clusterLimitsAreRead();
     void squeueTableGivesEachTask();
     void sacctTableGivesEachTask();
     void clusterWordsSayStateNodeAndExit_data();
@@ -63,7 +70,7 @@ void TestSlurmText::quotedTextReachesTheProgramWhole()
     QCOMPARE(QString::fromUtf8(runShell(QStringLiteral("printf '%s' ") + shellQuoted(text))), text);
 }
 
-void TestSlurmText::unitScriptRunsTheUnitOfItsTask()
+void TestSlurmText::unitScriptRunsTheUnitsOfItsTask()
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("it's $HOME"));
@@ -75,28 +82,36 @@ void TestSlurmText::unitScriptRunsTheUnitOfItsTask()
     file.write("#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done\necho err >&2\n");
     file.close();
     file.setPermissions(file.permissions() | QFile::ExeOwner);
+    const QString list = dir.filePath(QStringLiteral("round 1.units"));
+    QFile units(list);
+    QVERIFY(units.open(QIODevice::WriteOnly));
+    units.write(chunkList({{0, 1, 2}, {3, 4, 7}}));
+    units.close();
 
-    runShell(unitScript({program, QStringLiteral("--kova"), QStringLiteral("a b")}, folder, folder),
-             {QStringLiteral("1000")}, {QStringLiteral("SLURM_ARRAY_TASK_ID=7")});
-    QFile log(QDir(folder).filePath(QStringLiteral("unit-1007.log")));
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    QCOMPARE(log.readAll(),
-             (QStringLiteral("--kova\na b\n") + folder + QStringLiteral("\n1007\nerr\n")).toUtf8());
+    const QByteArray said =
+        runShell(unitScript({program, QStringLiteral("--kova"), QStringLiteral("a b")},
+                            {program, QStringLiteral("/bin/sh")}, folder),
+                 {list}, {QStringLiteral("SLURM_ARRAY_TASK_ID=1")});
+    QCOMPARE(said,
+             (QStringLiteral("--kova\na b\n") + folder + QStringLiteral("\n3-4,7\n")).toUtf8());
 }
 
-void TestSlurmText::checkScriptNamesWhatTheNodeLacks()
+void TestSlurmText::unitScriptNamesWhatTheNodeLacks()
 {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("no such/kova.exe"));
-    const QString result = dir.filePath(QStringLiteral("check.txt"));
-    runShell(checkScript({QStringLiteral("/bin/sh"), missing}, dir.path(), result));
-    QFile file(result);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QStringList problems = checkReport(file.readAll());
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 unitScript({QStringLiteral("/bin/true")}, {QStringLiteral("/bin/sh"), missing},
+                            dir.path()),
+                 QStringLiteral("sh"), dir.filePath(QStringLiteral("list"))});
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(shell.exitCode(), requirementExit);
+    const QStringList problems = checkReport(shell.readAllStandardOutput());
     QCOMPARE(problems.size(), 1);
     QVERIFY2(problems[0].startsWith(missing + QStringLiteral(" cannot be run on the node ")),
              qPrintable(problems[0]));
-    QVERIFY(!QFile::exists(result + QStringLiteral(".part")));
 }
 
 void TestSlurmText::arrayRangesCompressIndices_data()
@@ -121,19 +136,103 @@ void TestSlurmText::arrayRangesCompressIndices()
     QCOMPARE(arrayTaskCount(ranges + QStringLiteral("%4")), int(distinct.size()));
 }
 
-void TestSlurmText::arraysStayBelowTheClustersSize()
+void TestSlurmText::rangesReadBackAsIndices_data()
 {
-    QCOMPARE(maxArraySize("AuthType                = auth/munge\nMaxArraySize            = 40\n"),
-             40);
-    QCOMPARE(maxArraySize("AuthType = auth/munge\n"), 1001);
-    const QList<ArrayChunk> chunks = arrayChunks({5, 39, 40, 41, 130, 0}, 40);
-    QCOMPARE(chunks.size(), 3);
-    QCOMPARE(chunks[0].offset, 0);
-    QCOMPARE(chunks[0].ranges, QStringLiteral("0,5,39"));
-    QCOMPARE(chunks[1].offset, 40);
-    QCOMPARE(chunks[1].ranges, QStringLiteral("0-1"));
-    QCOMPARE(chunks[2].offset, 120);
-    QCOMPARE(chunks[2].ranges, QStringLiteral("10"));
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QList<int>>("indices");
+    QTest::newRow("one") << QStringLiteral("7") << true << QList<int>{7};
+    QTest::newRow("ranges") << QStringLiteral("0-2,5,9-10") << true
+                            << QList<int>{0, 1, 2, 5, 9, 10};
+    QTest::newRow("backwards") << QStringLiteral("5-3") << false << QList<int>{};
+    QTest::newRow("negative") << QStringLiteral("-1") << false << QList<int>{};
+    QTest::newRow("empty part") << QStringLiteral("1,,2") << false << QList<int>{};
+    QTest::newRow("empty") << QString() << false << QList<int>{};
+    QTest::newRow("too large") << QStringLiteral("99999999999") << false << QList<int>{};
+}
+
+void TestSlurmText::rangesReadBackAsIndices()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QList<int>, indices);
+    const std::optional<QList<int>> read = ExperimentUnit::indexesIn(text);
+    QCOMPARE(read.has_value(), valid);
+    if (valid) {
+        QCOMPARE(*read, indices);
+        QCOMPARE(arrayRanges(*read), text);
+    }
+}
+
+void TestSlurmText::chunksAreSizedByTimeSlotsAndLimits_data()
+{
+    QTest::addColumn<int>("units");
+    QTest::addColumn<double>("unitSeconds");
+    QTest::addColumn<int>("slotCount");
+    QTest::addColumn<int>("maxTasks");
+    QTest::addColumn<int>("perTask");
+    QTest::newRow("a minute of units, many slots") << 100000 << 0.5 << 1000 << 100000 << 33;
+    QTest::newRow("a minute of units, few slots") << 100000 << 0.5 << 10 << 100000 << 120;
+    QTest::newRow("three tasks a slot") << 2000 << 0.01 << 8 << 1001 << 83;
+    QTest::newRow("the array limit") << 1000 << 0.01 << 50 << 101 << 10;
+    QTest::newRow("units longer than a task") << 30 << 600.0 << 4 << 1001 << 1;
+    QTest::newRow("nothing measured") << 30 << 0.0 << 4 << 1001 << 1;
+}
+
+void TestSlurmText::chunksAreSizedByTimeSlotsAndLimits()
+{
+    QFETCH(int, units);
+    QFETCH(double, unitSeconds);
+    QFETCH(int, slotCount);
+    QFETCH(int, maxTasks);
+    QFETCH(int, perTask);
+    const int sized = unitsPerTask(units, unitSeconds, 60, slotCount, maxTasks);
+    QCOMPARE(sized, perTask);
+    QList<int> all(units);
+    std::iota(all.begin(), all.end(), 0);
+    const QList<QList<int>> chunks = packedChunks(all, sized);
+    QVERIFY(chunks.size() <= maxTasks);
+    QList<int> joined;
+    for (const QList<int> &chunk : chunks) {
+        QVERIFY(!chunk.isEmpty() && chunk.size() <= sized);
+        joined << chunk;
+    }
+    QCOMPARE(joined, all);
+}
+
+void TestSlurmText::clusterLimitsAreRead()
+{
+    const ClusterLimits set =
+        clusterLimits("AccountingStorageType   = accounting_storage/slurmdbd\n"
+                      "MaxArraySize            = 101\n"
+                      "MaxJobCount             = 500\n");
+    QCOMPARE(set.maxArraySize, 101);
+    QCOMPARE(set.maxJobCount, 500);
+    QVERIFY(set.accounting);
+    const ClusterLimits defaults =
+        clusterLimits("AccountingStorageType = accounting_storage/none\nAuthType = auth/munge\n");
+    QCOMPARE(defaults.maxArraySize, 1001);
+    QCOMPARE(defaults.maxJobCount, 10000);
+    QVERIFY(!defaults.accounting);
+    QCOMPARE(maxSubmitJobs("\n50\n20\n\n"), 20);
+    QCOMPARE(maxSubmitJobs("\n\n"), 0);
+    QCOMPARE(partitionCpus("2/14/0/16\n0/8/0/8\n"), 24);
+    QCOMPARE(partitionCpus(""), 0);
+
+    // The room a submission has: the cluster's limits and the user's, whichever is less.
+    const QByteArray queue = "me\nother\nme\n  me  \nother\n";
+    const QueueRoom cluster = queueRoom(queue, QStringLiteral("me"), set, 0);
+    QCOMPARE(cluster.jobs, 5);
+    QCOMPARE(cluster.mine, 3);
+    QCOMPARE(cluster.room, 101);
+    QCOMPARE(queueRoom(queue, QStringLiteral("me"), set, 10).room, 7);
+    const QueueRoom full = queueRoom(queue, QStringLiteral("me"), set, 3);
+    QCOMPARE(full.room, 0);
+    QVERIFY(full.userLimited);
+    ClusterLimits crowded = set;
+    crowded.maxJobCount = 5;
+    QCOMPARE(queueRoom(queue, QStringLiteral("me"), crowded, 0).room, 0);
+    QVERIFY(!queueRoom(queue, QStringLiteral("me"), crowded, 0).userLimited);
 }
 
 void TestSlurmText::squeueTableGivesEachTask()

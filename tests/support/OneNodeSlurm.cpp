@@ -68,8 +68,9 @@ struct OneNodeSlurm::Daemon
     QProcess process;
 };
 
-OneNodeSlurm::OneNodeSlurm()
-    : munged(std::make_unique<Daemon>())
+OneNodeSlurm::OneNodeSlurm(const QString &extraSettings)
+    : extra(extraSettings)
+    , munged(std::make_unique<Daemon>())
     , slurmctld(std::make_unique<Daemon>())
     , slurmd(std::make_unique<Daemon>())
 {
@@ -218,7 +219,8 @@ QString OneNodeSlurm::writeConfig()
             .arg(node, QString::number(controllerPort), QString::number(nodePort), user,
                  folder.path(), QString::fromLocal8Bit(nodeLine), partition());
     QFile file(configPath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toLocal8Bit()) < 0 || !file.flush())
+    if (!file.open(QIODevice::WriteOnly) || file.write((text + extra).toLocal8Bit()) < 0 ||
+        !file.flush())
         return QStringLiteral("slurm.conf cannot be written in %1").arg(folder.path());
     return {};
 }

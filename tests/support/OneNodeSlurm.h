@@ -16,7 +16,8 @@
 class OneNodeSlurm
 {
 public:
-    OneNodeSlurm();
+    // extraSettings: slurm.conf lines after the tests' own, such as a site's limits.
+    explicit OneNodeSlurm(const QString &extraSettings = {});
     ~OneNodeSlurm();
     OneNodeSlurm(const OneNodeSlurm &) = delete;
     OneNodeSlurm &operator=(const OneNodeSlurm &) = delete;
@@ -47,6 +48,7 @@ private:
     void stopDaemon(Daemon &daemon);
 
     QTemporaryDir folder;
+    QString extra;
     QString node;
     QString failureText;
     QByteArray savedConf;
