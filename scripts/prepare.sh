@@ -9,7 +9,7 @@ preset=${1:-default}
 targets=("${@:2}")
 
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-charts-dev
-          libgl-dev clang clang-format libclang-rt-14-dev fonts-dejavu-core xvfb xauth
+          qt6-svg-dev libgl-dev clang clang-format libclang-rt-14-dev fonts-dejavu-core xvfb xauth
           file appstream lintian x11-utils slurm-wlm munge)
 # pdflatex and booktabs, for the test that compiles the LaTeX report; their recommends (fonts,
 # dvisvgm and Ghostscript) would add far more than the test needs.

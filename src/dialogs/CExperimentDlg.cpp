@@ -1,6 +1,7 @@
 #include "dialogs/CExperimentDlg.h"
 
 #include "commands/SessionCommands.h"
+#include "dialogs/AcrossDataFilesPanel.h"
 #include "dialogs/ExportFile.h"
 #include "dialogs/ResultsControls.h"
 #include "dialogs/RunPanel.h"
@@ -193,6 +194,7 @@ void CExperimentDlg::buildControls()
     tables->setStretchFactor(0, 3);
     tabs->addTab(tables, tr("Results"));
     tabs->addTab(buildChart(), tr("Accuracy chart"));
+    addAcrossDataFiles(tabs);
     runPanel->setResults(tabs, tr("What stands in the way of the experiment, and the units that "
                                   "failed"));
 
@@ -348,6 +350,12 @@ QWidget *CExperimentDlg::buildChart()
     QChartView *view = makeControl<QChartView>(AccuracyChart, nullptr, accuracyChart);
     view->setRenderHint(QPainter::Antialiasing);
     return view;
+}
+
+void CExperimentDlg::addAcrossDataFiles(QTabWidget *tabs)
+{
+    acrossDataFiles = new AcrossDataFilesPanel(tabs);
+    tabs->addTab(acrossDataFiles, tr("Across data files"));
 }
 
 void CExperimentDlg::exchange(DataExchange &dx)
@@ -704,6 +712,7 @@ void CExperimentDlg::showRunState()
     const bool hasResults = !active && !running.folder.isEmpty();
     copyButton->setEnabled(hasResults);
     saveButton->setEnabled(hasResults);
+    acrossDataFiles->setExportsEnabled(hasResults);
     // The set-up stays as the run's results were made from it until the run has ended.
     for (int id : {RepetitionsEdit, FoldsEdit, JobsEdit, SignificanceEdit, VariantNameEdit,
                    ResultsFolderEdit})
@@ -733,6 +742,7 @@ void CExperimentDlg::showResults()
     const ExperimentSummary summary = ExperimentSummary::of(running, records);
     showTable(results, ExperimentTables::accuracyMatrix(summary));
     showTable(scores, ExperimentTables::scoreTable(summary));
+    acrossDataFiles->showResults(running, summary);
     if (!isRunning()) {
         // Between runs the bar shows how much of the experiment has succeeded.
         runPanel->showProgress(summary.succeeded(), int(running.unitCount()));

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class AcrossDataFilesPanel;
 class ExperimentExecutor;
 class QBarCategoryAxis;
 class QChart;
@@ -20,6 +21,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QTabWidget;
 class QTableWidget;
 class RunPanel;
 
@@ -87,6 +89,7 @@ public:
     Experiment currentExperiment() const;
     bool isRunning() const override;
     QChart *chart() const { return accuracyChart; }
+    AcrossDataFilesPanel *acrossDataFilesPanel() const { return acrossDataFiles; }
 
     void addDataFile(const QString &path);
     // Every ".dat" file of the folder, in the order of their names.
@@ -114,6 +117,8 @@ private:
     void buildControls();
     QWidget *buildSetup();
     QWidget *buildChart();
+    // The comparison across data files: the critical-difference diagram and the exports.
+    void addAcrossDataFiles(QTabWidget *tabs);
     ExperimentExecutor *makeExecutor();
     void showVariant();
     void onVariantEdited();
@@ -171,4 +176,5 @@ private:
     QTableWidget *scores = nullptr;
     QChart *accuracyChart = nullptr;
     QBarCategoryAxis *fileAxis = nullptr;
+    AcrossDataFilesPanel *acrossDataFiles = nullptr;
 };

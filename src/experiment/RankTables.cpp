@@ -1,5 +1,7 @@
 #include "experiment/RankTables.h"
 
+#include "experiment/RankGroup.h"
+
 #include <QFileInfo>
 
 #include <cmath>
@@ -97,6 +99,28 @@ Table testTable(const RankStatistics &statistics)
              formatNumber(statistics.criticalDifference, 3), QString(), QString()}};
 }
 
+Table groupTable(const ExperimentSummary &summary, const RankStatistics &statistics)
+{
+    QStringList names;
+    for (const ExperimentVariant &variant : summary.experiment.variants)
+        names << variant.name;
+    Table table{{QStringLiteral("Nemenyi group"), QStringLiteral("Variants"),
+                 QStringLiteral("Average ranks, less than %1 apart")
+                     .arg(formatNumber(statistics.criticalDifference, 3))}};
+    const QList<RankGroup> groups = RankGroup::of(statistics);
+    for (qsizetype g = 0; g < groups.size(); ++g)
+        table << QStringList{
+            QString::number(g + 1), groups[g].names(names).join(QStringLiteral(", ")),
+            QStringLiteral("%1 to %2")
+                .arg(formatNumber(groups[g].lowest, 3), formatNumber(groups[g].highest, 3))};
+    if (groups.isEmpty())
+        table << QStringList{QStringLiteral("none"),
+                             QStringLiteral("every two variants' average ranks differ by the "
+                                            "critical difference or more"),
+                             QString()};
+    return table;
+}
+
 Table baselineTable(const ExperimentSummary &summary, const RankStatistics &statistics)
 {
     Table table{{QStringLiteral("Variant"), QStringLiteral("Average rank"), QStringLiteral("z"),
@@ -141,7 +165,8 @@ QList<Table> tables(const ExperimentSummary &summary, const RankStatistics &stat
     QList<Table> all{headingTable(summary, statistics)};
     if (statistics.ranked())
         all << rankTable(summary, statistics) << testTable(statistics)
-            << baselineTable(summary, statistics) << pairTable(summary, statistics);
+            << groupTable(summary, statistics) << baselineTable(summary, statistics)
+            << pairTable(summary, statistics);
     return all;
 }
 

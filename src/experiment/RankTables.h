@@ -17,12 +17,15 @@ Table headingTable(const ExperimentSummary &summary, const RankStatistics &stati
 Table rankTable(const ExperimentSummary &summary, const RankStatistics &statistics);
 // Friedman's chi-square, Iman and Davenport's F and Nemenyi's critical difference.
 Table testTable(const RankStatistics &statistics);
+// The groups of variants whose average ranks differ by less than the critical difference, as
+// the critical-difference diagram joins them.
+Table groupTable(const ExperimentSummary &summary, const RankStatistics &statistics);
 // Holm's step-down test of each variant against the baseline.
 Table baselineTable(const ExperimentSummary &summary, const RankStatistics &statistics);
 // Wilcoxon's signed-rank test for each pair of variants, with Holm's correction.
 Table pairTable(const ExperimentSummary &summary, const RankStatistics &statistics);
 
-// The heading and, when anything could be ranked, the four tables.
+// The heading and, when anything could be ranked, the five tables.
 QList<Table> tables(const ExperimentSummary &summary, const RankStatistics &statistics);
 
 QString methodText(RankStatistics::Method method);

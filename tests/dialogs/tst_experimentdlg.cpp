@@ -1,4 +1,6 @@
+#include "dialogs/AcrossDataFilesPanel.h"
 #include "dialogs/CExperimentDlg.h"
+#include "dialogs/CriticalDifferenceView.h"
 #include "experiment/CrossValidationFixtures.h"
 #include "experiment/ExperimentFixtures.h"
 #include "experiment/ExperimentFolder.h"
@@ -26,10 +28,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <csignal>
 
@@ -66,11 +70,14 @@ private slots:
     void experimentFileIsNeverSavedIntoAResultsFolder();
     void removedVariantsRecordsGoOnlyWhenAsked();
     void bundledToolsRunASmallExperiment();
+    void acrossDataFilesExportsAsTheCommandLineReports();
 
 private:
     // Two variants: the file's own parameters and "ten", with maxstar(10).
     void describe(CExperimentDlg &dlg, const QString &repetitionCount, const QString &foldCount);
     void runToEnd(CExperimentDlg &dlg);
+    // What ondrel-experiment report --stats --format prints for the folder.
+    static QByteArray commandLineReport(const QString &folder, const QString &format);
 
     QTemporaryDir *dir = nullptr;
     ScriptedUi *ui = nullptr;
@@ -122,6 +129,18 @@ void TestExperimentDlg::runToEnd(CExperimentDlg &dlg)
 {
     click(dlg, Id::StartButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isRunning(), runTimeout);
+}
+
+QByteArray TestExperimentDlg::commandLineReport(const QString &folder, const QString &format)
+{
+    QProcess program;
+    program.start(QStringLiteral(ONDREL_EXPERIMENT_PATH),
+                  {QStringLiteral("report"), folder, QStringLiteral("--stats"),
+                   QStringLiteral("--format"), format});
+    if (!program.waitForFinished(runTimeout) || program.exitStatus() != QProcess::NormalExit ||
+        program.exitCode() != 0)
+        return "failed: " + program.readAllStandardError();
+    return program.readAllStandardOutput();
 }
 
 void TestExperimentDlg::firstVariantHasTheDataFilesOwnParameters()
@@ -595,6 +614,74 @@ void TestExperimentDlg::bundledToolsRunASmallExperiment()
     QCOMPARE(cell(dlg, Id::ResultsTable, 0, 1), ExperimentTables::accuracyMatrix(summary)[1][1]);
     QVERIFY(summary.cell(0, 0).accuracyMean > 80);
     QVERIFY(ui->messages.isEmpty());
+}
+
+void TestExperimentDlg::acrossDataFilesExportsAsTheCommandLineReports()
+{
+    const QString second = dir->filePath(QStringLiteral("wind & rain.dat"));
+    writeTestFile(second, testFileContent(dataFile));
+    CExperimentDlg dlg(dataFile);
+    describe(dlg, QStringLiteral("1"), QStringLiteral("3"));
+    dlg.addDataFile(second);
+    AcrossDataFilesPanel *panel = dlg.acrossDataFilesPanel();
+    QVERIFY(!panel->tablesAction(ReportFormats::Format::Latex)->isEnabled());
+    runToEnd(dlg);
+
+    // "ten" recognises every object of both files: rank 1 on each, the baseline rank 2.
+    const RankStatistics &shown = panel->diagram()->statistics();
+    QCOMPARE(shown.averageRanks, (QList<double>{2, 1}));
+    QVERIFY(panel->pictureAction(AcrossDataFilesPanel::Picture::Svg)->isEnabled());
+    const QString folder = dlg.currentExperiment().folder;
+    for (const auto &[format, name] :
+         {std::pair{ReportFormats::Format::Tsv, QStringLiteral("tsv")},
+          std::pair{ReportFormats::Format::Csv, QStringLiteral("csv")},
+          std::pair{ReportFormats::Format::Markdown, QStringLiteral("markdown")},
+          std::pair{ReportFormats::Format::Latex, QStringLiteral("latex")}}) {
+        const QString path = dir->filePath(QStringLiteral("tables.") + name);
+        ui->fileAnswers << path;
+        panel->tablesAction(format)->trigger();
+        const QByteArray saved = testFileContent(path);
+        const QByteArray printed = commandLineReport(folder, name);
+        if (format != ReportFormats::Format::Csv) {
+            QCOMPARE(saved, printed);
+            continue;
+        }
+        // The CSV file's provenance lines, then the very tables.
+        QVERIFY(saved.startsWith("# Ondrel experiment,"));
+        QCOMPARE(saved.mid(saved.indexOf("\r\n\r\n") + 4), printed);
+    }
+    QCOMPARE(ui->saveSuggestions.first(), folder + QStringLiteral("_results.tsv"));
+
+    ui->fileAnswers << dir->filePath(QStringLiteral("ranks"));
+    panel->pictureAction(AcrossDataFilesPanel::Picture::Svg)->trigger();
+    QXmlStreamReader svg(testFileContent(dir->filePath(QStringLiteral("ranks.svg"))));
+    QString text;
+    while (!svg.atEnd()) {
+        if (svg.readNext() == QXmlStreamReader::Characters)
+            text += svg.text();
+    }
+    QVERIFY2(!svg.hasError(), qPrintable(svg.errorString()));
+    QVERIFY(text.contains(QStringLiteral("Variant 1")) && text.contains(QStringLiteral("ten")));
+    ui->fileAnswers << dir->filePath(QStringLiteral("ranks.pdf"));
+    panel->pictureAction(AcrossDataFilesPanel::Picture::Pdf)->trigger();
+    const QByteArray pdf = testFileContent(dir->filePath(QStringLiteral("ranks.pdf")));
+    QVERIFY(pdf.startsWith("%PDF-") && pdf.trimmed().endsWith("%%EOF"));
+    QVERIFY(ui->messages.isEmpty());
+
+    // The results folder holds the runs' files only.
+    const QString inside = folder + QStringLiteral("/ranks.svg");
+    ui->fileAnswers << inside;
+    panel->pictureAction(AcrossDataFilesPanel::Picture::Svg)->trigger();
+    QVERIFY(!QFileInfo::exists(inside));
+    // Nor through a link that leads into it.
+    const QString link = dir->filePath(QStringLiteral("link"));
+    QVERIFY(QFile::link(folder + QStringLiteral("/records"), link));
+    ui->fileAnswers << link + QStringLiteral("/ranks.tex");
+    panel->tablesAction(ReportFormats::Format::Latex)->trigger();
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/records/ranks.tex")));
+    QCOMPARE(ui->messages.size(), 2);
+    for (const ScriptedUi::Message &message : std::as_const(ui->messages))
+        QVERIFY(message.text.contains(QStringLiteral("lies inside the results folder")));
 }
 
 QTEST_MAIN(TestExperimentDlg)
