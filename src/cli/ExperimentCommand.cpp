@@ -1,7 +1,7 @@
 #include "cli/ExperimentCommand.h"
 
-#include "cli/ProgressText.h"
 #include "executors/ExecutorFactory.h"
+#include "executors/ProgressText.h"
 #include "experiment/ExperimentFolder.h"
 #include "experiment/ExperimentLayout.h"
 #include "experiment/ExperimentSummary.h"

@@ -6,6 +6,7 @@
 #include "dialogs/ResultsControls.h"
 #include "dialogs/RunPanel.h"
 #include "executors/ExecutorFactory.h"
+#include "executors/ProgressText.h"
 #include "experiment/ExperimentFolder.h"
 #include "experiment/ExperimentLayout.h"
 #include "experiment/ExperimentSummary.h"
@@ -629,7 +630,24 @@ void CExperimentDlg::start()
         if (!resultsTimer.isActive())
             resultsTimer.start();
     });
+    // The states of one look at the cluster's queue arrive together: shown once after it.
+    unitStates.clear();
+    connect(executor, &ExperimentExecutor::unitStateChanged, this,
+            [this](int unit, const QString &state) {
+                unitStates.insert(unit, state);
+                if (statesToShow)
+                    return;
+                statesToShow = true;
+                QTimer::singleShot(0, this, [this] {
+                    statesToShow = false;
+                    if (isRunning())
+                        showRunState();
+                });
+            });
     connect(executor, &ExperimentExecutor::finished, this, &CExperimentDlg::onFinished);
+    // Until the first unit ends, the line counts this run's units, not the last run's.
+    ended = 0;
+    total = int(pending.size());
     cancelling = false;
     executor->submit(running, pending);
     showRunState();
@@ -727,11 +745,17 @@ void CExperimentDlg::showRunState()
         runPanel->showProgress(ended, total);
     if (!running.folder.isEmpty())
         folder->setText(tr("Results folder: %1").arg(running.folder));
-    if (active)
-        runPanel->showStatus(cancelling ? tr("Stopping the tools...")
-                                        : tr("%1 of %2 units done...").arg(ended).arg(total));
-    else if (running.folder.isEmpty())
+    if (active) {
+        // On a cluster the line also says how many units run and how many wait in its queue.
+        const QString counts = ProgressText::stateCounts(unitStates);
+        runPanel->showStatus(
+            cancelling ? tr("Stopping the tools...")
+            : counts.isEmpty()
+                ? tr("%1 of %2 units done...").arg(ended).arg(total)
+                : tr("%1 of %2 units done; %3...").arg(ended).arg(total).arg(counts));
+    } else if (running.folder.isEmpty()) {
         runPanel->showStatus(tr("Choose data files and variants, then press Start."));
+    }
 }
 
 void CExperimentDlg::showResults()

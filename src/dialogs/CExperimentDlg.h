@@ -7,6 +7,7 @@
 #include "experiment/ExperimentFolder.h"
 #include "platform/FolderLock.h"
 
+#include <QMap>
 #include <QTimer>
 
 #include <optional>
@@ -156,6 +157,9 @@ private:
     QTimer resultsTimer;   // results are read again at most this often while units end
     int ended = 0;
     int total = 0;
+    // On a cluster, each unit's state as the executor last said it: how many wait and run.
+    QMap<int, QString> unitStates;
+    bool statesToShow = false;          // states arrived that the status line does not show yet
     bool firstVariantUntouched = false; // made before there was a data file to start from
     bool cancelling = false;
     QString savedSetup;      // setupText() when last opened or saved

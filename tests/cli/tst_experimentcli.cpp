@@ -1,4 +1,4 @@
-#include "cli/ProgressText.h"
+#include "executors/ProgressText.h"
 #include "experiment/CrossValidationFixtures.h"
 #include "experiment/ExperimentFixtures.h"
 #include "session/BundledTools.h"

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -40,9 +41,11 @@ private slots:
     void clusterSettingsComeFromTheFileAndGoBackIntoIt();
     void windowRunsTheUnitsOnTheClusterAndShowsTheTable();
     void cancelInTheWindowLeavesNoJob();
+    void statusLineCountsRunningAndPendingUnits();
 
 private:
     QString writeExperiment(const SlurmSettings &slurm);
+    QString startHeldRun(CExperimentDlg &dlg);
 
     OneNodeSlurm *cluster = nullptr;
     QByteArray savedPath;
@@ -106,6 +109,22 @@ QString TestExperimentDlgSlurm::writeExperiment(const SlurmSettings &slurm)
     return file;
 }
 
+// Starts the 24 units two tasks at once, each task held at its first unit until the file whose
+// path is returned exists: the other units wait in the queue or behind them.
+QString TestExperimentDlgSlurm::startHeldRun(CExperimentDlg &dlg)
+{
+    const QString release = dir->filePath(QStringLiteral("release"));
+    kova->setScript("await " + release.toUtf8() + "\n" + kovaScript());
+    SlurmSettings slurm;
+    slurm.runOnCluster = true;
+    slurm.memoryPerUnit = QStringLiteral("200M");
+    slurm.maxRunning = 2;
+    dlg.show();
+    if (dlg.loadExperiment(writeExperiment(slurm)))
+        dlg.start();
+    return release;
+}
+
 void TestExperimentDlgSlurm::clusterSettingsComeFromTheFileAndGoBackIntoIt()
 {
     SlurmSettings slurm;
@@ -160,21 +179,32 @@ void TestExperimentDlgSlurm::windowRunsTheUnitsOnTheClusterAndShowsTheTable()
 
 void TestExperimentDlgSlurm::cancelInTheWindowLeavesNoJob()
 {
-    const QString release = dir->filePath(QStringLiteral("release"));
-    kova->setScript("await " + release.toUtf8() + "\n" + kovaScript());
-    SlurmSettings slurm;
-    slurm.runOnCluster = true;
-    slurm.memoryPerUnit = QStringLiteral("200M");
-    slurm.maxRunning = 2;
     CExperimentDlg dlg{QString()};
-    dlg.show();
-    QVERIFY(dlg.loadExperiment(writeExperiment(slurm)));
-    dlg.start();
+    startHeldRun(dlg);
+    QVERIFY(dlg.isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(cluster->queuedJobs().size() > 2, runTimeout);
 
     dlg.cancel();
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isRunning(), runTimeout);
     QCOMPARE(cluster->queuedJobs(), QStringList());
+    QCOMPARE(ui->messages.size(), 0);
+}
+
+void TestExperimentDlgSlurm::statusLineCountsRunningAndPendingUnits()
+{
+    CExperimentDlg dlg{QString()};
+    const QString release = startHeldRun(dlg);
+    QVERIFY(dlg.isRunning());
+    auto *status = findControl<QLabel>(&dlg, Id::StatusLabel);
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(),
+                              QStringLiteral("0 of 24 units done; 2 running, 22 "
+                                             "pending..."),
+                              runTimeout);
+
+    writeTestFile(release, "");
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isRunning(), runTimeout);
+    QVERIFY2(status->text().startsWith(QStringLiteral("24 of 24 units succeeded, 0 failed")),
+             qPrintable(status->text()));
     QCOMPARE(ui->messages.size(), 0);
 }
 

@@ -1,4 +1,4 @@
-#include "cli/ProgressText.h"
+#include "executors/ProgressText.h"
 
 #include <QList>
 #include <QObject>

@@ -3,7 +3,8 @@
 #include <QMap>
 #include <QString>
 
-// The command line's progress as text, apart from where it is written.
+// A run's progress as text, for the command line and the Experiment window, apart from where
+// it is written.
 namespace ProgressText {
 
 // "[#########...........]  45/120 units, 2 failed, 0:32": a bar of `width` cells.
