@@ -31,8 +31,9 @@ RunOnSettingsWidget::RunOnSettingsWidget(QWidget *parent)
     row->addWidget(runOn);
     for (const auto &[id, label, tip] :
          {std::tuple{int(PartitionEdit), tr("Partition: "), tr("Empty: the cluster's default")},
-          std::tuple{int(TimeLimitEdit), tr("Time per unit: "),
-                     tr("As sbatch --time takes it: minutes, HH:MM:SS or D-HH:MM")},
+          std::tuple{int(TimeLimitEdit), tr("Time per task: "),
+                     tr("Each array task's limit, as sbatch --time takes it: minutes, HH:MM:SS "
+                        "or D-HH:MM (a task runs a chunk of units lasting at most half of it)")},
           std::tuple{int(MemoryEdit), tr("Memory per unit: "), tr("Such as 500M or 2G")},
           std::tuple{int(MaxRunningEdit), tr("At most at once: "),
                      tr("0: as the cluster allows")}}) {
