@@ -2,7 +2,6 @@
 
 #include "NotationReader.h"
 
-#include <algorithm>
 #include <map>
 #include <set>
 
@@ -20,18 +19,6 @@ std::string identity(const tools::Rule &rule)
     for (const std::string &condition : conditions)
         key += '\n' + condition;
     return key;
-}
-
-std::size_t valueIndex(ConfusionMatrix &matrix, const std::string &value)
-{
-    const auto at = std::find(matrix.values.begin(), matrix.values.end(), value);
-    if (at != matrix.values.end())
-        return std::size_t(at - matrix.values.begin());
-    matrix.values.push_back(value);
-    for (auto &row : matrix.cells)
-        row.emplace_back();
-    matrix.cells.emplace_back(matrix.values.size());
-    return matrix.values.size() - 1;
 }
 
 } // namespace
@@ -94,11 +81,11 @@ void FoldRuleSet::addDecisions(std::size_t f)
     if (fold.descriptor != m_matrix.descriptor)
         return;
     for (const std::string &value : fold.values)
-        valueIndex(m_matrix, value);
+        m_matrix.indexOf(value);
     for (std::size_t g = 0; g < fold.values.size(); ++g) {
         for (std::size_t p = 0; p < fold.values.size(); ++p) {
-            auto &cell = m_matrix.cells[valueIndex(m_matrix, fold.values[g])]
-                                       [valueIndex(m_matrix, fold.values[p])];
+            auto &cell =
+                m_matrix.cells[m_matrix.indexOf(fold.values[g])][m_matrix.indexOf(fold.values[p])];
             for (std::size_t object : fold.cells[g][p]) {
                 ObjectDecision decision = evaluation.decision(DataRole::Testing, 0, object);
                 decision.fold = m_folds[f].number;

@@ -350,6 +350,18 @@ std::vector<CoveredObject> RuleSetEvaluation::coveredObjects(DataRole role, std:
     return covered;
 }
 
+std::size_t ConfusionMatrix::indexOf(const std::string &value)
+{
+    const auto at = std::find(values.begin(), values.end(), value);
+    if (at != values.end())
+        return std::size_t(at - values.begin());
+    values.push_back(value);
+    for (auto &row : cells)
+        row.emplace_back();
+    cells.emplace_back(values.size());
+    return values.size() - 1;
+}
+
 std::vector<ConfusionMatrix> RuleSetEvaluation::confusionMatrices(DataRole role) const
 {
     const Evaluated &data = evaluated(role);
@@ -358,24 +370,14 @@ std::vector<ConfusionMatrix> RuleSetEvaluation::confusionMatrices(DataRole role)
         const kova::ConceptGroup &group = data.groups[g];
         ConfusionMatrix matrix;
         matrix.descriptor = group.literal;
-        auto indexOf = [&](const std::string &value) {
-            const auto at = std::find(matrix.values.begin(), matrix.values.end(), value);
-            if (at != matrix.values.end())
-                return std::size_t(at - matrix.values.begin());
-            matrix.values.push_back(value);
-            for (auto &row : matrix.cells)
-                row.emplace_back();
-            matrix.cells.emplace_back(matrix.values.size());
-            return matrix.values.size() - 1;
-        };
         for (const kova::ConceptRules &conceptRules : group.concepts)
-            indexOf(conceptRules.target.value);
+            matrix.indexOf(conceptRules.target.value);
         for (std::size_t i = 0; i < data.world->objectCount(); ++i) {
             const std::string *given = data.given[g][i];
             if (!given)
                 continue; // recognition counts only the objects whose value is known
-            const std::size_t row = indexOf(*given);
-            const std::size_t column = indexOf(*data.predicted[g][i]);
+            const std::size_t row = matrix.indexOf(*given);
+            const std::size_t column = matrix.indexOf(*data.predicted[g][i]);
             matrix.cells[row][column].push_back(i);
         }
         matrices.push_back(std::move(matrix));

@@ -84,6 +84,8 @@ struct ConfusionMatrix
     {
         return cells[given][predicted].size();
     }
+    // The value's row and column, added empty when the value is new.
+    std::size_t indexOf(const std::string &value);
 };
 
 // Readable conditions: "outlook = sunny and humidity ≥ 77.5"; "always" for a rule without one.
